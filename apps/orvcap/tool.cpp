@@ -1,0 +1,119 @@
+#include "tool.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <ostream>
+
+#include "win16/trace.h"
+
+namespace tool {
+namespace {
+
+const std::map<std::string, Verb>& verbs() {
+  static const std::map<std::string, Verb> v = [] {
+    std::map<std::string, Verb> all;
+    for (Verb verb : {InfoVerb()}) all[verb.name] = std::move(verb);
+    return all;
+  }();
+  return v;
+}
+
+const char* kProgram = "orvcap";
+
+void PrintHelp(std::ostream& out) {
+  out << "usage: " << kProgram << " [--trace FILE] [--registry FILE] [--driver FILE] VERB [ARGS]\n\n"
+      << "Video capture from the emulated graphics board through the ORVCAP capture driver.\n\n"
+      << "verbs:\n";
+  for (const auto& [name, verb] : verbs()) {
+    out << "  " << name << std::string(name.size() < 12 ? 12 - name.size() : 1, ' ') << verb.summary << "\n";
+  }
+  out << "\nglobal options:\n"
+      << "  --trace FILE     write every call the driver makes to its platform, one JSON object a line\n"
+      << "  --registry FILE  the registry store (default: ORVCAP_REGISTRY, or orvcap/registry.reg\n"
+      << "                   under the XDG config directory)\n"
+      << "  --driver FILE    the driver module to load (default: ORVCAP_DRIVER, or orvcap.drv beside\n"
+      << "                   this program)\n"
+      << "  --help           this text; VERB --help tells about one verb\n";
+}
+
+std::string ExecutableDir() {
+  std::error_code ec;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string(".") : self.parent_path().string();
+}
+
+}  // namespace
+
+int Fail(Context& context, const std::string& message) {
+  context.err << kProgram << ": " << message << "\n";
+  return kExitError;
+}
+
+int UsageError(Context& context, const std::string& message) {
+  context.err << kProgram << ": " << message << " (try --help)\n";
+  return kExitUsage;
+}
+
+bool WantsHelp(const Context& context) {
+  for (const auto& a : context.args) {
+    if (a == "--help" || a == "-h") return true;
+  }
+  return false;
+}
+
+std::string DriverPath(const Context& context) {
+  if (!context.global.driver.empty()) return context.global.driver;
+  if (const char* env = std::getenv("ORVCAP_DRIVER"); env != nullptr && *env != '\0') return env;
+  return ExecutableDir() + "/orvcap.drv";
+}
+
+int RunTool(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
+  Context context{GlobalOptions{}, {}, out, err};
+  if (const char* env = std::getenv("ORVCAP_REGISTRY"); env != nullptr) context.global.registry = env;
+  std::size_t i = 0;
+  for (; i < argv.size(); ++i) {
+    const std::string& a = argv[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= argv.size()) return false;
+      into = argv[++i];
+      return true;
+    };
+    if (a == "--help" || a == "-h") {
+      PrintHelp(out);
+      return kExitOk;
+    } else if (a == "--trace") {
+      if (!value(context.global.trace)) return UsageError(context, "--trace needs a file name");
+    } else if (a == "--registry") {
+      if (!value(context.global.registry)) return UsageError(context, "--registry needs a file name");
+    } else if (a == "--driver") {
+      if (!value(context.global.driver)) return UsageError(context, "--driver needs a file name");
+    } else if (!a.empty() && a[0] == '-') {
+      return UsageError(context, "unknown option " + a);
+    } else {
+      break;
+    }
+  }
+  if (i == argv.size()) {
+    PrintHelp(err);
+    return kExitUsage;
+  }
+  auto it = verbs().find(argv[i]);
+  if (it == verbs().end()) return UsageError(context, "unknown verb " + argv[i]);
+  const Verb& verb = it->second;
+  context.args.assign(argv.begin() + static_cast<std::ptrdiff_t>(i) + 1, argv.end());
+  if (WantsHelp(context)) {
+    out << "usage: " << kProgram << " " << verb.name << " " << verb.usage;
+    return kExitOk;
+  }
+  if (!context.global.trace.empty() && !win16::StartTraceFile(context.global.trace)) {
+    return Fail(context, "cannot write the trace file " + context.global.trace);
+  }
+  int status = verb.run(context);
+  win16::StopTrace();
+  return status;
+}
+
+}  // namespace tool

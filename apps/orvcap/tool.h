@@ -1,0 +1,47 @@
+// The orvcap command-line tool: global options, verbs, exit codes.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace tool {
+
+constexpr int kExitOk = 0;
+constexpr int kExitError = 1;
+constexpr int kExitUsage = 2;
+
+struct GlobalOptions {
+  std::string trace;     // --trace FILE
+  std::string registry;  // --registry FILE, or ORVCAP_REGISTRY
+  std::string driver;    // --driver FILE, or ORVCAP_DRIVER: the driver module to load
+};
+
+struct Context {
+  GlobalOptions global;
+  std::vector<std::string> args;  // the verb's own arguments
+  std::ostream& out;
+  std::ostream& err;
+};
+
+struct Verb {
+  std::string name;
+  std::string summary;
+  std::string usage;  // the verb's --help text after its first line
+  std::function<int(Context&)> run;
+};
+
+// The verbs, one function each in its own file.
+Verb InfoVerb();
+
+int RunTool(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err);
+
+// Helpers for verbs.
+int Fail(Context& context, const std::string& message);        // error line on stderr, exit 1
+int UsageError(Context& context, const std::string& message);  // error line and hint, exit 2
+bool WantsHelp(const Context& context);
+// The driver module to load: --driver, ORVCAP_DRIVER, or orvcap.drv beside the tool.
+std::string DriverPath(const Context& context);
+
+}  // namespace tool

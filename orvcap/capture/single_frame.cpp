@@ -1,0 +1,5 @@
+#include "capture/single_frame.h"
+
+WORD CaptureSingleFrame(FARPTR) {
+  return DV_ERR_NOTSUPPORTED;  // single-frame capture is not built yet
+}

@@ -1,0 +1,26 @@
+// The module's single data segment: DriverState, the thunk's data and texts, the local heap.
+#pragma once
+
+#include <cstddef>
+
+#include "driver/driver_state.h"
+#include "module_definition.h"
+
+constexpr std::size_t kInstanceDataSize = 16;  // reserved at the start of every data segment
+
+struct ModuleDataSegment {
+  BYTE InstanceData[kInstanceDataSize];
+  DriverStateRecord State;
+  alignas(4) BYTE LocalHeap[MODULE_HEAPSIZE];
+};
+
+extern ModuleDataSegment ModuleData;
+// Selector of the data segment, known once the start-up code has run.
+extern WORD ModuleDataSelector;
+
+// Far pointer to an object inside the data segment.
+template <class T>
+FARPTR DataSegmentPointer(const T& object) {
+  auto offset = reinterpret_cast<const BYTE*>(&object) - reinterpret_cast<const BYTE*>(&ModuleData);
+  return MakeFarPtr(ModuleDataSelector, static_cast<WORD>(offset));
+}

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: a normal build (warnings as errors), then a build under
+# AddressSanitizer and UndefinedBehaviorSanitizer. Installs what it needs on a fresh Debian machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+install_packages "${BUILD_PACKAGES[@]}"
+
+jobs=$(nproc)
+run_suite() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVCAP_WERROR=ON "$@"
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
+echo "== build and test"
+run_suite build
+echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan -DORVCAP_SANITIZE=address,undefined
+echo "== all tests passed"

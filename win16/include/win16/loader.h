@@ -1,0 +1,61 @@
+// The module loader: loads a driver module file by path, runs its start-up code, calls into it
+// under the entry lock, and unloads it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "win16/types.h"
+
+namespace win16 {
+
+struct ModuleInfo {
+  std::string name;
+  std::string description;
+  unsigned heapSize = 0;
+  std::vector<std::pair<unsigned, std::string>> exports;  // ordinal, name, from the module definition
+  std::vector<std::string> dynamicExports;                 // defined names of the dynamic symbol table
+};
+
+// Reads the module's information section and its dynamic symbol table from the file.
+bool ReadModuleInfo(const std::string& path, ModuleInfo& info, std::string& error);
+
+using DriverProcFn = LRESULT (*)(DWORD, HDRVR, UINT, LPARAM, LPARAM);
+using DllEntryPointFn = WORD (*)(DWORD, WORD, WORD, WORD, DWORD, WORD);
+using WepFn = INT16 (*)(INT16);
+using InterruptEventFn = void (*)();
+
+class LoadedModule {
+ public:
+  // Loads the module, sets up its data segment and local heap through its start-up code and
+  // attaches it (DLLENTRYPOINT). Gives nullptr with a one-line reason on failure.
+  static std::unique_ptr<LoadedModule> Load(const std::string& path, std::string& error);
+  // Detaches the module, runs WEP and unloads it.
+  ~LoadedModule();
+  LoadedModule(const LoadedModule&) = delete;
+  LoadedModule& operator=(const LoadedModule&) = delete;
+
+  const ModuleInfo& Info() const { return info_; }
+  const std::string& Path() const { return path_; }
+  HINSTANCE Instance() const { return instance_; }
+  // Calls DRIVERPROC under the entry lock.
+  LRESULT DriverProc(DWORD dwDriverID, HDRVR hDriver, UINT uMsg, LPARAM lParam1, LPARAM lParam2);
+  // The address of an export, or nullptr.
+  void* Export(const char* name) const;
+
+ private:
+  LoadedModule() = default;
+  std::string path_;
+  ModuleInfo info_;
+  void* handle_ = nullptr;
+  HINSTANCE instance_ = 0;
+  DriverProcFn driverProc_ = nullptr;
+  DllEntryPointFn dllEntryPoint_ = nullptr;
+  WepFn wep_ = nullptr;
+};
+
+constexpr DWORD DLL_PROCESS_DETACH = 0, DLL_PROCESS_ATTACH = 1;
+
+}  // namespace win16

@@ -1,0 +1,141 @@
+#include "win16/trace.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+#include "win16/mmsystem.h"
+
+namespace win16 {
+namespace {
+
+struct TraceState {
+  std::mutex mutex;
+  std::atomic<bool> on{false};
+  std::FILE* file = nullptr;
+  std::function<void(const std::string&)> sink;
+};
+
+TraceState& state() {
+  static TraceState s;
+  return s;
+}
+
+void CloseLocked(TraceState& s) {
+  s.on = false;
+  if (s.file != nullptr) std::fclose(s.file);
+  s.file = nullptr;
+  s.sink = nullptr;
+}
+
+}  // namespace
+
+bool TraceEnabled() { return state().on.load(std::memory_order_relaxed); }
+
+bool StartTraceFile(const std::string& path) {
+  TraceState& s = state();
+  std::lock_guard lock(s.mutex);
+  CloseLocked(s);
+  s.file = std::fopen(path.c_str(), "w");
+  s.on = s.file != nullptr;
+  return s.on;
+}
+
+void StartTraceSink(std::function<void(const std::string&)> sink) {
+  TraceState& s = state();
+  std::lock_guard lock(s.mutex);
+  CloseLocked(s);
+  s.sink = std::move(sink);
+  s.on = true;
+}
+
+void StopTrace() {
+  TraceState& s = state();
+  std::lock_guard lock(s.mutex);
+  CloseLocked(s);
+}
+
+std::string JsonQuote(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20 || u >= 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", u);
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+TraceLine::TraceLine(std::string_view call) : on_(TraceEnabled()) {
+  if (!on_) return;
+  text_ = "{\"call\":" + JsonQuote(call) + ",\"time\":" + std::to_string(timeGetTime());
+}
+
+void TraceLine::Key(std::string_view name) { text_ += "," + JsonQuote(name) + ":"; }
+
+TraceLine& TraceLine::Arg(std::string_view name, std::int64_t value) {
+  if (on_) {
+    Key(name);
+    text_ += std::to_string(value);
+  }
+  return *this;
+}
+
+TraceLine& TraceLine::Arg(std::string_view name, std::string_view text) {
+  if (on_) {
+    Key(name);
+    text_ += JsonQuote(text);
+  }
+  return *this;
+}
+
+TraceLine& TraceLine::Hex(std::string_view name, std::span<const std::uint8_t> bytes) {
+  if (on_) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    Key(name);
+    text_ += '"';
+    for (std::uint8_t b : bytes) {
+      text_ += kDigits[b >> 4];
+      text_ += kDigits[b & 15];
+    }
+    text_ += '"';
+  }
+  return *this;
+}
+
+void TraceLine::Result(std::int64_t value) {
+  if (!on_) return;
+  Key("result");
+  text_ += std::to_string(value);
+  Finish();
+}
+
+void TraceLine::Result(std::string_view text) {
+  if (!on_) return;
+  Key("result");
+  text_ += JsonQuote(text);
+  Finish();
+}
+
+void TraceLine::Finish() {
+  text_ += '}';
+  TraceState& s = state();
+  std::lock_guard lock(s.mutex);
+  if (s.file != nullptr) {
+    std::fputs(text_.c_str(), s.file);
+    std::fputc('\n', s.file);
+    std::fflush(s.file);
+  } else if (s.sink) {
+    s.sink(text_);
+  }
+}
+
+}  // namespace win16
