@@ -97,12 +97,15 @@ TEST_F(RegistryFile, AFileThatCannotBeParsedIsReportedAndKept) {
   EXPECT_NE(created.message.find(":5: "), std::string::npos) << created.message;
   const BYTE data[] = {'1', 0};
   EXPECT_EQ(RegSetValueEx(HKEY_LOCAL_MACHINE, "x", 0, REG_SZ, data, sizeof data), ERROR_CANTWRITE);
+  EXPECT_EQ(win16::SaveRegistry().code, ERROR_CANTWRITE);
   EXPECT_EQ(ReadFile(file_), damaged);
   EXPECT_EQ(Entries(), std::vector<std::string>{"registry.reg"});
 
   // Starting afresh is asked for explicitly; then the next change replaces the file.
   ASSERT_TRUE(Use(win16::RegistryStart::Afresh));
   EXPECT_EQ(ReadFile(file_), damaged);
+  ASSERT_TRUE(win16::SaveRegistry());
+  EXPECT_EQ(ReadFile(file_), "REGEDIT4\r\n\r\n");
   ASSERT_TRUE(win16::RegistryCreateKey(kVfwPath));
   ASSERT_TRUE(Use()) << error_;
   EXPECT_TRUE(win16::RegistryListValues(kVfwPath));

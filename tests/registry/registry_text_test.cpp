@@ -109,7 +109,12 @@ TEST(RegistryText, RandomValuesReadBackByteForByte) {
   RegistryKey& key = store.CreateKey(kVfw);
   for (int i = 0; i < 300; ++i) {
     Bytes data(random() % 40);
-    for (auto& b : data) b = static_cast<std::uint8_t>(random() % 4 == 0 ? "\\\"\r\n\0 az"[random() % 9] : random());
+    // Mostly printable, so that much of it is written as text; now and then a quote, a
+    // backslash, a line break, a NUL or any byte at all.
+    for (auto& b : data) {
+      const unsigned pick = random() % 16;
+      b = static_cast<std::uint8_t>(pick == 0 ? random() : pick == 1 ? "\\\"\r\n\0\t"[random() % 6] : 0x20 + random() % 0x5F);
+    }
     // Text-like data ending in a NUL is the common case; make it frequent.
     if (random() % 2 == 0) data.push_back(0);
     std::string name = "v" + std::to_string(i);

@@ -176,6 +176,18 @@ TEST_F(SettingsLoad, ReadSettingSaysWhatHappened) {
   PutText("VFW.Color", "-1");
   EXPECT_EQ(ReadSetting("VFW.Color", &value), 1);
   EXPECT_EQ(value, 0xFFFFFFFFu);
+
+  // Data without a NUL ends with its last byte, whatever the bytes after it held before: a
+  // read of nine digits leaves them behind in memory that the next read may reuse.
+  PutText("VFW.Color", "999999999");
+  ASSERT_TRUE(win16::RegistrySetValue(kKeyPath, "VFW.Brightness", REG_SZ, std::vector<std::uint8_t>{'1', '3'}));
+  DWORD nine = 0, thirteen = 0;
+  const WORD first = ReadSetting("VFW.Color", &nine);  // nothing else runs in between
+  const WORD second = ReadSetting("VFW.Brightness", &thirteen);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(nine, 999999999u);
+  EXPECT_EQ(second, 1);
+  EXPECT_EQ(thirteen, 13u);
 }
 
 }  // namespace
