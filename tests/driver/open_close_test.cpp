@@ -4,6 +4,8 @@
 
 #include "hardware_driver_fixture.h"
 #include "hw/escape.h"
+#include "win16/registry.h"
+#include "win16/registry_host.h"
 
 namespace {
 
@@ -252,6 +254,59 @@ TEST_F(OpenCloseTest, ARefusedExternalInOpenKeepsWhatItDid) {
   std::size_t acquiresAfter = 0;
   for (const Step& s : display.Steps()) acquiresAfter += s.kind == Step::Kind::UnitAcquire;
   EXPECT_EQ(acquiresAfter, acquiresBefore);  // the handle was already held
+}
+
+}  // namespace
+
+namespace {
+
+class SettingsLifecycleTest : public OpenCloseTest {
+ protected:
+  void SetUp() override {
+    OpenCloseTest::SetUp();
+    win16::UseMemoryRegistry();
+    ASSERT_TRUE(win16::RegistryCreateKey(kKey));
+  }
+  void TearDown() override {
+    win16::UseMemoryRegistry();
+    OpenCloseTest::TearDown();
+  }
+  void Store(const char* name, const char* text) {
+    std::string data(text);
+    data.push_back('\0');
+    ASSERT_TRUE(win16::RegistrySetValue(kKey, name, REG_SZ,
+                                        std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size())));
+  }
+  std::string Stored(const char* name) {
+    auto v = win16::RegistryGetValue(kKey, name);
+    if (!v) return "<missing>";
+    return std::string(reinterpret_cast<const char*>(v->data.data()));
+  }
+  static constexpr const char* kKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Testboard\\VFW";
+};
+
+TEST_F(SettingsLifecycleTest, TheLastExternalInCloseSavesAndTheNextBringUpLoads) {
+  Store("VFW.Contrast", "200");
+  Store("VFW.InputStandard", "0");
+  LRESULT extIn = Open(VIDEO_EXTERNALIN);
+  ASSERT_GT(extIn, 1);
+  EXPECT_EQ(DriverState.Source.Contrast, 200);
+  EXPECT_EQ(DriverState.ExtInWidth, 370);  // PAL from the registry
+  DriverState.Source.Brightness = 10;
+  EXPECT_EQ(Close(extIn), 1);
+  EXPECT_EQ(Stored("VFW.Brightness"), "10");
+  EXPECT_EQ(Stored("VFW.ModeIndex"), "4");
+  // A value edited in the store reaches the next bring-up.
+  Store("VFW.Brightness", "42");
+  LRESULT videoIn = Open(VIDEO_IN);
+  EXPECT_EQ(DriverState.Source.Brightness, 42);
+  // A change made while no external-in channel is open is lost at the next bring-up.
+  DriverState.Format.ModeIndex = 17;
+  EXPECT_EQ(Close(videoIn), 1);
+  EXPECT_EQ(Stored("VFW.ModeIndex"), "4");
+  ASSERT_GT(Open(VIDEO_IN), 1);
+  EXPECT_EQ(DriverState.Format.ModeIndex, 4);
+  EXPECT_EQ(Value(DriverState.CaptureFormat.biWidth), 176);
 }
 
 }  // namespace
