@@ -17,3 +17,7 @@ install_packages() {
 
 # Packages every build needs.
 BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev pkg-config)
+# Outside readers the tests check the output with (identify opens the captured BMP files).
+TEST_PACKAGES=(imagemagick)
+# The baseline the benchmarks measure against in the same run.
+BENCH_PACKAGES=(ffmpeg)

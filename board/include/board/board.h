@@ -1,0 +1,101 @@
+// The emulated graphics board in the display driver's place: it carries out every escape the
+// capture driver sends (decoder I2C transfers, the display information block, the capture unit,
+// the capture engine) on models of the hardware, so that a capture produces real pictures.
+//
+// Thread safety: every entry locks the board. Frame events are handed to the subscriber outside
+// that lock, so the subscriber may send escapes back to the board.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <span>
+
+#include "board/board_config.h"
+#include "board/capture_path.h"
+#include "board/capture_unit.h"
+#include "board/decoder.h"
+#include "board/faults.h"
+#include "board/frame_engine.h"
+#include "board/stream_clock.h"
+#include "board/video_source.h"
+#include "win16/display_driver.h"
+
+namespace board {
+
+class Board : public win16::DisplayDriver {
+ public:
+  explicit Board(const BoardConfig& config = BoardConfig{});
+
+  INT16 Escape(INT16 code, std::span<const std::uint8_t> in, std::span<std::uint8_t> out) override;
+
+  // Reconfigures sources and faults (the hardware state stays).
+  void Configure(const BoardConfig& config);
+  BoardConfig Config() const;
+  void SetSource(Input input, const SourceConfig& source);
+  void SetFaults(const FaultConfig& faults);
+  // Power-on state of the decoder, capture unit and engine.
+  void PowerOn();
+
+  // Frame events while a stream runs: the next one's platform time, and delivery of every event
+  // due by now to the subscriber, once each, in order. Gives the number delivered.
+  using FrameEventSubscriber = std::function<void(const FrameEvent&)>;
+  void SetFrameEventSubscriber(FrameEventSubscriber subscriber);
+  std::optional<std::uint64_t> NextFrameEventMicros() const;
+  std::size_t DeliverDueFrameEvents();
+
+  // What the hardware holds, for tests and tools.
+  std::uint8_t DecoderRegister(std::uint8_t reg) const;
+  std::uint8_t DecoderStatus() const;
+  std::uint32_t UnitRegister(std::uint32_t reg) const;
+  std::uint32_t GrantedHandle() const;
+  bool UnitRunning() const;
+  Window CaptureWindow() const;
+  bool EngineEnabled() const;
+  bool StreamRunning() const;
+  std::uint32_t CaptureWidth() const;
+  std::uint32_t CaptureHeight() const;
+  std::uint32_t FaultsInjected(std::size_t rule) const;
+
+ private:
+  INT16 DecoderTransfer(std::span<const std::uint8_t> in, std::span<std::uint8_t> out);
+  INT16 DisplayInformation(std::span<const std::uint8_t> in, std::span<std::uint8_t> out);
+  INT16 CaptureUnitAccess(std::span<const std::uint8_t> in, std::span<std::uint8_t> out);
+  INT16 EngineCommand(std::span<const std::uint8_t> in, std::span<std::uint8_t> out);
+  INT16 CaptureFrame(std::span<const std::uint8_t> in, std::span<std::uint8_t> out);
+
+  void ApplySources();
+  // The input the decoder's multiplexer selects, if any.
+  std::optional<Input> SelectedInput() const;
+  Signal SignalOf(std::optional<Input> input) const;
+  int CurrentField(std::uint64_t now) const;
+  // Brings the capture window up to the latest complete frame; gives that frame's start.
+  std::uint64_t UpdateCaptureWindow(std::uint64_t now);
+
+  mutable std::mutex mutex_;
+  BoardConfig config_;
+  FaultInjector faults_;
+  std::array<VideoSource, kInputCount> sources_;
+  VideoSource blank_;
+  Decoder decoder_;
+  CaptureUnit unit_;
+  CapturePath path_;
+  FrameEngine engine_;
+  StreamClock stream_;
+  bool engineEnabled_ = true;
+  std::uint32_t captureWidth_ = 0, captureHeight_ = 0;
+  struct Captured {
+    bool valid = false;
+    std::uint64_t frame = 0;
+    int input = -1;
+    std::uint32_t decoder = 0, unit = 0, sources = 0;
+    bool operator==(const Captured&) const = default;
+  } captured_;
+  std::uint32_t sourceGeneration_ = 0;
+
+  std::mutex subscriberMutex_;  // held while delivering, so events stay in order
+  FrameEventSubscriber subscriber_;
+};
+
+}  // namespace board

@@ -1,0 +1,42 @@
+// The board configuration: the sources on the two inputs and the faults, from the tool's
+// command-line words (--source composite=bars:ntsc, --fault no-decoder, ...) and from a small
+// file of the same words, one per line.
+//
+//   source INPUT=PICTURE[:STANDARD]   INPUT composite or svideo; PICTURE bars, pattern or none;
+//                                      STANDARD pal or ntsc (kept when left out)
+//   fault no-decoder | no-display-info | unit-refused | no-signal=INPUT | wrong-standard=INPUT
+//   fault escape=CODE[:op=N|:cmd=N][:fail=once|always|N][:after=N][:answer=N]
+//   fault none                         clears every fault given so far
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "board/faults.h"
+#include "board/video_source.h"
+
+namespace board {
+
+struct BoardConfig {
+  // The default board: NTSC colour bars on composite, a PAL pattern on S-Video.
+  std::array<SourceConfig, kInputCount> sources{SourceConfig{Picture::Bars, Standard::Ntsc},
+                                                SourceConfig{Picture::Pattern, Standard::Pal}};
+  FaultConfig faults;
+  bool operator==(const BoardConfig&) const = default;
+};
+
+// Applies one word: `kind` is "source" or "fault" (with or without the leading "--"). False with
+// a message that names the bad word.
+bool ApplyBoardWord(std::string_view kind, std::string_view value, BoardConfig& config, std::string& error);
+// Applies the words of a configuration text, one per line ("KIND VALUE" or "--KIND VALUE"; '#'
+// starts a comment). Messages name `origin` and the line.
+bool ApplyBoardText(std::string_view text, std::string_view origin, BoardConfig& config, std::string& error);
+bool LoadBoardFile(const std::string& path, BoardConfig& config, std::string& error);
+
+// The words that describe one fault, as the parser reads them.
+std::string FaultWord(const EscapeFault& fault);
+// Several lines saying what the board carries and which faults are set.
+std::string DescribeBoard(const BoardConfig& config);
+
+}  // namespace board

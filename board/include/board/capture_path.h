@@ -1,0 +1,71 @@
+// The video path from a source to the capture window: the decoder samples the source's lines at
+// the positions its window and scaling registers define and processes them, and the capture
+// unit takes the lines of its vertical range from the video port, scales them to the window
+// width and writes them as RGB555 into the window, one field (bob) or both (weave).
+//
+// The sampling positions are worked out once per change of the registers or the source, as a
+// source column for every window column and a source line for every window line; the lines
+// themselves then run through the loops of pixel_path.h without allocating.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "board/capture_unit.h"
+#include "board/decoder.h"
+#include "board/pixel_path.h"
+#include "board/test_pattern.h"
+#include "board/video_standard.h"
+
+namespace board {
+
+// What the decoder makes of the signal on the selected input.
+struct DecodedSignal {
+  const Raster* raster = nullptr;        // the frame on the wire (black when there is no signal)
+  const StandardTiming* timing = nullptr;  // the signal's standard
+  bool locked = false;
+  bool colour = false;
+};
+
+class CapturePath {
+ public:
+  CapturePath();
+  // Writes frame `frame` into the unit's capture window.
+  void CaptureFrame(const DecodedSignal& signal, const Decoder& decoder, CaptureUnit& unit, std::uint64_t frame);
+
+  // For tests: the source column each window column samples (the raster width for none), and
+  // the source line each window line of a field takes (-1 for none).
+  const std::vector<std::int32_t>& Columns() const { return columns_; }
+  const std::vector<std::int32_t>& Lines(int field) const { return lines_[field]; }
+
+ private:
+  enum class Sampling { Step1, Step2, Mapped };
+  struct ColumnKey {
+    int hdelay, hactive, hscale;
+    std::uint32_t clipFirst, clipLast, width;
+    std::int64_t activeStart, activeLength;
+    int rasterWidth;
+    bool operator==(const ColumnKey&) const = default;
+  };
+  struct LineKey {
+    int vdelay, vactive, vscale;
+    std::uint32_t first, end, height;
+    const StandardTiming* timing;
+    int field, roll;
+    bool operator==(const LineKey&) const = default;
+  };
+  void PrepareColumns(const ColumnKey& key);
+  void PrepareLines(const LineKey& key, const DecoderGeometry& geometry);
+  void CaptureLine(const Raster& raster, int line, const DecodeParams& params, std::uint16_t* out);
+
+  std::vector<std::int32_t> columns_;
+  Sampling sampling_ = Sampling::Mapped;
+  int first_ = 0;
+  std::vector<std::int32_t> lines_[2];  // per field
+  std::vector<std::uint8_t> y_, cb_, cr_;
+  ColumnKey columnKey_{};
+  LineKey lineKey_[2]{};
+  bool haveColumns_ = false, haveLines_[2] = {false, false};
+};
+
+}  // namespace board

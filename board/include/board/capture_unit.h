@@ -1,0 +1,90 @@
+// The display chip's video-capture unit: granted to one client at a time by handle, a file of
+// 256 32-bit registers, the capture window in the board's video memory, and that memory itself.
+//
+// The unit captures the decoder's output into the window that command 3 set up, one frame as
+// 2 x height lines of `width` RGB555 pixels, `pitch` bytes apart: in weave mode field 0 on the
+// even lines and field 1 on the odd ones, in bob mode field 0 on both. Readers of the window
+// (the engine) find it through registers 149 to 152, so registers that do not hold what command
+// 3 answered read the wrong place.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace board {
+
+namespace unit {
+constexpr std::uint32_t kMode = 144, kWindowWidth = 149, kWindowHeight = 150, kWindowPitch = 151,
+                        kWindowBase = 152, kFirstLine = 153, kEndLine = 154, kClipFirst = 155,
+                        kClipLast = 156, kControl = 176, kFormat = 192;
+constexpr std::uint32_t kRegisterCount = 256;
+// Register 144: bits 0-3 = 9 (video port on, RGB555 output); bit 9 weave.
+constexpr std::uint32_t kModeMask = 0xF, kModeRgb555 = 9, kModeWeave = 0x200;
+// Register 176: video port enable, decoder input enable.
+constexpr std::uint32_t kControlNeeded = 0x3;
+// Register 192: bits 0-2 = 7 (RGB555), bit 8 capture enable.
+constexpr std::uint32_t kFormatMask = 0x7, kFormatRgb555 = 7, kFormatEnable = 0x100;
+constexpr std::uint32_t kNoClip = 0xFFFF;
+// The video port counts lines from 4 lines after a field's vertical sync.
+constexpr int kPortLineDelay = 4;
+}  // namespace unit
+
+struct Window {
+  std::uint32_t base = 0, width = 0, height = 0, pitch = 0;
+  bool operator==(const Window&) const = default;
+};
+
+class CaptureUnit {
+ public:
+  // 4 MB of video memory: the desktop at the start, the capture window after it.
+  static constexpr std::uint32_t kMemorySize = 4u << 20;
+  static constexpr std::uint32_t kWindowBase = 0x180000;
+  static constexpr std::uint32_t kMaxWindowWidth = 1024, kMaxWindowHeight = 576;
+
+  CaptureUnit();
+  // Power-on state: no grant, stopped, registers 0, no window, memory cleared.
+  void Reset();
+
+  // Grants the unit when it is free and gives its handle; false while it is granted.
+  bool Acquire(std::uint32_t& handle);
+  bool Release(std::uint32_t handle);
+  bool Granted() const { return handle_ != 0; }
+  std::uint32_t Handle() const { return handle_; }
+
+  void Start() { running_ = true, ++generation_; }
+  void Stop() { running_ = false, ++generation_; }
+  bool Running() const { return running_; }
+
+  bool WriteRegister(std::uint32_t reg, std::uint32_t value);
+  std::uint32_t Register(std::uint32_t reg) const { return regs_[reg % unit::kRegisterCount]; }
+
+  // Command 3: places a window of `width` x `height` (lines per field); false when it does not
+  // fit the memory.
+  bool SetWindow(std::uint32_t width, std::uint32_t height, Window& placed);
+  bool HasWindow() const { return window_.width != 0; }
+  const Window& CaptureWindow() const { return window_; }
+  // The window as registers 149 to 152 describe it.
+  Window RegisterWindow() const;
+
+  bool Weave() const { return (regs_[unit::kMode] & unit::kModeWeave) != 0; }
+  // Whether frames reach the memory: unit started, a window, video port and decoder input on,
+  // RGB555 output and capture enabled.
+  bool Capturing() const;
+
+  std::uint16_t* Words() { return memory_.get(); }
+  const std::uint16_t* Words() const { return memory_.get(); }
+  const std::uint8_t* Bytes() const { return reinterpret_cast<const std::uint8_t*>(memory_.get()); }
+  std::uint32_t Generation() const { return generation_; }
+
+ private:
+  std::unique_ptr<std::uint16_t[]> memory_;
+  std::array<std::uint32_t, unit::kRegisterCount> regs_{};
+  Window window_;
+  std::uint32_t handle_ = 0;
+  std::uint32_t nextHandle_ = 0x0C01;
+  bool running_ = false;
+  std::uint32_t generation_ = 0;
+};
+
+}  // namespace board

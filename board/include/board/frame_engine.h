@@ -1,0 +1,59 @@
+// The capture engine's frame transfer (command 4): the external-in picture, read from the
+// capture window as registers 149 to 152 describe it, scaled into the destination rectangle of
+// the client's bottom-up (or top-down) RGB555 DIB, with the optional 3-tap filter.
+//
+// The external-in rectangle is in window units: x in pixels, y in window lines, each of which
+// holds two frame lines (one of each field). The row and column mappings are worked out once per
+// change of the geometry; a frame is then a loop of row copies without allocation.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "board/capture_unit.h"
+
+namespace board {
+
+struct FrameRequest {
+  std::int32_t dibWidth = 0;
+  std::uint32_t buffer = 0;  // 16:16 far pointer
+  std::int32_t extLeft = 0, extRight = 0, extTop = 0, extBottom = 0;
+  std::int32_t dstLeft = 0, dstRight = 0, dstTop = 0, dstBottom = 0;
+  std::uint32_t dstBits = 0, srcBits = 0, bottomUp = 0, filter = 0, bob = 0;
+};
+
+constexpr std::int32_t kMaxDibWidth = 4096, kMaxDibHeight = 4096, kMaxExtInSize = 1024;
+
+// The checks a request must pass before anything is resolved or written.
+bool ValidFrameRequest(const FrameRequest& r);
+// Bytes per DIB line (16 bits per pixel, padded to 4 bytes), and of the whole image the request
+// writes into (every line down to the destination's bottom).
+std::uint32_t DibStride(std::int32_t width);
+std::uint32_t DibImageBytes(const FrameRequest& r);
+
+class FrameEngine {
+ public:
+  FrameEngine();
+  // Writes the picture into `dib`, which holds DibImageBytes(r) bytes; `r` is valid.
+  void Transfer(const CaptureUnit& unit, const FrameRequest& r, std::uint8_t* dib);
+
+ private:
+  enum class Scaling { Copy, Double, Mapped };
+  struct Key {
+    Window window;
+    std::int32_t extLeft, extRight, extTop, extBottom, dstLeft, dstRight, dstTop, dstBottom;
+    bool operator==(const Key&) const = default;
+  };
+  void Prepare(const Key& key);
+  const std::uint16_t* SourceRow(const CaptureUnit& unit, std::size_t row);
+
+  Key key_{};
+  bool prepared_ = false;
+  Scaling scaling_ = Scaling::Mapped;
+  std::vector<std::int32_t> columns_;    // per destination column: picture x minus extLeft
+  std::vector<std::int64_t> rowStart_;   // per destination row: byte address of its frame line, -1 black
+  std::vector<std::uint8_t> rowDirect_;  // 1: the whole row lies in the window and memory, aligned
+  std::vector<std::uint16_t> picture_, black_, scaled_, filtered_;
+};
+
+}  // namespace board

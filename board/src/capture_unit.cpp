@@ -1,0 +1,63 @@
+#include "board/capture_unit.h"
+
+#include <algorithm>
+
+namespace board {
+
+CaptureUnit::CaptureUnit() : memory_(new std::uint16_t[kMemorySize / 2]) { Reset(); }
+
+void CaptureUnit::Reset() {
+  std::fill_n(memory_.get(), kMemorySize / 2, std::uint16_t{0});
+  regs_.fill(0);
+  window_ = {};
+  handle_ = 0;
+  running_ = false;
+  ++generation_;
+}
+
+bool CaptureUnit::Acquire(std::uint32_t& handle) {
+  if (handle_ != 0) return false;
+  handle_ = nextHandle_;
+  nextHandle_ = nextHandle_ == 0xFFFFFFFF ? 1 : nextHandle_ + 1;
+  handle = handle_;
+  return true;
+}
+
+bool CaptureUnit::Release(std::uint32_t handle) {
+  if (handle == 0 || handle != handle_) return false;
+  handle_ = 0;
+  running_ = false;  // a unit given back stops capturing
+  ++generation_;
+  return true;
+}
+
+bool CaptureUnit::WriteRegister(std::uint32_t reg, std::uint32_t value) {
+  if (reg >= unit::kRegisterCount) return false;
+  if (regs_[reg] != value) ++generation_;
+  regs_[reg] = value;
+  return true;
+}
+
+bool CaptureUnit::SetWindow(std::uint32_t width, std::uint32_t height, Window& placed) {
+  if (width == 0 || height == 0 || width > kMaxWindowWidth || height > kMaxWindowHeight) return false;
+  Window w{kWindowBase, width, height, width * 2};
+  if (std::uint64_t{w.base} + std::uint64_t{w.pitch} * 2 * w.height > kMemorySize) return false;
+  window_ = w;
+  placed = w;
+  ++generation_;
+  return true;
+}
+
+Window CaptureUnit::RegisterWindow() const {
+  return {regs_[unit::kWindowBase], regs_[unit::kWindowWidth], regs_[unit::kWindowHeight],
+          regs_[unit::kWindowPitch]};
+}
+
+bool CaptureUnit::Capturing() const {
+  return running_ && HasWindow() && (regs_[unit::kMode] & unit::kModeMask) == unit::kModeRgb555 &&
+         (regs_[unit::kControl] & unit::kControlNeeded) == unit::kControlNeeded &&
+         (regs_[unit::kFormat] & unit::kFormatMask) == unit::kFormatRgb555 &&
+         (regs_[unit::kFormat] & unit::kFormatEnable) != 0;
+}
+
+}  // namespace board

@@ -1,0 +1,174 @@
+#include "board/escape_client.h"
+
+#include <span>
+
+namespace board {
+
+EscapeClient::Answer EscapeClient::Raw(INT16 code, const std::uint8_t* packet, std::size_t size) {
+  Answer a;
+  std::array<std::uint8_t, kDecoderPacketSize> out{};
+  a.result = driver_.Escape(code, std::span<const std::uint8_t>(packet, size), std::span<std::uint8_t>(out.data(), size));
+  a.out = out;
+  return a;
+}
+
+EscapeClient::Answer EscapeClient::DecoderWrite(std::uint8_t reg, std::uint8_t value, std::uint16_t address) {
+  std::array<std::uint8_t, kDecoderPacketSize> p{};
+  PutU32(p, decoder_packet::kOperation, decoder_packet::kWrite);
+  p[decoder_packet::kAddress] = static_cast<std::uint8_t>(address);
+  p[decoder_packet::kAddress + 1] = static_cast<std::uint8_t>(address >> 8);
+  p[decoder_packet::kLength] = 2;
+  p[decoder_packet::kRegister] = reg;
+  p[decoder_packet::kValue] = value;
+  return Raw(kEscapeDecoder, p.data(), p.size());
+}
+
+EscapeClient::Answer EscapeClient::DecoderRead(std::uint8_t reg, std::uint16_t address) {
+  std::array<std::uint8_t, kDecoderPacketSize> p{};
+  PutU32(p, decoder_packet::kOperation, decoder_packet::kRead);
+  p[decoder_packet::kAddress] = static_cast<std::uint8_t>(address);
+  p[decoder_packet::kAddress + 1] = static_cast<std::uint8_t>(address >> 8);
+  p[decoder_packet::kLength] = 1;
+  p[decoder_packet::kRegister] = reg;
+  return Raw(kEscapeDecoder, p.data(), p.size());
+}
+
+EscapeClient::Answer EscapeClient::DecoderProbe() {
+  std::array<std::uint8_t, kDecoderPacketSize> p{};
+  PutU32(p, decoder_packet::kOperation, decoder_packet::kProbe);
+  return Raw(kEscapeDecoder, p.data(), p.size());
+}
+
+EscapeClient::Answer EscapeClient::DisplayInfo() {
+  std::array<std::uint8_t, kDisplayInfoPacketSize> p{};
+  PutU32(p, 0, kDisplayInfoPacketSize);
+  return Raw(kEscapeDisplayInfo, p.data(), p.size());
+}
+
+namespace {
+std::array<std::uint8_t, kUnitPacketSize> UnitPacket(std::uint32_t operation) {
+  std::array<std::uint8_t, kUnitPacketSize> p{};
+  PutU32(p, unit_packet::kSize, kUnitPacketSize);
+  PutU32(p, unit_packet::kOperation, operation);
+  return p;
+}
+}  // namespace
+
+EscapeClient::Answer EscapeClient::UnitWrite(std::uint32_t reg, std::uint32_t value) {
+  auto p = UnitPacket(unit_packet::kWriteRegister);
+  PutU32(p, unit_packet::kRegister, reg);
+  PutU32(p, unit_packet::kValue, value);
+  return Raw(kEscapeCaptureUnit, p.data(), p.size());
+}
+
+EscapeClient::Answer EscapeClient::UnitAcquire() {
+  auto p = UnitPacket(unit_packet::kAcquire);
+  return Raw(kEscapeCaptureUnit, p.data(), p.size());
+}
+
+EscapeClient::Answer EscapeClient::UnitRelease(std::uint32_t handle) {
+  auto p = UnitPacket(unit_packet::kRelease);
+  PutU32(p, unit_packet::kHandle, handle);
+  return Raw(kEscapeCaptureUnit, p.data(), p.size());
+}
+
+EscapeClient::Answer EscapeClient::Command(std::uint32_t command,
+                                           std::initializer_list<std::pair<std::size_t, std::uint32_t>> args) {
+  std::array<std::uint8_t, kEnginePacketSize> p{};
+  PutU32(p, engine_packet::kCommand, command);
+  for (const auto& [offset, value] : args) PutU32(p, offset, value);
+  return Raw(kEscapeEngine, p.data(), p.size());
+}
+
+EscapeClient::Answer SendCapture(EscapeClient& client, const CaptureArgs& a) {
+  using namespace engine_packet;
+  auto u = [](std::int32_t v) { return static_cast<std::uint32_t>(v); };
+  return client.Command(kCaptureFrame, {{kDibWidth, u(a.dibWidth)}, {kBuffer, a.buffer}, {kExtLeft, u(a.extLeft)},
+                                        {kExtRight, u(a.extRight)}, {kExtTop, u(a.extTop)},
+                                        {kExtBottom, u(a.extBottom)}, {kDstLeft, u(a.dstLeft)},
+                                        {kDstRight, u(a.dstRight)}, {kDstTop, u(a.dstTop)},
+                                        {kDstBottom, u(a.dstBottom)}, {kDstBits, a.dstBits}, {kSrcBits, a.srcBits},
+                                        {kBottomUp, a.bottomUp}, {kFilter, a.filter}, {kBob, a.bob}});
+}
+
+namespace {
+
+struct TableRow {
+  std::uint8_t reg, pal, ntsc;
+};
+constexpr TableRow kStandardTable[] = {
+    {0x03, 0x23, 0x12}, {0x04, 0x16, 0x16}, {0x05, 0x40, 0xE0}, {0x06, 0x9A, 0x78}, {0x07, 0x00, 0x80},
+    {0x08, 0x03, 0x02}, {0x09, 0x3C, 0xAA}, {0x0C, 0xD8, 0xD8}, {0x11, 0xCF, 0xCF}, {0x13, 0x60, 0x60},
+    {0x14, 0x00, 0x00}, {0x16, 0x00, 0x00}, {0x18, 0x7F, 0x68}, {0x19, 0x72, 0x5D}, {0x1E, 0x7F, 0x7F},
+};
+
+}  // namespace
+
+void LoadStandardTable(EscapeClient& client, bool pal) {
+  for (const TableRow& row : kStandardTable) client.DecoderWrite(row.reg, pal ? row.pal : row.ntsc);
+}
+
+void SetPicture(EscapeClient& client, std::uint8_t contrast, std::uint8_t brightness, std::uint8_t colour,
+                std::uint8_t control) {
+  unsigned c = 2u * contrast, u = 2u * colour, v = u >= 74 ? u - 74 : 0;
+  client.DecoderWrite(0x0A, static_cast<std::uint8_t>(brightness + 128));
+  client.DecoderWrite(0x0C, static_cast<std::uint8_t>(c));
+  client.DecoderWrite(0x0D, static_cast<std::uint8_t>(u));
+  client.DecoderWrite(0x0E, static_cast<std::uint8_t>(v));
+  control = static_cast<std::uint8_t>((control & 0xF8) | (c >> 8) << 2 | (u >> 8) << 1 | (v >> 8));
+  client.DecoderWrite(0x0B, control);
+}
+
+std::uint32_t SetUpCapture(EscapeClient& client, const CaptureSetUp& s) {
+  using namespace engine_packet;
+  std::uint32_t handle = client.UnitAcquire().U32(unit_packet::kHandle);
+  if (handle == 0) return 0;
+  client.Command(kStartUnit);
+  client.UnitWrite(176, 3);
+  client.DecoderWrite(0x1F, 0x01);
+  client.DecoderWrite(0x12, 0x02);
+  client.DecoderWrite(0x1B, 0x04);
+  client.DecoderWrite(0x0B, 0x20);
+  std::uint8_t iform = s.composite ? 0x58 : 0x78, adc = s.composite ? 0x82 : 0x80;
+  std::uint8_t control = s.composite ? 0x20 : 0xE0;
+  client.DecoderWrite(0x01, iform);
+  client.DecoderWrite(0x1A, adc);
+  client.DecoderWrite(0x0B, control);
+  client.Command(kDisable);
+  EscapeClient::Answer window = client.Command(kSetWindow, {{kWidth, s.pal ? 370u : 320u}, {kHeight, s.pal ? 275u : 240u}});
+  if (!window.ok()) return 0;
+  client.UnitWrite(149, window.U32(kOutWidth));
+  client.UnitWrite(150, window.U32(kOutHeight));
+  client.UnitWrite(151, window.U32(kOutPitch));
+  client.UnitWrite(152, window.U32(kOutBase));
+  client.UnitWrite(153, s.pal ? 26 : 18);
+  client.UnitWrite(154, s.pal ? 301 : 258);
+  client.UnitWrite(155, 0);
+  client.UnitWrite(156, 0xFFFF);
+  client.UnitWrite(192, 0x107);
+  client.UnitWrite(144, s.bob ? 9 : 0x209);
+  for (std::uint32_t reg : {157u, 159u, 160u, 161u, 162u, 163u, 164u, 165u, 166u, 157u, 157u, 209u, 220u}) {
+    client.UnitWrite(reg, 0);
+  }
+  client.UnitWrite(221, 0xFFFF);
+  LoadStandardTable(client, s.pal);
+  SetPicture(client, s.contrast, s.brightness, s.colour, control);
+  client.Command(kEnable);
+  client.Command(kSetCaptureSize, {{kWidth, s.width}, {kHeight, s.height}});
+  return handle;
+}
+
+EscapeClient::Answer CaptureInto(EscapeClient& client, std::uint32_t buffer, bool pal, std::int32_t width,
+                                 std::int32_t height, bool filter) {
+  CaptureArgs a;
+  a.dibWidth = width;
+  a.buffer = buffer;
+  a.extRight = pal ? 370 : 320;
+  a.extBottom = pal ? 275 : 240;
+  a.dstRight = width;
+  a.dstBottom = height;
+  a.filter = filter ? 1 : 0;
+  return SendCapture(client, a);
+}
+
+}  // namespace board

@@ -1,0 +1,111 @@
+#include "board/frame_engine.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "board/pixel_path.h"
+
+namespace board {
+
+bool ValidFrameRequest(const FrameRequest& r) {
+  if (r.dstBits != 16 || r.srcBits != 16 || r.bottomUp > 1) return false;
+  if (r.dibWidth <= 0 || r.dibWidth > kMaxDibWidth) return false;
+  if (r.dstLeft < 0 || r.dstLeft >= r.dstRight || r.dstRight > r.dibWidth) return false;
+  if (r.dstTop < 0 || r.dstTop >= r.dstBottom || r.dstBottom > kMaxDibHeight) return false;
+  if (r.extLeft < 0 || r.extLeft >= r.extRight || r.extRight > kMaxExtInSize) return false;
+  if (r.extTop < 0 || r.extTop >= r.extBottom || r.extBottom > kMaxExtInSize) return false;
+  return true;
+}
+
+std::uint32_t DibStride(std::int32_t width) { return (static_cast<std::uint32_t>(width) * 2 + 3) & ~3u; }
+
+std::uint32_t DibImageBytes(const FrameRequest& r) {
+  return DibStride(r.dibWidth) * static_cast<std::uint32_t>(r.dstBottom);
+}
+
+FrameEngine::FrameEngine()
+    : picture_(kMaxExtInSize), black_(kMaxDibWidth), scaled_(kMaxDibWidth), filtered_(kMaxDibWidth) {
+  columns_.reserve(kMaxDibWidth);
+  rowStart_.reserve(kMaxDibHeight);
+  rowDirect_.reserve(kMaxDibHeight);
+}
+
+void FrameEngine::Prepare(const Key& k) {
+  const Window& w = k.window;
+  std::int32_t extWidth = k.extRight - k.extLeft, dstWidth = k.dstRight - k.dstLeft;
+  columns_.resize(static_cast<std::size_t>(dstWidth));
+  for (std::int32_t i = 0; i < dstWidth; ++i) {
+    columns_[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(std::int64_t{i} * extWidth / dstWidth);
+  }
+  scaling_ = dstWidth == extWidth ? Scaling::Copy : dstWidth == 2 * extWidth ? Scaling::Double : Scaling::Mapped;
+
+  // Window lines count two frame lines each.
+  std::int64_t firstLine = 2 * std::int64_t{k.extTop}, lines = 2 * std::int64_t{k.extBottom - k.extTop};
+  std::int32_t dstHeight = k.dstBottom - k.dstTop;
+  rowStart_.resize(static_cast<std::size_t>(dstHeight));
+  rowDirect_.resize(static_cast<std::size_t>(dstHeight));
+  for (std::int32_t y = 0; y < dstHeight; ++y) {
+    std::int64_t line = firstLine + std::int64_t{y} * lines / dstHeight;
+    std::int64_t start = -1;
+    bool direct = false;
+    if (line < 2 * std::int64_t{w.height} && w.base < CaptureUnit::kMemorySize) {
+      start = std::int64_t{w.base} + line * w.pitch;
+      if (start >= CaptureUnit::kMemorySize) start = -1;
+      direct = start >= 0 && start % 2 == 0 && k.extRight <= static_cast<std::int64_t>(w.width) &&
+               start + 2 * std::int64_t{k.extRight} <= CaptureUnit::kMemorySize;
+    }
+    rowStart_[static_cast<std::size_t>(y)] = start;
+    rowDirect_[static_cast<std::size_t>(y)] = direct ? 1 : 0;
+  }
+  key_ = k;
+  prepared_ = true;
+}
+
+// The pixels extLeft .. extRight - 1 of a destination row's frame line; what lies outside the
+// window or the memory is black.
+const std::uint16_t* FrameEngine::SourceRow(const CaptureUnit& unit, std::size_t row) {
+  std::int64_t start = rowStart_[row];
+  if (start < 0) return black_.data();
+  if (rowDirect_[row]) return unit.Words() + start / 2 + key_.extLeft;
+  const std::uint8_t* bytes = unit.Bytes();
+  for (std::int32_t x = key_.extLeft; x < key_.extRight; ++x) {
+    std::int64_t at = start + 2 * std::int64_t{x};
+    bool inside = x < static_cast<std::int64_t>(key_.window.width) && at + 2 <= CaptureUnit::kMemorySize;
+    picture_[static_cast<std::size_t>(x - key_.extLeft)] =
+        inside ? static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8) : std::uint16_t{0};
+  }
+  return picture_.data();
+}
+
+void FrameEngine::Transfer(const CaptureUnit& unit, const FrameRequest& r, std::uint8_t* dib) {
+  Key k{unit.RegisterWindow(), r.extLeft, r.extRight, r.extTop, r.extBottom,
+        r.dstLeft, r.dstRight, r.dstTop, r.dstBottom};
+  if (!prepared_ || !(k == key_)) Prepare(k);
+  std::uint32_t stride = DibStride(r.dibWidth);
+  int extWidth = r.extRight - r.extLeft, dstWidth = r.dstRight - r.dstLeft;
+  auto rowBytes = static_cast<std::size_t>(dstWidth) * 2;
+  for (std::size_t row = 0; row < rowStart_.size(); ++row) {
+    const std::uint16_t* src = SourceRow(unit, row);
+    const std::uint16_t* line = scaled_.data();
+    switch (scaling_) {
+      case Scaling::Copy:
+        line = src;
+        break;
+      case Scaling::Double:
+        DoubleRow(src, extWidth, scaled_.data());
+        break;
+      case Scaling::Mapped:
+        MapRow(src, columns_.data(), dstWidth, scaled_.data());
+        break;
+    }
+    if (r.filter != 0) {
+      FilterRow(line, dstWidth, filtered_.data());
+      line = filtered_.data();
+    }
+    auto y = static_cast<std::uint32_t>(r.dstTop) + static_cast<std::uint32_t>(row);
+    std::uint32_t dibRow = r.bottomUp ? static_cast<std::uint32_t>(r.dstBottom) - 1 - y : y;
+    std::memcpy(dib + std::size_t{dibRow} * stride + std::size_t(r.dstLeft) * 2, line, rowBytes);
+  }
+}
+
+}  // namespace board

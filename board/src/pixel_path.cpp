@@ -1,0 +1,119 @@
+#include "board/pixel_path.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace board {
+namespace {
+
+constexpr int kGainShift = 10, kGainOne = 1 << kGainShift, kGainRound = kGainOne / 2;
+
+inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+}  // namespace
+
+DecodeParams MakeDecodeParams(const PictureControls& c, bool colour) {
+  DecodeParams p;
+  p.yGain = (c.contrast * kGainOne + kContrastUnity / 2) / kContrastUnity;
+  p.uGain = colour ? (c.satU * kGainOne + kSatUUnity / 2) / kSatUUnity : 0;
+  p.vGain = colour ? (c.satV * kGainOne + kSatVUnity / 2) / kSatVUnity : 0;
+  p.yOffset = 16 + c.bright;
+  if (c.fullRange) {
+    p.yMin = p.cMin = 0;
+    p.yMax = p.cMax = 255;
+  }
+  return p;
+}
+
+namespace {
+
+// The pixel loop works in 16-bit lanes: every product is the high half of a 16 x 16-bit
+// multiplication (a value shifted up by `kUp`, times a constant in 1/2^(16 - kUp) units).
+constexpr int kUp = 6;
+inline std::int16_t MulHigh(std::int16_t a, std::int16_t b) {
+  return static_cast<std::int16_t>((static_cast<std::int32_t>(a) * b) >> 16);
+}
+inline std::int16_t Clamp16(std::int16_t v, std::int16_t lo, std::int16_t hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
+constexpr std::int16_t Coefficient(double k) { return static_cast<std::int16_t>(k * (1 << (16 - kUp + 2)) + 0.5); }
+
+}  // namespace
+
+void DecodeToRgb555(const std::uint8_t* __restrict y, const std::uint8_t* __restrict cb,
+                    const std::uint8_t* __restrict cr, int n, const DecodeParams& params,
+                    std::uint16_t* __restrict out) {
+  // Gains in 1/512 for (value << 7): the product's high half is value x gain.
+  const auto yGain = static_cast<std::int16_t>(params.yGain / 2), uGain = static_cast<std::int16_t>(params.uGain / 2),
+             vGain = static_cast<std::int16_t>(params.vGain / 2);
+  const auto yOffset = static_cast<std::int16_t>(params.yOffset);
+  const auto yMin = static_cast<std::int16_t>(params.yMin), yMax = static_cast<std::int16_t>(params.yMax);
+  const auto cMin = static_cast<std::int16_t>(params.cMin - 128), cMax = static_cast<std::int16_t>(params.cMax - 128);
+  // Limited-range Y'CbCr to R'G'B' (ITU-R BT.601), each term in quarters of an 8-bit step.
+  constexpr std::int16_t kY = Coefficient(255.0 / 219.0), kRv = Coefficient(1.402 * 255.0 / 224.0),
+                         kGu = Coefficient(0.344136 * 255.0 / 224.0), kGv = Coefficient(0.714136 * 255.0 / 224.0),
+                         kBu = Coefficient(1.772 * 255.0 / 224.0);
+  constexpr std::int16_t kMax4 = 255 * 4 + 3;
+  for (int i = 0; i < n; ++i) {
+    auto luma = static_cast<std::int16_t>(MulHigh(static_cast<std::int16_t>((y[i] - 16) << 7), yGain) + yOffset);
+    luma = Clamp16(luma, yMin, yMax);
+    std::int16_t u = Clamp16(MulHigh(static_cast<std::int16_t>((cb[i] - 128) << 7), uGain), cMin, cMax);
+    std::int16_t v = Clamp16(MulHigh(static_cast<std::int16_t>((cr[i] - 128) << 7), vGain), cMin, cMax);
+    auto c = static_cast<std::int16_t>((luma - 16) << kUp);
+    auto u6 = static_cast<std::int16_t>(u << kUp), v6 = static_cast<std::int16_t>(v << kUp);
+    std::int16_t yy = static_cast<std::int16_t>(MulHigh(c, kY) + 2);
+    std::int16_t r = Clamp16(static_cast<std::int16_t>(yy + MulHigh(v6, kRv)), 0, kMax4);
+    std::int16_t g = Clamp16(static_cast<std::int16_t>(yy - MulHigh(u6, kGu) - MulHigh(v6, kGv)), 0, kMax4);
+    std::int16_t b = Clamp16(static_cast<std::int16_t>(yy + MulHigh(u6, kBu)), 0, kMax4);
+    out[i] = static_cast<std::uint16_t>((r >> 5) << 10 | (g >> 5) << 5 | (b >> 5));
+  }
+}
+
+void GatherStep1(const std::uint8_t* src, int first, int n, std::uint8_t* dst) {
+  std::memcpy(dst, src + first, static_cast<std::size_t>(n));
+}
+
+void GatherStep2(const std::uint8_t* __restrict src, int first, int n, std::uint8_t* __restrict dst) {
+  src += first;
+  for (int i = 0; i < n; ++i) dst[i] = src[2 * i];
+}
+
+void GatherMapped(const std::uint8_t* __restrict src, const std::int32_t* __restrict map, int n,
+                  std::uint8_t* __restrict dst) {
+  for (int i = 0; i < n; ++i) dst[i] = src[map[i]];
+}
+
+void CopyRow(const std::uint16_t* src, int n, std::uint16_t* dst) {
+  std::memcpy(dst, src, static_cast<std::size_t>(n) * sizeof(std::uint16_t));
+}
+
+void DoubleRow(const std::uint16_t* __restrict src, int n, std::uint16_t* __restrict dst) {
+  for (int i = 0; i < n; ++i) {
+    dst[2 * i] = src[i];
+    dst[2 * i + 1] = src[i];
+  }
+}
+
+void MapRow(const std::uint16_t* __restrict src, const std::int32_t* __restrict map, int n,
+            std::uint16_t* __restrict dst) {
+  for (int i = 0; i < n; ++i) dst[i] = src[map[i]];
+}
+
+void FilterRow(const std::uint16_t* __restrict src, int n, std::uint16_t* __restrict dst) {
+  if (n <= 0) return;
+  auto tap = [](unsigned a, unsigned b, unsigned c) {
+    unsigned r = (((a >> 10) & 31) + 2 * ((b >> 10) & 31) + ((c >> 10) & 31) + 2) >> 2;
+    unsigned g = (((a >> 5) & 31) + 2 * ((b >> 5) & 31) + ((c >> 5) & 31) + 2) >> 2;
+    unsigned bl = ((a & 31) + 2 * (b & 31) + (c & 31) + 2) >> 2;
+    return static_cast<std::uint16_t>(r << 10 | g << 5 | bl);
+  };
+  if (n == 1) {
+    dst[0] = src[0];
+    return;
+  }
+  dst[0] = tap(src[0], src[0], src[1]);
+  for (int i = 1; i < n - 1; ++i) dst[i] = tap(src[i - 1], src[i], src[i + 1]);
+  dst[n - 1] = tap(src[n - 2], src[n - 1], src[n - 1]);
+}
+
+}  // namespace board

@@ -1,0 +1,224 @@
+#include "board/test_pattern.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace board {
+namespace {
+
+constexpr Ycc kBlack{16, 128, 128};
+constexpr Ycc kWhite{235, 128, 128};
+constexpr std::uint64_t kMicrosPerSecond = 1'000'000;
+
+// 5 x 7 glyphs; bit 4 of each row is the leftmost column.
+constexpr std::uint8_t kDigitGlyphs[10][kGlyphHeight] = {
+    {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E},  // 0
+    {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E},  // 1
+    {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F},  // 2
+    {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E},  // 3
+    {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02},  // 4
+    {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E},  // 5
+    {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E},  // 6
+    {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08},  // 7
+    {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E},  // 8
+    {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C},  // 9
+};
+constexpr std::uint8_t kColonGlyph[kGlyphHeight] = {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00};
+constexpr std::uint8_t kPointGlyph[kGlyphHeight] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C};
+constexpr std::uint8_t kBlankGlyph[kGlyphHeight] = {};
+
+std::uint8_t ClampByte(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+
+}  // namespace
+
+const BarColour kBars[kBarCount] = {
+    {"white", 191, 191, 191}, {"yellow", 191, 191, 0}, {"cyan", 0, 191, 191}, {"green", 0, 191, 0},
+    {"magenta", 191, 0, 191}, {"red", 191, 0, 0},      {"blue", 0, 0, 191},   {"black", 0, 0, 0},
+};
+
+const char* NameOf(Picture picture) {
+  switch (picture) {
+    case Picture::Bars: return "bars";
+    case Picture::Pattern: return "pattern";
+    case Picture::None: break;
+  }
+  return "none";
+}
+
+Ycc YccFromRgb(int r, int g, int b) {
+  double y = 16 + (65.481 * r + 128.553 * g + 24.966 * b) / 255.0;
+  double cb = 128 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255.0;
+  double cr = 128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255.0;
+  return {ClampByte(y), ClampByte(cb), ClampByte(cr)};
+}
+
+const std::uint8_t* GlyphOf(char c) {
+  if (c >= '0' && c <= '9') return kDigitGlyphs[c - '0'];
+  if (c == ':') return kColonGlyph;
+  if (c == '.') return kPointGlyph;
+  return kBlankGlyph;
+}
+
+void Raster::Resize(int width, int height) {
+  width_ = width;
+  height_ = height;
+  stride_ = (width + 1 + 15) / 16 * 16;
+  std::size_t size = static_cast<std::size_t>(stride_) * (height + 1);
+  y_.assign(size, kBlack.y);
+  cb_.assign(size, kBlack.cb);
+  cr_.assign(size, kBlack.cr);
+}
+
+void Raster::Fill(int x0, int y0, int x1, int y1, Ycc colour) {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, width_);
+  y1 = std::min(y1, height_);
+  if (x0 >= x1) return;
+  for (int line = y0; line < y1; ++line) {
+    std::memset(Y(line) + x0, colour.y, static_cast<std::size_t>(x1 - x0));
+    std::memset(Cb(line) + x0, colour.cb, static_cast<std::size_t>(x1 - x0));
+    std::memset(Cr(line) + x0, colour.cr, static_cast<std::size_t>(x1 - x0));
+  }
+}
+
+void Raster::CopyFrom(const Raster& other, int x0, int y0, int x1, int y1) {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, width_);
+  y1 = std::min(y1, height_);
+  if (x0 >= x1) return;
+  auto n = static_cast<std::size_t>(x1 - x0);
+  for (int line = y0; line < y1; ++line) {
+    std::memcpy(Y(line) + x0, other.Y(line) + x0, n);
+    std::memcpy(Cb(line) + x0, other.Cb(line) + x0, n);
+    std::memcpy(Cr(line) + x0, other.Cr(line) + x0, n);
+  }
+}
+
+void TestPatternGenerator::Configure(Picture picture, int width, int height) {
+  picture_ = picture;
+  width_ = width;
+  height_ = height;
+  int bandTop = height * kBandTopNumerator / kBandTopDenominator / 2 * 2;
+  int band = height - bandTop;
+  elementWidth_ = width / 10;
+  elementTop_ = (bandTop + band / 8) / 2 * 2;
+  elementBottom_ = (bandTop + band / 2 - band / 8) / 2 * 2;
+  scaleX_ = std::max(1, width / 240);
+  scaleY_ = 2 * scaleX_;
+  textTop_ = (bandTop + band / 2 + band / 8) / 2 * 2;
+  textLeft_ = width / 16;
+  background_.Resize(width, height);
+  DrawBackground();
+  drawnCount_ = 0;
+}
+
+void TestPatternGenerator::DrawBackground() {
+  int bandTop = height_ * kBandTopNumerator / kBandTopDenominator / 2 * 2;
+  if (picture_ == Picture::Bars) {
+    for (int i = 0; i < kBarCount; ++i) {
+      const BarColour& bar = kBars[i];
+      background_.Fill(i * width_ / kBarCount, 0, (i + 1) * width_ / kBarCount, bandTop,
+                       YccFromRgb(bar.r, bar.g, bar.b));
+    }
+  } else if (picture_ == Picture::Pattern) {
+    // A cross-hatch: lines two samples wide every sixteenth of the width, two lines high (one in
+    // each field) every twelfth of the height.
+    Ycc line = YccFromRgb(191, 191, 191);
+    for (int i = 0; i <= 16; ++i) {
+      int x = std::min(i * width_ / 16, width_ - 2);
+      background_.Fill(x, 0, x + 2, bandTop, line);
+    }
+    for (int i = 0; i < 12; ++i) {
+      int y = i * bandTop / 12 / 2 * 2;
+      background_.Fill(0, y, width_, y + 2, line);
+    }
+  }
+}
+
+int TestPatternGenerator::ElementLeft(std::uint64_t micros) const {
+  // Half the picture width per second, entering at the left and wrapping.
+  auto span = static_cast<std::uint64_t>(width_ + elementWidth_);
+  auto travelled = micros * static_cast<std::uint64_t>(width_) / (2 * kMicrosPerSecond);
+  return static_cast<int>(travelled % span) - elementWidth_;
+}
+
+void TestPatternGenerator::FormatText(const FrameStamp& stamp, char (&text)[kTextLength + 1]) {
+  std::uint64_t frame = stamp.frame % 1'000'000;
+  std::uint64_t ms = stamp.fieldMicros[0] / 1000;
+  unsigned values[] = {static_cast<unsigned>(ms / 3'600'000 % 100), static_cast<unsigned>(ms / 60'000 % 60),
+                       static_cast<unsigned>(ms / 1000 % 60), static_cast<unsigned>(ms % 1000)};
+  char* p = text;
+  for (int i = 5; i >= 0; --i) {
+    p[i] = static_cast<char>('0' + frame % 10);
+    frame /= 10;
+  }
+  p += 6;
+  *p++ = ' ';
+  *p++ = ' ';
+  for (int part = 0; part < 4; ++part) {
+    int digits = part == 3 ? 3 : 2;
+    unsigned v = values[part];
+    for (int i = digits - 1; i >= 0; --i) {
+      p[i] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    }
+    p += digits;
+    if (part < 2) *p++ = ':';
+    if (part == 2) *p++ = '.';
+  }
+  *p = '\0';
+}
+
+void TestPatternGenerator::DrawElement(Raster& raster, int field, int left) {
+  int x0 = std::max(left, 0), x1 = std::min(left + elementWidth_, width_);
+  for (int line = elementTop_ + field; line < elementBottom_; line += 2) {
+    if (x0 >= x1) break;
+    auto n = static_cast<std::size_t>(x1 - x0);
+    std::memset(raster.Y(line) + x0, kWhite.y, n);
+    std::memset(raster.Cb(line) + x0, kWhite.cb, n);
+    std::memset(raster.Cr(line) + x0, kWhite.cr, n);
+  }
+}
+
+void TestPatternGenerator::DrawText(Raster& raster, const char* text) {
+  for (int row = 0; row < kGlyphHeight; ++row) {
+    for (int sub = 0; sub < scaleY_; ++sub) {
+      int line = textTop_ + row * scaleY_ + sub;
+      if (line >= height_) return;
+      std::uint8_t* y = raster.Y(line);
+      for (int i = 0; text[i] != '\0'; ++i) {
+        std::uint8_t bits = GlyphOf(text[i])[row];
+        int cell = textLeft_ + i * kGlyphAdvance * scaleX_;
+        for (int col = 0; col < kGlyphWidth; ++col) {
+          if ((bits & (0x10 >> col)) == 0) continue;
+          int x = cell + col * scaleX_;
+          for (int k = 0; k < scaleX_ && x + k < width_; ++k) y[x + k] = kWhite.y;
+        }
+      }
+    }
+  }
+}
+
+void TestPatternGenerator::Render(Raster& raster, const FrameStamp& stamp) {
+  if (picture_ == Picture::None) return;
+  for (int i = 0; i < drawnCount_; ++i) {
+    const Area& a = drawn_[i];
+    raster.CopyFrom(background_, a.x0, a.y0, a.x1, a.y1);
+  }
+  drawnCount_ = 0;
+  for (int field = 0; field < 2; ++field) {
+    int left = ElementLeft(stamp.fieldMicros[field]);
+    DrawElement(raster, field, left);
+    drawn_[drawnCount_++] = {left, elementTop_, left + elementWidth_, elementBottom_};
+  }
+  char text[kTextLength + 1];
+  FormatText(stamp, text);
+  DrawText(raster, text);
+  drawn_[drawnCount_++] = {textLeft_, textTop_, textLeft_ + kTextLength * kGlyphAdvance * scaleX_,
+                           textTop_ + kGlyphHeight * scaleY_};
+}
+
+}  // namespace board

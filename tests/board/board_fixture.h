@@ -1,0 +1,95 @@
+// A board driven with raw packets in the capture driver's layouts, on the virtual clock, with
+// client DIB blocks and helpers that read pixels back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "board/board.h"
+#include "board/escape_client.h"
+#include "board/frame_engine.h"
+#include "win16/clock.h"
+#include "win16/memory.h"
+
+namespace boardtest {
+
+struct Rgb {
+  int r, g, b;  // 5-bit components
+};
+
+inline Rgb Unpack(std::uint16_t p) { return {(p >> 10) & 31, (p >> 5) & 31, p & 31}; }
+
+// A client DIB of 16 bits per pixel in a platform block.
+struct Dib {
+  win16::Block block;
+  int width = 0, height = 0;
+  bool bottomUp = true;
+  std::uint32_t Stride() const { return board::DibStride(width); }
+  // Pixel (x, y) counted from the top of the picture.
+  std::uint16_t At(int x, int y) const {
+    int row = bottomUp ? height - 1 - y : y;
+    std::uint16_t p = 0;
+    std::memcpy(&p, block.host + static_cast<std::size_t>(row) * Stride() + 2 * static_cast<std::size_t>(x), 2);
+    return p;
+  }
+  Rgb Pixel(int x, int y) const { return Unpack(At(x, y)); }
+};
+
+class BoardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    win16::SetClockMode(win16::ClockMode::Virtual);
+    // Start each test at a frame boundary well past the previous test's time.
+    std::uint64_t now = win16::ClockMicros() + 10'000'000;
+    base_ = now - now % 1'001'000 + 1'001'000;  // a common boundary of both standards' frames
+    win16::SetVirtualClock(base_);
+  }
+  void TearDown() override {
+    for (const Dib& d : dibs_) win16::FreeBlock(d.block.base);
+    win16::SetClockMode(win16::ClockMode::Real);
+  }
+
+  // A DIB of `width` x `height` whose block is `extra` bytes larger (or smaller) than the image.
+  Dib& NewDib(int width, int height, int extra = 0) {
+    Dib d;
+    d.width = width;
+    d.height = height;
+    d.block = win16::AllocBlock(static_cast<DWORD>(static_cast<int>(board::DibStride(width)) * height + extra));
+    EXPECT_TRUE(d.block);
+    dibs_.push_back(d);
+    return dibs_.back();
+  }
+
+  // Moves the clock to the start of frame `n` of `standard` after the test's start.
+  void GoToFrame(board::Standard standard, std::uint64_t n) {
+    win16::SetVirtualClock(board::FrameStartMicros(standard, board::FrameAt(standard, base_) + n));
+  }
+
+  board::EscapeClient::Answer Capture(Dib& dib, bool pal, bool filter = false) {
+    return board::CaptureInto(client_, dib.block.base, pal, dib.width, dib.height, filter);
+  }
+
+  board::Board board_;
+  board::EscapeClient client_{board_};
+  std::deque<Dib> dibs_;  // references stay valid
+  std::uint64_t base_ = 0;
+};
+
+// The R'G'B' of a 75% bar reduced to 5 bits.
+inline Rgb BarRgb(int bar) {
+  const board::BarColour& c = board::kBars[bar];
+  return {c.r >> 3, c.g >> 3, c.b >> 3};
+}
+
+inline bool Near(const Rgb& a, const Rgb& b, int tolerance = 1) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+inline std::ostream& operator<<(std::ostream& os, const Rgb& c) {
+  return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+}  // namespace boardtest
