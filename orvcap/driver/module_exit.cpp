@@ -5,7 +5,7 @@
 #include "driver/module_data.h"
 #include "hw/engine.h"
 #include "win16/thunk.h"
-#include "win16/user.h"
+#include "win16/gdi.h"
 
 WORD ThunkConnectStub(FARPTR moduleFileName, FARPTR companionFileName, HINSTANCE hInst, DWORD dwReason) {
   // The thunk's code selector: the segment through which the 32-bit side enters the module.
