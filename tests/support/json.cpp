@@ -198,3 +198,20 @@ long long JsonValue::Integer() const { return std::strtoll(text.c_str(), nullptr
 std::optional<JsonValue> ParseJson(std::string_view text) { return Reader(text).Document(); }
 
 }  // namespace orvcap_test
+
+namespace orvcap_test {
+
+bool IsJsonObject(std::string_view line) {
+  auto v = ParseJson(line);
+  return v && v->kind == JsonValue::Kind::Object;
+}
+
+std::string JsonField(std::string_view line, std::string_view key) {
+  auto v = ParseJson(line);
+  if (!v || v->kind != JsonValue::Kind::Object) return {};
+  const JsonValue* m = v->Find(key);
+  if (m == nullptr) return {};
+  return m->text;
+}
+
+}  // namespace orvcap_test

@@ -30,3 +30,13 @@ struct JsonValue {
 std::optional<JsonValue> ParseJson(std::string_view text);
 
 }  // namespace orvcap_test
+
+namespace orvcap_test {
+
+// For trace lines: true when `line` is exactly one JSON object.
+bool IsJsonObject(std::string_view line);
+// The value of member `key` of the object in `line` as JSON text would show it: a string without
+// its quotes, a number as written; empty when there is no such member.
+std::string JsonField(std::string_view line, std::string_view key);
+
+}  // namespace orvcap_test

@@ -201,6 +201,14 @@ std::optional<std::vector<std::string>> RegistryListSubkeys(std::string_view key
   return names;
 }
 
+RegistryOutcome SaveRegistry() {
+  PlatformRegistry& r = Registry();
+  std::lock_guard lock(r.mutex);
+  RegistryOutcome outcome;
+  if (!SaveRegistryLocked(r, outcome.message)) outcome.code = ERROR_CANTWRITE;
+  return outcome;
+}
+
 RegistryStore RegistrySnapshot() {
   std::lock_guard lock(Registry().mutex);
   return Registry().store;

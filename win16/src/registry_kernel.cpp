@@ -116,7 +116,8 @@ LONG RegQueryValueEx(HKEY key, const char* name, DWORD* /*reserved*/, DWORD* typ
     status = win16::QueryValueLocked(r, key, name, type, data, cbData, path, copied);
   }
   win16::TraceLine("RegQueryValueEx").Arg("hKey", key).Arg("path", win16::JoinKeyPath(path))
-      .Arg("name", win16::Text(name)).Arg("type", type == nullptr ? -1 : std::int64_t{*type})
+      .Arg("name", win16::Text(name))
+      .Arg("type", type != nullptr && (status == ERROR_SUCCESS || status == ERROR_MORE_DATA) ? std::int64_t{*type} : -1)
       .Hex("data", std::span<const std::uint8_t>(data, copied)).Arg("cbBuffer", cbBuffer)
       .Arg("cbData", cbData == nullptr ? -1 : std::int64_t{*cbData}).Result(status);
   return status;

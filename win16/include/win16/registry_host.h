@@ -27,6 +27,8 @@ enum class RegistryStart {
 
 // Makes `path` the store's file. False when the file exists but cannot be read or parsed; then
 // `error` is "path:line: what" (or "path: reason"), the store is empty and refuses changes.
+// Keys open at the time stay open and name the same paths in the new store. An empty path keeps
+// the store in memory.
 bool UseRegistryFile(const std::string& path, RegistryStart start, std::string& error);
 // An empty store that is never written anywhere. Open keys are forgotten.
 void UseMemoryRegistry();
@@ -63,6 +65,9 @@ std::optional<RegistryValue> RegistryGetValue(std::string_view keyPath, std::str
 std::optional<std::vector<RegistryValue>> RegistryListValues(std::string_view keyPath);
 // The names of a key's subkeys, or nothing when the key does not exist.
 std::optional<std::vector<std::string>> RegistryListSubkeys(std::string_view keyPath);
+// Writes the store to its file now, as every change does (refused while the store refuses
+// changes; nothing to do for a store in memory).
+RegistryOutcome SaveRegistry();
 // A copy of the whole store.
 RegistryStore RegistrySnapshot();
 

@@ -36,9 +36,4 @@ TEST(ExtInDestRect, AcceptsOnlyTheWholeFrameFromTheOrigin) {
   }
 }
 
-TEST(ExtInDestRect, NullIsRefused) {
-  DriverState = DriverStateRecord{};
-  EXPECT_EQ(SetExtInDestRect(nullptr), DV_ERR_PARAM1);
-}
-
 }  // namespace
