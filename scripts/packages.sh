@@ -16,4 +16,7 @@ install_packages() {
 }
 
 # Packages every build needs.
-BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev pkg-config)
+BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev pkg-config libavformat-dev libavcodec-dev
+  libavutil-dev zlib1g-dev)
+# Packages the tests need besides: ffprobe reads the files the tool writes.
+TEST_PACKAGES=(ffmpeg)
