@@ -354,9 +354,10 @@ TEST_F(StreamTest, AFailedStreamTimeEndsTheEventAndIsWhatGetPositionReports) {
   ASSERT_EQ(Add(h), DV_ERR_OK);
   win16::Block time = Client(sizeof(MMTIME));
   auto* mmtime = reinterpret_cast<MMTIME*>(time.host);
+  auto ms = [&] { return DWORD{mmtime->u.ms}; };
   ASSERT_EQ(Send(DVM_STREAM_GETPOSITION, static_cast<LPARAM>(time.base), 8), DV_ERR_OK);
-  EXPECT_EQ(mmtime->wType, TIME_MS);
-  EXPECT_EQ(mmtime->u.ms, 0u);
+  EXPECT_EQ(WORD{mmtime->wType}, TIME_MS);
+  EXPECT_EQ(ms(), 0u);
   EventAt(50);  // not streaming: nothing, not even the time
   EXPECT_EQ(driver.CallCount(), 1u);  // command 7 only
   ASSERT_EQ(Send(DVM_STREAM_START), DV_ERR_OK);
@@ -365,10 +366,10 @@ TEST_F(StreamTest, AFailedStreamTimeEndsTheEventAndIsWhatGetPositionReports) {
   EXPECT_EQ(DriverState.StreamTime, kNoStreamTime);
   EXPECT_EQ(h.hdr->dwFlags & VHDR_INQUEUE, VHDR_INQUEUE);
   ASSERT_EQ(Send(DVM_STREAM_GETPOSITION, static_cast<LPARAM>(time.base), 8), DV_ERR_OK);
-  EXPECT_EQ(mmtime->u.ms, kNoStreamTime);
+  EXPECT_EQ(ms(), kNoStreamTime);
   EventAt(120);
   ASSERT_EQ(Send(DVM_STREAM_GETPOSITION, static_cast<LPARAM>(time.base), 8), DV_ERR_OK);
-  EXPECT_EQ(mmtime->u.ms, 120u);
+  EXPECT_EQ(ms(), 120u);
 
   EXPECT_EQ(Send(DVM_STREAM_GETPOSITION, static_cast<LPARAM>(time.base), 12), DV_ERR_NOTSUPPORTED);
   EXPECT_EQ(Send(DVM_STREAM_GETPOSITION, static_cast<LPARAM>(time.base), 0x10008), DV_ERR_NOTSUPPORTED);

@@ -1,7 +1,7 @@
 // Writes captured frames to a video file through libavformat: AVI by default (OpenDML past the
 // classic 1 GB limit), or the container the file name's extension names (NUT, for one; Matroska
-// refuses raw RGB). Frames are 16-bit
-// DIBs (RGB555, rows bottom-up); they are stored as rawvideo rgb555le, in a DIB stream for AVI.
+// refuses raw RGB). Frames are 16-bit DIBs (RGB555, rows bottom-up); they are stored as rawvideo
+// rgb555le, for AVI in a bottom-up DIB stream as they stand.
 #pragma once
 
 #include <cstdint>
