@@ -5,7 +5,9 @@
 namespace tool {
 
 BoardSession::~BoardSession() {
-  if (board_) win16::InstallDisplayDriver(previous_);
+  if (!board_) return;
+  win16::InstallFrameEventSource(previousEvents_);
+  win16::InstallDisplayDriver(previous_);
 }
 
 bool BoardSession::Start(const Context& context, std::string& error) {
@@ -17,7 +19,9 @@ bool BoardSession::Start(const Context& context, std::string& error) {
     if (!board::ApplyBoardWord(kind, value, config_, error)) return false;
   }
   board_ = std::make_unique<board::Board>(config_);
+  events_ = std::make_unique<board::BoardFrameEvents>(*board_);
   previous_ = win16::InstallDisplayDriver(board_.get());
+  previousEvents_ = win16::InstallFrameEventSource(events_.get());
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "board/frame_event_source.h"
 #include "tool.h"
 
 namespace tool {
@@ -17,7 +18,9 @@ class BoardSession {
   BoardSession(const BoardSession&) = delete;
   BoardSession& operator=(const BoardSession&) = delete;
 
-  // Builds the board from the options and installs it. False with the reason in `error`.
+  // Builds the board from the options and installs it as the display driver and the source of
+  // frame events. Start it before the driver module loads: the companion subscribes at attach.
+  // False with the reason in `error`.
   bool Start(const Context& context, std::string& error);
   board::Board& Board() { return *board_; }
   const board::BoardConfig& Config() const { return config_; }
@@ -25,7 +28,9 @@ class BoardSession {
  private:
   board::BoardConfig config_;
   std::unique_ptr<board::Board> board_;
+  std::unique_ptr<board::BoardFrameEvents> events_;
   win16::DisplayDriver* previous_ = nullptr;
+  win16::FrameEventSource* previousEvents_ = nullptr;
 };
 
 // The help text of the board options, for the verbs that take them.
