@@ -1,4 +1,5 @@
-// The module's single data segment: DriverState, the thunk's data and texts, the local heap.
+// The module's single data segment: DriverState, the thunk's data and texts, the dialogs' text
+// buffer, the local heap.
 #pragma once
 
 #include <cstddef>
@@ -7,10 +8,14 @@
 #include "module_definition.h"
 
 constexpr std::size_t kInstanceDataSize = 16;  // reserved at the start of every data segment
+constexpr std::size_t kDialogLineSize = 32;
 
 struct ModuleDataSegment {
   BYTE InstanceData[kInstanceDataSize];
   DriverStateRecord State;
+  // A list line of the Video Format dialog, formatted here so that LB_ADDSTRING can be given
+  // its far pointer.
+  char DialogLine[kDialogLineSize];
   alignas(4) BYTE LocalHeap[MODULE_HEAPSIZE];
 };
 

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "dialogs/module_resources.h"
 #include "driver/module_data.h"
 #include "win16/kernel.h"
+#include "win16/resources.h"
 
 ModuleDataSegment ModuleData{};
 DriverStateRecord& DriverState = ModuleData.State;
@@ -21,6 +23,7 @@ extern "C" HINSTANCE ModuleEntry() {
                                  static_cast<WORD>(offsetof(ModuleDataSegment, LocalHeap) + MODULE_HEAPSIZE));
   if (ModuleDataSelector == 0) return 0;
   HINSTANCE instance = ModuleDataSelector;  // a library's instance handle is its data segment
+  win16::RegisterModuleResources(instance, ModuleResources());
   ModuleStart(instance, MODULE_HEAPSIZE, "");
   return instance;
 }

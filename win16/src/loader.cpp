@@ -8,6 +8,7 @@
 
 #include "win16/entry_lock.h"
 #include "win16/kernel.h"
+#include "win16/resources.h"
 
 namespace win16 {
 namespace {
@@ -72,6 +73,7 @@ LoadedModule::~LoadedModule() {
       }
       if (wep_ != nullptr) wep_(0);
       LocalRelease();
+      UnregisterModuleResources(instance_);
     }
   }
   dlclose(handle_);
