@@ -37,6 +37,7 @@ constexpr BYTE kAdcChromaSleep = 0x02;      // set for composite, clear for S-Vi
 
 // DecoderSetPicture.
 constexpr WORD kPictureValueMask = 0xFF;  // the picture values use the low 8 bits
+constexpr WORD kRegisterByteMask = 0xFF;  // a register takes the low 8 bits of a 9-bit value
 constexpr WORD kBrightnessOffset = 128;
 constexpr WORD kVFromUOffset = 74;
 constexpr WORD kNinthBit = 0x100;
@@ -128,15 +129,16 @@ WORD DecoderSelectInput(INT16 connector) {
 }
 
 WORD DecoderSetPicture(WORD contrast, WORD brightness, WORD color) {
-  WORD brightnessByte = static_cast<WORD>(((brightness & kPictureValueMask) + kBrightnessOffset) & 0xFF);
+  WORD brightnessByte =
+      static_cast<WORD>(((brightness & kPictureValueMask) + kBrightnessOffset) & kRegisterByteMask);
   WORD contrastValue = static_cast<WORD>(2 * (contrast & kPictureValueMask));
   WORD uValue = static_cast<WORD>(2 * (color & kPictureValueMask));
   WORD vValue = uValue >= kVFromUOffset ? static_cast<WORD>(uValue - kVFromUOffset) : 0;
 
   DecoderWrite(kRegBright, static_cast<BYTE>(brightnessByte));
-  DecoderWrite(kRegContrastLo, static_cast<BYTE>(contrastValue & 0xFF));
-  DecoderWrite(kRegSatULo, static_cast<BYTE>(uValue & 0xFF));
-  DecoderWrite(kRegSatVLo, static_cast<BYTE>(vValue & 0xFF));
+  DecoderWrite(kRegContrastLo, static_cast<BYTE>(contrastValue & kRegisterByteMask));
+  DecoderWrite(kRegSatULo, static_cast<BYTE>(uValue & kRegisterByteMask));
+  DecoderWrite(kRegSatVLo, static_cast<BYTE>(vValue & kRegisterByteMask));
   BYTE control = DriverState.DecoderControl;
   control = WithBit(control, kControlSatUMsb, (uValue & kNinthBit) != 0);
   control = WithBit(control, kControlSatVMsb, (vValue & kNinthBit) != 0);

@@ -117,10 +117,14 @@ TEST_F(HardwareTest, ApplyStandardIgnoresFailuresAfterTheWindow) {
   driver.AnswerCommand(13, 0);
   driver.AnswerCommand(12, -1);
   driver.AnswerUnit(kOpUnitWrite, 0);
-  driver.AnswerDecoder(kOpDecoderWrite, 0);
+  driver.FailCall(30, -1);  // a write in the middle of the decoder table
   DriverState.Source.InputStandard = 0;
   EXPECT_EQ(ApplyVideoStandard(0), 1);
-  EXPECT_EQ(driver.Records().size(), 47u);
+  std::vector<EscapeRecord> records = driver.Records();
+  ASSERT_EQ(records.size(), 47u);
+  EXPECT_EQ(records[29].code, 10004);
+  EXPECT_EQ(records[29].result, -1);
+  EXPECT_EQ(records.back().Selector(), 12u);
   EXPECT_EQ(DriverState.ExtInWidth, 370);
 }
 
