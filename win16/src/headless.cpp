@@ -149,6 +149,11 @@ ScriptAction ScriptAction::Close() {
   a.kind = Kind::Close;
   return a;
 }
+ScriptAction ScriptAction::EndSession() {
+  ScriptAction a;
+  a.kind = Kind::EndSession;
+  return a;
+}
 ScriptAction ScriptAction::Run(std::function<void(HWND)> run) {
   ScriptAction a;
   a.kind = Kind::Run;
@@ -195,7 +200,7 @@ bool ParseDialogScript(std::string_view text, std::vector<ScriptAction>& actions
     } else if (verb == "close" && w.size() == 1) {
       a = ScriptAction::Close();
     } else if (verb == "endsession" && w.size() == 1) {
-      a.kind = ScriptAction::Kind::EndSession;
+      a = ScriptAction::EndSession();
     } else {
       return fail("not understood: " + line);
     }
@@ -295,6 +300,12 @@ InputEvent HeadlessDesktop::NextInput(HWND dialog, std::optional<std::uint64_t> 
   if (a.kind == ScriptAction::Kind::Click || a.kind == ScriptAction::Kind::Scroll ||
       a.kind == ScriptAction::Kind::Choose) {
     if (!Resolve(dialog, a, event.control)) {
+      event = InputEvent{};
+      event.kind = InputEvent::Kind::Quit;
+      return event;
+    }
+    if (a.kind == ScriptAction::Kind::Scroll && FindWindow(event.control)->kind != WindowKind::ScrollBar) {
+      error_ = "line " + std::to_string(a.sourceLine) + ": " + Quoted(a.control) + " is not a scroll bar";
       event = InputEvent{};
       event.kind = InputEvent::Kind::Quit;
       return event;

@@ -50,6 +50,7 @@ struct ScriptAction {
   static ScriptAction Key(WORD key, bool shift = false, bool alt = false);
   static ScriptAction Wait(std::uint32_t millis);
   static ScriptAction Close();
+  static ScriptAction EndSession();
   static ScriptAction Run(std::function<void(HWND)> run);
 };
 
