@@ -14,6 +14,14 @@ namespace {
 
 constexpr WORD kExtendedSignature = 0xFFFF;  // the DIALOGEX form starts with version 1, 0xFFFF
 
+// The menu and class of a dialog: 0 for none, 0xFFFF and a number, or a text.
+ResourceId NoneNumberOrText(ByteReader& in) {
+  std::size_t start = in.offset();
+  if (in.Read<WORD>() == 0) return ResourceId::Number(0);
+  in.Seek(start);
+  return in.NumberOrText();
+}
+
 }  // namespace
 
 WORD ClassAtom(const ResourceId& windowClass) {
@@ -44,8 +52,8 @@ bool ParseDialogTemplate(std::span<const std::uint8_t> bytes, DialogTemplate& ou
   out.y = in.Read<INT16>();
   out.cx = in.Read<INT16>();
   out.cy = in.Read<INT16>();
-  out.menu = in.NumberOrText();
-  out.windowClass = in.NumberOrText();
+  out.menu = NoneNumberOrText(in);
+  out.windowClass = NoneNumberOrText(in);
   out.caption = in.Utf16();
   if (out.style & DS_SETFONT) {
     out.pointSize = in.Read<WORD>();
