@@ -199,7 +199,7 @@ void EndDialog(HWND dialog, INT16 result) {
     w->ended = true;
     w->result = result;
   }
-  TraceLine("EndDialog").Arg("dialog", dialog).Arg("result", result).Result(isDialog ? 1 : 0);
+  TraceLine("EndDialog").Arg("dialog", dialog).Arg("nResult", result).Result(isDialog ? 1 : 0);
 }
 
 HWND GetDlgItem(HWND dialog, INT16 id) {
