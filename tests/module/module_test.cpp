@@ -101,6 +101,9 @@ TEST(Tool, InfoPrintsTheModuleAndItsFirstAnswers) {
   EXPECT_NE(out.find("DRV_LOAD:            1"), std::string::npos);
   EXPECT_NE(out.find("DVM_GETVIDEOAPIVER:  0 (version 4)"), std::string::npos);
   EXPECT_NE(out.find("DRV_OPEN, no parms:  1"), std::string::npos);
+  EXPECT_NE(out.find("FileDescription   Video For Windows Capture Driver  (040904e4)"), std::string::npos) << out;
+  EXPECT_NE(out.find("OriginalFilename  ORVCAP.DRV  (040904e4)"), std::string::npos);
+  EXPECT_NE(out.find("InternalName      ORVCAP  (040904e4)"), std::string::npos);
 }
 
 TEST(Tool, ExitStatusesAndErrors) {
