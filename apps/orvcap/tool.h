@@ -40,6 +40,7 @@ struct Verb {
 Verb InfoVerb();
 Verb SetupVerb();
 Verb SettingsVerb();
+Verb DialogVerb();
 
 int RunTool(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err);
 

@@ -26,8 +26,7 @@ bool ReadFarText(LPARAM pointer, std::string& text) {
 // Keeps the selected line of a list box in view.
 void ShowSelection(Window& list) {
   if (list.selection < 0 || list.rect.height <= 0) return;
-  int itemHeight = std::max(1, list.baseUnits.y);
-  int visible = std::max(1, (list.rect.height - 4) / itemHeight);
+  int visible = VisibleLines(list);
   if (list.selection < list.topLine) list.topLine = list.selection;
   if (list.selection >= list.topLine + visible) list.topLine = list.selection - visible + 1;
 }

@@ -88,6 +88,17 @@ void ChooseLine(Window& dialog, Window& list, int line, bool doubleClick) {
   }
 }
 
+// The list box scrolls itself; the dialog is not told.
+void ScrollListTo(Window& list, int top) {
+  int visible = VisibleLines(list);
+  int maxTop = std::max(0, static_cast<int>(list.lines.size()) - visible);
+  int clamped = std::clamp(top, 0, maxTop);
+  if (clamped != list.topLine) {
+    list.topLine = clamped;
+    Changed(list);
+  }
+}
+
 HWND NextTabStop(const Window& dialog, HWND from, bool backwards) {
   std::vector<HWND> stops;
   for (HWND child : dialog.children) {
@@ -132,7 +143,7 @@ Window* DefaultButton(const Window& dialog) {
 void ListKey(Window& dialog, Window& list, WORD key) {
   int count = static_cast<int>(list.lines.size());
   if (count == 0) return;
-  int page = std::max(1, (list.rect.height - 4) / std::max(1, list.baseUnits.y));
+  int page = VisibleLines(list);
   int line = list.selection;
   switch (key) {
     case VK_UP: line = std::max(0, line - 1); break;
@@ -274,6 +285,9 @@ void ApplyInput(HWND handle, const InputEvent& event) {
       break;
     case InputEvent::Kind::ChooseLine:
       if (control != nullptr) ChooseLine(*dialog, *control, event.line, event.doubleClick);
+      break;
+    case InputEvent::Kind::ScrollList:
+      if (control != nullptr && control->kind == WindowKind::ListBox) ScrollListTo(*control, event.line);
       break;
     case InputEvent::Kind::Key:
       Key(*dialog, event);

@@ -230,99 +230,86 @@ HeadlessDesktop& HeadlessDesktop::Then(ScriptAction action) {
   return *this;
 }
 
-bool HeadlessDesktop::Resolve(HWND dialog, const ScriptAction& action, HWND& control) {
-  Window* c = FindScriptControl(dialog, action.control);
-  if (c == nullptr) {
-    error_ = "line " + std::to_string(action.sourceLine) + ": the dialog has no control " + Quoted(action.control);
-    return false;
-  }
-  control = c->handle;
-  return true;
-}
-
 InputEvent HeadlessDesktop::NextInput(HWND dialog, std::optional<std::uint64_t> deadlineMicros) {
   InputEvent event;
-  if (!error_.empty()) {
-    event.kind = InputEvent::Kind::Quit;
-    return event;
-  }
+  event.kind = InputEvent::Kind::Quit;
+  if (!error_.empty()) return event;
   if (next_ >= actions_.size()) {
     if (onScriptEnd) onScriptEnd(dialog);
-    event.kind = InputEvent::Kind::Quit;
     return event;
   }
   const ScriptAction& a = actions_[next_];
-  switch (a.kind) {
-    case ScriptAction::Kind::Wait: {
-      if (!waitUntil_) waitUntil_ = ClockMicros() + std::uint64_t{a.millis} * 1000;
-      std::uint64_t until = deadlineMicros ? std::min(*deadlineMicros, *waitUntil_) : *waitUntil_;
-      if (GetClockMode() == ClockMode::Virtual) {
-        SetVirtualClock(until);
-      } else {
-        WaitForClock(until);
-      }
-      if (ClockMicros() >= *waitUntil_) {
-        waitUntil_.reset();
-        ++next_;
-      }
-      return event;
+  if (a.kind == ScriptAction::Kind::Wait) {
+    if (!waitUntil_) waitUntil_ = ClockMicros() + std::uint64_t{a.millis} * 1000;
+    std::uint64_t until = deadlineMicros ? std::min(*deadlineMicros, *waitUntil_) : *waitUntil_;
+    if (GetClockMode() == ClockMode::Virtual) {
+      SetVirtualClock(until);
+    } else {
+      WaitForClock(until);
     }
-    case ScriptAction::Kind::Run:
-      if (a.run) a.run(dialog);
+    if (ClockMicros() >= *waitUntil_) {
+      waitUntil_.reset();
       ++next_;
-      return event;
+    }
+    return InputEvent{};
+  }
+  ++next_;
+  if (a.kind == ScriptAction::Kind::Run) {
+    if (a.run) a.run(dialog);
+    return InputEvent{};
+  }
+  if (!ScriptEvent(dialog, a, event, error_)) event.kind = InputEvent::Kind::Quit;
+  return event;
+}
+
+bool ScriptEvent(HWND dialog, const ScriptAction& a, InputEvent& event, std::string& error) {
+  event = InputEvent{};
+  auto fail = [&](const std::string& why) {
+    error = "line " + std::to_string(a.sourceLine) + ": " + why;
+    return false;
+  };
+  const Window* control = nullptr;
+  if (a.kind == ScriptAction::Kind::Click || a.kind == ScriptAction::Kind::Scroll ||
+      a.kind == ScriptAction::Kind::Choose) {
+    control = FindScriptControl(dialog, a.control);
+    if (control == nullptr) return fail("the dialog has no control " + Quoted(a.control));
+    event.control = control->handle;
+  }
+  switch (a.kind) {
     case ScriptAction::Kind::Click:
       event.kind = InputEvent::Kind::Click;
-      break;
+      return true;
     case ScriptAction::Kind::Scroll:
+      if (control->kind != WindowKind::ScrollBar) return fail(Quoted(a.control) + " is not a scroll bar");
       event.kind = InputEvent::Kind::Scroll;
       event.code = a.code;
       event.position = a.position;
-      break;
+      return true;
     case ScriptAction::Kind::Choose:
+      if (control->kind != WindowKind::ListBox || a.line >= static_cast<int>(control->lines.size())) {
+        return fail(Quoted(a.control) + " has no line " + std::to_string(a.line));
+      }
       event.kind = InputEvent::Kind::ChooseLine;
       event.line = a.line;
       event.doubleClick = a.doubleClick;
-      break;
+      return true;
     case ScriptAction::Kind::Key:
       event.kind = InputEvent::Kind::Key;
       event.key = a.key;
       event.shift = a.shift;
       event.alt = a.alt;
-      break;
+      return true;
     case ScriptAction::Kind::Close:
       event.kind = InputEvent::Kind::Close;
-      break;
+      return true;
     case ScriptAction::Kind::EndSession:
       event.kind = InputEvent::Kind::EndSession;
+      return true;
+    case ScriptAction::Kind::Wait:
+    case ScriptAction::Kind::Run:
       break;
   }
-  if (a.kind == ScriptAction::Kind::Click || a.kind == ScriptAction::Kind::Scroll ||
-      a.kind == ScriptAction::Kind::Choose) {
-    if (!Resolve(dialog, a, event.control)) {
-      event = InputEvent{};
-      event.kind = InputEvent::Kind::Quit;
-      return event;
-    }
-    if (a.kind == ScriptAction::Kind::Scroll && FindWindow(event.control)->kind != WindowKind::ScrollBar) {
-      error_ = "line " + std::to_string(a.sourceLine) + ": " + Quoted(a.control) + " is not a scroll bar";
-      event = InputEvent{};
-      event.kind = InputEvent::Kind::Quit;
-      return event;
-    }
-    if (a.kind == ScriptAction::Kind::Choose) {
-      const Window* list = FindWindow(event.control);
-      if (list->kind != WindowKind::ListBox || a.line >= static_cast<int>(list->lines.size())) {
-        error_ = "line " + std::to_string(a.sourceLine) + ": " + Quoted(a.control) + " has no line " +
-                 std::to_string(a.line);
-        event = InputEvent{};
-        event.kind = InputEvent::Kind::Quit;
-        return event;
-      }
-    }
-  }
-  ++next_;
-  return event;
+  return fail("not an action on the dialog");
 }
 
 void HeadlessDesktop::DialogShown(HWND) { ++shown_; }
@@ -333,7 +320,7 @@ std::string DescribeDialog(HWND dialog) {
   const Window* d = FindWindow(dialog);
   if (d == nullptr) return {};
   std::ostringstream out;
-  out << "dialog " << Quoted(d->text) << "\n";
+  out << "dialog " << Quoted(d->text) << (d->ended ? ": ended with " + std::to_string(d->result) : ": open") << "\n";
   for (HWND child : d->children) {
     const Window* c = FindWindow(child);
     if (c == nullptr) continue;

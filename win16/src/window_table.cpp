@@ -93,6 +93,12 @@ char Mnemonic(const std::string& text) {
   return 0;
 }
 
+int VisibleLines(const Window& list) {
+  constexpr int kBorder = 2;
+  int inner = list.rect.height - ((list.style & WS_BORDER) ? 2 * kBorder : 0);
+  return std::max(1, inner / std::max(1, list.baseUnits.y));
+}
+
 PixelRect DialogUnitsToPixels(const UnitRect& units, BaseUnits base) {
   // MulDiv: the product divided and rounded half away from zero.
   auto scale = [](int value, int factor, int divisor) {

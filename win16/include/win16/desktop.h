@@ -19,6 +19,7 @@ struct InputEvent {
     Click,       // a mouse click on a control
     Scroll,      // a scroll bar reports `code` (and `position` for the thumb codes)
     ChooseLine,  // a click on line `line` of a list box (`doubleClick`: a double click)
+    ScrollList,  // a list box's own scroll bar (or the wheel) brings line `line` to its top
     Key,         // a key press: `key` is a virtual-key code, with the shift and Alt states
     Close,       // the close box of the caption (WM_CLOSE)
     EndSession,  // the system ends (WM_ENDSESSION with wParam 1)

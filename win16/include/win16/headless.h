@@ -79,7 +79,6 @@ class HeadlessDesktop : public InputDriver, public Renderer {
   std::size_t DialogsShown() const { return shown_; }
 
  private:
-  bool Resolve(HWND dialog, const ScriptAction& action, HWND& control);
   std::vector<ScriptAction> actions_;
   std::size_t next_ = 0;
   std::optional<std::uint64_t> waitUntil_;
@@ -87,6 +86,11 @@ class HeadlessDesktop : public InputDriver, public Renderer {
   std::string error_;
   std::size_t shown_ = 0;
 };
+
+// The input event of a script action that a person does to the dialog (not Wait or Run). False
+// with "line N: reason" when the action names no control the dialog has, scrolls what is not a
+// scroll bar, or chooses a line a list box does not have.
+bool ScriptEvent(HWND dialog, const ScriptAction& action, InputEvent& event, std::string& error);
 
 // The state of a dialog and of every control, one line each, in template order.
 std::string DescribeDialog(HWND dialog);

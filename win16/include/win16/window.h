@@ -82,6 +82,10 @@ char Mnemonic(const std::string& text);
 // does: value x base / 4 horizontally, / 8 vertically, to the nearest pixel).
 PixelRect DialogUnitsToPixels(const UnitRect& units, BaseUnits base);
 
+// The lines a list box shows at once: its height inside the border (two pixels on each side with
+// WS_BORDER) over the line height, which is the font's cell height.
+int VisibleLines(const Window& list);
+
 // The cursor shown now (SetCursor), and whether it is the hourglass.
 HCURSOR CurrentCursor();
 bool IsWaitCursor(HCURSOR cursor);

@@ -1,0 +1,106 @@
+// The desktop on SDL2: every dialog the dialog manager shows gets a real window, drawn by the
+// dialog painter, and the mouse and keyboard on it become the dialog manager's input. A script of
+// actions (the headless desktop's) can drive the real window too.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/dialog_painter.h"
+#include "desktop/fonts.h"
+#include "win16/desktop.h"
+#include "win16/headless.h"
+
+namespace desktop {
+
+class SdlDesktop : public win16::InputDriver, public win16::Renderer {
+ public:
+  // Starts SDL's video and the font engine and opens the dialog font. Nullptr with a reason when
+  // there is no display or no font.
+  static std::unique_ptr<SdlDesktop> Create(std::string& error);
+  ~SdlDesktop() override;
+  SdlDesktop(const SdlDesktop&) = delete;
+  SdlDesktop& operator=(const SdlDesktop&) = delete;
+
+  win16::InputEvent NextInput(HWND dialog, std::optional<std::uint64_t> deadlineMicros) override;
+  win16::BaseUnits FontBaseUnits(const std::string& faceName, int pointSize) override;
+  void DialogShown(HWND dialog) override;
+  void DialogHidden(HWND dialog) override;
+  void WindowChanged(HWND window) override;
+  void CursorChanged(HCURSOR cursor) override;
+
+  // Actions carried out on the shown dialog as a person would, once it has been drawn; the
+  // person's own input goes on meanwhile. Run actions let a host look at the window.
+  void SetScript(std::vector<win16::ScriptAction> actions);
+  const std::string& ScriptError() const { return scriptError_; }
+  // Called whenever the desktop waits for input, at least every `periodMillis`: the host's other
+  // windows (the preview) go on meanwhile. Events of other windows are handed to it.
+  void SetIdle(std::function<void()> idle, int periodMillis);
+  void SetForeignEvents(std::function<void(const SDL_Event&)> handler);
+
+  const DialogFonts& Fonts() const { return fonts_; }
+  // The SDL window of a shown dialog, or nullptr.
+  SDL_Window* DialogWindow(HWND dialog) const;
+  // The dialog as last drawn, saved as a PNG file.
+  bool SaveScreenshot(HWND dialog, const std::string& path, std::string& error);
+  // Saves each dialog as last drawn when it leaves the screen.
+  void SaveOnHide(std::string path) { saveOnHide_ = std::move(path); }
+  const std::string& SaveError() const { return saveError_; }
+
+ private:
+  struct Shown {
+    SDL_Window* window = nullptr;
+    SDL_Surface* canvas = nullptr;
+    bool dirty = true;
+    bool drawn = false;
+  };
+  struct Repeat {
+    HWND control = 0;
+    win16::InputEvent event;
+    Uint32 next = 0;
+  };
+  struct Drag {
+    HWND control = 0;
+    bool list = false;  // a list box's own scroll bar
+    int grab = 0;       // where in the thumb it was grabbed
+  };
+
+  SdlDesktop() = default;
+  void Present(HWND dialog);
+  void PresentAll();
+  HWND DialogOfWindow(Uint32 windowId) const;
+  // Turns one SDL event into input for `dialog`, if it is any.
+  std::optional<win16::InputEvent> Translate(HWND dialog, const SDL_Event& e);
+  std::optional<win16::InputEvent> MouseDown(HWND dialog, int x, int y, int clicks);
+  std::optional<win16::InputEvent> MouseMove(HWND dialog, int x, int y);
+  std::optional<win16::InputEvent> MouseUp(HWND dialog, int x, int y);
+  std::optional<win16::InputEvent> ScriptStep(HWND dialog, std::optional<Uint32>& waitMillis);
+
+  DialogFonts fonts_;
+  std::map<HWND, Shown> shown_;
+  Interaction interaction_;
+  std::optional<Repeat> repeat_;
+  std::optional<Drag> drag_;
+  std::deque<win16::InputEvent> pending_;
+  std::vector<win16::ScriptAction> script_;
+  std::size_t scriptNext_ = 0;
+  std::optional<Uint32> scriptWaitUntil_;
+  std::string scriptError_;
+  std::function<void()> idle_;
+  int idlePeriod_ = 0;
+  std::function<void(const SDL_Event&)> foreign_;
+  std::string saveOnHide_;
+  std::string saveError_;
+  SDL_Cursor* arrow_ = nullptr;
+  SDL_Cursor* wait_ = nullptr;
+};
+
+}  // namespace desktop

@@ -1,0 +1,185 @@
+// orvcap dialog source|format: the driver's Video Source or Video Format dialog, on the desktop
+// in a real window, or headless from a script of what a person does.
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <sstream>
+
+#include "board_setup.h"
+#include "desktop/sdl_desktop.h"
+#include "platform_setup.h"
+#include "tool.h"
+#include "vfw/capture.h"
+#include "win16/clock.h"
+#include "win16/desktop.h"
+#include "win16/headless.h"
+
+namespace tool {
+namespace {
+
+struct DialogOptions {
+  DWORD channel = VIDEO_EXTERNALIN;
+  std::string script;
+  std::string screenshot;
+  bool window = false;  // --window: a script drives the real window
+};
+
+bool ParseOptions(Context& context, DialogOptions& options, std::string& error) {
+  const std::vector<std::string>& args = context.args;
+  if (args.empty() || (args[0] != "source" && args[0] != "format")) {
+    error = "dialog needs source or format";
+    return false;
+  }
+  options.channel = args[0] == "source" ? VIDEO_EXTERNALIN : VIDEO_IN;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    auto value = [&](std::string& into) {
+      if (i + 1 >= args.size()) return false;
+      into = args[++i];
+      return true;
+    };
+    if (args[i] == "--script") {
+      if (!value(options.script)) return (error = "--script needs a file name", false);
+    } else if (args[i] == "--screenshot") {
+      if (!value(options.screenshot)) return (error = "--screenshot needs a file name", false);
+    } else if (args[i] == "--window") {
+      options.window = true;
+    } else {
+      error = "unknown dialog argument " + args[i];
+      return false;
+    }
+  }
+  if (options.script.empty() && options.window) {
+    error = "--window goes with --script";
+    return false;
+  }
+  if (!options.screenshot.empty() && !options.script.empty() && !options.window) {
+    error = "--screenshot needs a window: add --window";
+    return false;
+  }
+  return true;
+}
+
+bool ReadScript(const std::string& path, std::vector<win16::ScriptAction>& actions, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot read the script " + path;
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  if (!win16::ParseDialogScript(text.str(), actions, error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  return true;
+}
+
+// Installs a desktop for the run and takes it away again.
+class DesktopInstalled {
+ public:
+  DesktopInstalled(win16::InputDriver* input, win16::Renderer* renderer)
+      : input_(win16::InstallInputDriver(input)), renderer_(win16::InstallRenderer(renderer)) {}
+  ~DesktopInstalled() {
+    win16::InstallInputDriver(input_);
+    win16::InstallRenderer(renderer_);
+  }
+  DesktopInstalled(const DesktopInstalled&) = delete;
+  DesktopInstalled& operator=(const DesktopInstalled&) = delete;
+
+ private:
+  win16::InputDriver* input_;
+  win16::Renderer* renderer_;
+};
+
+int RunDialog(Context& context) {
+  DialogOptions options;
+  std::string error;
+  if (!ParseOptions(context, options, error)) return UsageError(context, error);
+  std::vector<win16::ScriptAction> actions;
+  if (!options.script.empty() && !ReadScript(options.script, actions, error)) return Fail(context, error);
+  bool headless = !options.script.empty() && !options.window;
+
+  // Headless, time is the script's: the virtual clock moves on only at its waits.
+  win16::ClockMode previousClock = win16::GetClockMode();
+  if (headless) win16::SetClockMode(win16::ClockMode::Virtual);
+  struct ClockBack {
+    win16::ClockMode mode;
+    ~ClockBack() { win16::SetClockMode(mode); }
+  } clockBack{previousClock};
+
+  if (!UseRegistry(context, error)) return Fail(context, error);
+  BoardSession board;
+  if (!board.Start(context, error)) return Fail(context, error);
+
+  win16::HeadlessDesktop scripted(actions);
+  std::unique_ptr<desktop::SdlDesktop> screen;
+  std::string openState;
+  if (headless) {
+    scripted.onScriptEnd = [&](HWND dialog) { openState = win16::DescribeDialog(dialog); };
+  } else {
+    screen = desktop::SdlDesktop::Create(error);
+    if (!screen) return Fail(context, error);
+    screen->SetScript(actions);
+    if (!options.screenshot.empty()) screen->SaveOnHide(options.screenshot);
+  }
+
+  auto driver = vfw::Driver::Load(DriverPath(context));
+  if (!driver) return Fail(context, driver.error().Message());
+  // The capture unit starts with the external-in channel, so the format dialog's OK reaches the
+  // engine as it does in a capture application, which opens both.
+  auto externalIn = driver.value()->Open(VIDEO_EXTERNALIN);
+  if (!externalIn) return Fail(context, "the external-in channel: " + externalIn.error().Message());
+  std::unique_ptr<vfw::Channel> videoIn;
+  if (options.channel == VIDEO_IN) {
+    auto opened = driver.value()->Open(VIDEO_IN);
+    if (!opened) return Fail(context, "the video-in channel: " + opened.error().Message());
+    videoIn = std::move(opened.value());
+  }
+  vfw::Channel& channel = options.channel == VIDEO_IN ? *videoIn : *externalIn.value();
+
+  vfw::Result<void> shown;
+  std::string finalState;
+  {
+    DesktopInstalled installed(headless ? static_cast<win16::InputDriver*>(&scripted) : screen.get(),
+                               headless ? static_cast<win16::Renderer*>(&scripted) : screen.get());
+    shown = channel.Dialog(0, false);
+  }
+  std::string scriptError = headless ? scripted.Error() : screen->ScriptError();
+  if (headless) finalState = scripted.LastDialogState();
+  videoIn.reset();
+  externalIn.value().reset();
+  driver.value().reset();
+
+  if (!shown) return Fail(context, shown.error().Message());
+  if (!scriptError.empty()) return Fail(context, options.script + ": " + scriptError);
+  if (screen && !screen->SaveError().empty()) return Fail(context, screen->SaveError());
+  if (headless) {
+    context.out << (openState.empty() ? finalState : openState);
+    if (!openState.empty()) context.out << "the script ended with the dialog open: it was given up\n";
+  }
+  if (!options.screenshot.empty()) context.out << "screenshot: " << options.screenshot << "\n";
+  return kExitOk;
+}
+
+}  // namespace
+
+Verb DialogVerb() {
+  return {"dialog", "show the Video Source or Video Format dialog",
+          "source|format [--script FILE [--window]] [--screenshot FILE]\n\n"
+          "Opens the driver's channels on the emulated board and shows the dialog of the external-in\n"
+          "channel (source) or of the video-in channel (format) in a window on the desktop; changes\n"
+          "reach the board at once, and the settings are saved when the channels close.\n\n"
+          "  --script FILE      drive the dialog headless, as a person would, one action a line, on the\n"
+          "                     virtual clock; prints the state of every control and the dialog's result:\n"
+          "                       click CONTROL | scroll CONTROL CODE [POSITION] | choose CONTROL LINE [double]\n"
+          "                       key KEY | wait MILLISECONDS | close | endsession\n"
+          "                     CONTROL is an id or the control's text (\"Auto Detect\"); CODE lineup,\n"
+          "                     linedown, pageup, pagedown, thumbtrack, thumbposition, ...; KEY enter,\n"
+          "                     esc, tab, shift+tab, space, up, down, alt+LETTER, ...\n"
+          "  --window           let the script drive the real window instead, on the real clock\n"
+          "  --screenshot FILE  save the window as a PNG picture when the dialog closes\n" +
+              BoardOptionsHelp(),
+          RunDialog};
+}
+
+}  // namespace tool
