@@ -122,6 +122,9 @@ SdlDesktop::~SdlDesktop() {
   fonts_.bold.reset();
   TTF_Quit();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // The last user of SDL shuts it down entirely, which also gives back what its D-Bus
+  // connection (screen saver, input methods) holds.
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 win16::BaseUnits SdlDesktop::FontBaseUnits(const std::string&, int) { return fonts_.baseUnits; }
