@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "board_setup.h"
+#include "desktop_installed.h"
 #include "desktop/sdl_desktop.h"
 #include "platform_setup.h"
 #include "tool.h"
@@ -73,23 +74,6 @@ bool ReadScript(const std::string& path, std::vector<win16::ScriptAction>& actio
   }
   return true;
 }
-
-// Installs a desktop for the run and takes it away again.
-class DesktopInstalled {
- public:
-  DesktopInstalled(win16::InputDriver* input, win16::Renderer* renderer)
-      : input_(win16::InstallInputDriver(input)), renderer_(win16::InstallRenderer(renderer)) {}
-  ~DesktopInstalled() {
-    win16::InstallInputDriver(input_);
-    win16::InstallRenderer(renderer_);
-  }
-  DesktopInstalled(const DesktopInstalled&) = delete;
-  DesktopInstalled& operator=(const DesktopInstalled&) = delete;
-
- private:
-  win16::InputDriver* input_;
-  win16::Renderer* renderer_;
-};
 
 int RunDialog(Context& context) {
   DialogOptions options;

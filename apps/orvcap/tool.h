@@ -41,6 +41,7 @@ Verb InfoVerb();
 Verb SetupVerb();
 Verb SettingsVerb();
 Verb DialogVerb();
+Verb PreviewVerb();
 
 int RunTool(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err);
 

@@ -10,7 +10,7 @@
 
 #include "desktop/sdl_desktop.h"
 #include "desktop/x_grab.h"
-#include "desktop/xvfb_server.h"
+#include "support/xvfb_server.h"
 #include "dialogs/dialog_ids.h"
 #include "dialogs/format_dialog.h"
 #include "dialogs/source_dialog.h"
@@ -26,7 +26,7 @@ namespace {
 
 using desktop::Color;
 
-XvfbServer server;
+testing_support::XvfbServer server;
 std::string skipReason;
 
 class Environment : public ::testing::Environment {

@@ -1,4 +1,4 @@
-#include "desktop/xvfb_server.h"
+#include "support/xvfb_server.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-namespace desktop_test {
+namespace testing_support {
 namespace {
 
 std::string FindXvfb() {
@@ -81,4 +81,9 @@ void XvfbServer::Stop() {
   pid_ = -1;
 }
 
-}  // namespace desktop_test
+}  // namespace testing_support
+
+// The tests that open windows under Xvfb run SDL's video, whose start-up opens a D-Bus
+// connection (screen saver, input methods); libdbus keeps that connection's buffers for the life
+// of the process. Under LeakSanitizer that is the library's, not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace desktop_test {
+namespace testing_support {
 
 class XvfbServer {
  public:
@@ -19,4 +19,4 @@ class XvfbServer {
   std::string display_;
 };
 
-}  // namespace desktop_test
+}  // namespace testing_support
