@@ -40,6 +40,8 @@ struct Verb {
 Verb InfoVerb();
 Verb SetupVerb();
 Verb SettingsVerb();
+Verb CaptureVerb();
+Verb SnapshotVerb();
 Verb DialogVerb();
 Verb PreviewVerb();
 

@@ -307,6 +307,23 @@ TEST_F(DialogManagerTest, AScriptThatRunsOutGivesTheDialogUp) {
   EXPECT_TRUE(win16::Dialogs().empty());
 }
 
+// Host code that appends actions while it runs (as the capture verbs do) moves the script's
+// storage under the running action.
+TEST_F(DialogManagerTest, ActionsAddedWhileAnActionRunsAreCarriedOut) {
+  int runs = 0;
+  desktop = win16::HeadlessDesktop({ScriptAction::Run([&](HWND) {
+    for (int i = 0; i < 64; ++i) desktop.Then(ScriptAction::Run([&](HWND) { ++runs; }));
+    desktop.Then(ScriptAction::Click("Bob Video"));
+    desktop.Then(ScriptAction::Click("OK"));
+  })});
+  win16::InstallInputDriver(&desktop);
+  win16::InstallRenderer(&desktop);
+  win16::ModuleEntry entry;
+  EXPECT_EQ(DialogBox(instance_, MAKEINTRESOURCE(103), 0, FormatDialogProc), IDOK);
+  EXPECT_EQ(runs, 64);
+  EXPECT_EQ(DriverState.Format.BobVideo, 1);
+}
+
 TEST_F(DialogManagerTest, AScriptLineNamingNoSuchControlStopsTheDialog) {
   const std::pair<ScriptAction, const char*> cases[] = {
       {ScriptAction::Click("Nothing"), "no control \"Nothing\""},

@@ -253,12 +253,16 @@ InputEvent HeadlessDesktop::NextInput(HWND dialog, std::optional<std::uint64_t> 
     }
     return InputEvent{};
   }
-  ++next_;
   if (a.kind == ScriptAction::Kind::Run) {
-    if (a.run) a.run(dialog);
+    // A copy: the host code may add actions, which moves the script's storage.
+    std::function<void(HWND)> run = a.run;
+    ++next_;
+    if (run) run(dialog);
     return InputEvent{};
   }
-  if (!ScriptEvent(dialog, a, event, error_)) event.kind = InputEvent::Kind::Quit;
+  ScriptAction action = a;
+  ++next_;
+  if (!ScriptEvent(dialog, action, event, error_)) event.kind = InputEvent::Kind::Quit;
   return event;
 }
 

@@ -442,14 +442,15 @@ std::optional<InputEvent> SdlDesktop::ScriptStep(HWND dialog, std::optional<Uint
       ++scriptNext_;
       continue;
     }
+    win16::ScriptAction action = a;  // a copy: host code may add actions meanwhile
     ++scriptNext_;
-    if (a.kind == win16::ScriptAction::Kind::Run) {
+    if (action.kind == win16::ScriptAction::Kind::Run) {
       PresentAll();
-      if (a.run) a.run(dialog);
+      if (action.run) action.run(dialog);
       continue;
     }
     InputEvent e;
-    if (!win16::ScriptEvent(dialog, a, e, scriptError_)) return Event(InputEvent::Kind::Quit);
+    if (!win16::ScriptEvent(dialog, action, e, scriptError_)) return Event(InputEvent::Kind::Quit);
     return e;
   }
   return std::nullopt;
