@@ -16,8 +16,10 @@ install_packages() {
 }
 
 # Packages every build needs.
-BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev pkg-config)
-# Outside readers the tests check the output with (identify opens the captured BMP files).
-TEST_PACKAGES=(imagemagick)
+BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev pkg-config libavformat-dev libavcodec-dev
+  libavutil-dev zlib1g-dev)
+# Outside readers the tests check the output with: ffprobe reads the files the tool writes,
+# identify opens the captured BMP files.
+TEST_PACKAGES=(ffmpeg imagemagick)
 # The baseline the benchmarks measure against in the same run.
 BENCH_PACKAGES=(ffmpeg)

@@ -19,4 +19,8 @@ echo "== build and test"
 run_suite build
 echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan -DORVCAP_SANITIZE=address,undefined
+echo "== the entries stress test under ThreadSanitizer"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVCAP_WERROR=ON -DORVCAP_SANITIZE=thread
+cmake --build build-tsan -j "$jobs" --target test_stress orvcap_drv orvcap32
+TSAN_OPTIONS=halt_on_error=1 ./build-tsan/tests/test_stress
 echo "== all tests passed"

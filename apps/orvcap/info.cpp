@@ -2,6 +2,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "board_setup.h"
 #include "tool.h"
 #include "win16/loader.h"
 #include "win16/memory.h"
@@ -13,6 +14,8 @@ int RunInfo(Context& context) {
   if (!context.args.empty()) return UsageError(context, "info takes no arguments");
   std::string path = DriverPath(context);
   std::string error;
+  BoardSession board;
+  if (!board.Start(context, error)) return Fail(context, error);
   auto module = win16::LoadedModule::Load(path, error);
   if (!module) return Fail(context, error);
   const win16::ModuleInfo& info = module->Info();
@@ -35,7 +38,8 @@ int RunInfo(Context& context) {
 
   out << "DRV_LOAD:            " << load << "\n"
       << "DVM_GETVIDEOAPIVER:  " << apiAnswer << " (version " << apiVersion << ")\n"
-      << "DRV_OPEN, no parms:  " << open << "\n";
+      << "DRV_OPEN, no parms:  " << open << "\n"
+      << "\nboard:\n" << board::DescribeBoard(board.Config());
   return kExitOk;
 }
 
@@ -44,7 +48,8 @@ int RunInfo(Context& context) {
 Verb InfoVerb() {
   return {"info", "show the driver module and its first answers",
           "\n\nLoads the driver module, prints its name, description and exports, and the answers\n"
-          "to DRV_LOAD, DVM_GETVIDEOAPIVER and DRV_OPEN without parameters.\n",
+          "to DRV_LOAD, DVM_GETVIDEOAPIVER and DRV_OPEN without parameters, and the emulated board in use.\n" +
+              BoardOptionsHelp(),
           RunInfo};
 }
 

@@ -15,7 +15,7 @@ namespace {
 const std::map<std::string, Verb>& verbs() {
   static const std::map<std::string, Verb> v = [] {
     std::map<std::string, Verb> all;
-    for (Verb verb : {InfoVerb()}) all[verb.name] = std::move(verb);
+    for (Verb verb : {InfoVerb(), SetupVerb(), SettingsVerb()}) all[verb.name] = std::move(verb);
     return all;
   }();
   return v;
@@ -24,7 +24,7 @@ const std::map<std::string, Verb>& verbs() {
 const char* kProgram = "orvcap";
 
 void PrintHelp(std::ostream& out) {
-  out << "usage: " << kProgram << " [--trace FILE] [--registry FILE] [--driver FILE] VERB [ARGS]\n\n"
+  out << "usage: " << kProgram << " [--trace FILE] [--registry FILE] [--fresh-registry] [--driver FILE]\n              [--board FILE] [--source ...] [--fault ...] VERB [ARGS]\n\n"
       << "Video capture from the emulated graphics board through the ORVCAP capture driver.\n\n"
       << "verbs:\n";
   for (const auto& [name, verb] : verbs()) {
@@ -34,8 +34,11 @@ void PrintHelp(std::ostream& out) {
       << "  --trace FILE     write every call the driver makes to its platform, one JSON object a line\n"
       << "  --registry FILE  the registry store (default: ORVCAP_REGISTRY, or orvcap/registry.reg\n"
       << "                   under the XDG config directory)\n"
+      << "  --fresh-registry start the registry store afresh when its file cannot be read\n"
       << "  --driver FILE    the driver module to load (default: ORVCAP_DRIVER, or orvcap.drv beside\n"
       << "                   this program)\n"
+      << "  --board FILE, --source INPUT=PICTURE[:STANDARD], --fault FAULT\n"
+      << "                   the emulated board: see any verb's --help\n"
       << "  --help           this text; VERB --help tells about one verb\n";
 }
 
@@ -88,6 +91,14 @@ int RunTool(const std::vector<std::string>& argv, std::ostream& out, std::ostrea
       if (!value(context.global.trace)) return UsageError(context, "--trace needs a file name");
     } else if (a == "--registry") {
       if (!value(context.global.registry)) return UsageError(context, "--registry needs a file name");
+    } else if (a == "--board") {
+      if (!value(context.global.boardFile)) return UsageError(context, "--board needs a file name");
+    } else if (a == "--source" || a == "--fault") {
+      std::string word;
+      if (!value(word)) return UsageError(context, a + " needs a value");
+      context.global.boardWords.emplace_back(a.substr(2), word);
+    } else if (a == "--fresh-registry") {
+      context.global.freshRegistry = true;
     } else if (a == "--driver") {
       if (!value(context.global.driver)) return UsageError(context, "--driver needs a file name");
     } else if (!a.empty() && a[0] == '-') {

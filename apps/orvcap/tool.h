@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ struct GlobalOptions {
   std::string trace;     // --trace FILE
   std::string registry;  // --registry FILE, or ORVCAP_REGISTRY
   std::string driver;    // --driver FILE, or ORVCAP_DRIVER: the driver module to load
+  bool freshRegistry = false;  // --fresh-registry: replace a registry file that cannot be read
+  std::string boardFile;                                        // --board FILE
+  std::vector<std::pair<std::string, std::string>> boardWords;  // --source and --fault, in order
 };
 
 struct Context {
@@ -34,6 +38,8 @@ struct Verb {
 
 // The verbs, one function each in its own file.
 Verb InfoVerb();
+Verb SetupVerb();
+Verb SettingsVerb();
 
 int RunTool(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err);
 

@@ -1,10 +1,13 @@
 #include "driver/channel_instance.h"
 
 #include "driver/module_data.h"
+#include "win16/kernel.h"
 #include "win16/memory.h"
 
 ChannelInstance* InstanceFromId(DWORD id) {
-  if (HiWord(id) != 0) return nullptr;
+  // Only a live block of the local heap can be a record: a closed instance's identifier, or any
+  // other number, never reaches the record's fields.
+  if (HiWord(id) != 0 || LocalSize(LoWord(id)) < sizeof(ChannelInstance)) return nullptr;
   return FarPtrTo<ChannelInstance>(MakeFarPtr(ModuleDataSelector, LoWord(id)));
 }
 

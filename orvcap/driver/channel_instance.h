@@ -20,7 +20,7 @@ static_assert(sizeof(ChannelInstance) == 20);
 constexpr DWORD kNoInstance = 0;
 constexpr DWORD kParameterlessOpen = 1;
 
-// The record that an identifier names in the data segment, or nullptr when the identifier cannot
-// name a block of the data segment. The record itself is trusted; its Tag is not tested.
+// The record that an identifier names, or nullptr when the identifier is not a live block of the
+// local heap (never opened, or closed already). The record itself is trusted; its Tag is not tested.
 ChannelInstance* InstanceFromId(DWORD id);
 DWORD IdFromInstance(const ChannelInstance* instance);

@@ -3,16 +3,28 @@
 
 #include <cstddef>
 
+#include "capthk_script.h"
 #include "driver/driver_state.h"
 #include "module_definition.h"
+#include "win16/thunk.h"
 
 constexpr std::size_t kInstanceDataSize = 16;  // reserved at the start of every data segment
+constexpr std::size_t kThunkData16Offset = kInstanceDataSize;
 
 struct ModuleDataSegment {
   BYTE InstanceData[kInstanceDataSize];
+  // The 16-bit half's thunk data, exported as CAPTHK_THUNKDATA16.
+  win16::ThunkData16 ThunkData16;
   DriverStateRecord State;
+  // Far pointers to the entry points that the 32-bit companion calls, by target number.
+  FARPTR ThunkTargetTable[CAPTHK_TARGET_COUNT];
+  // The file names the thunk link uses, and the exported name of the companion's thunk data.
+  char ModuleFileName[sizeof "orvcap.drv"];
+  char CompanionFileName[sizeof "orvcap32.dll"];
+  char ThunkData32Name[sizeof "capthk_ThunkData32"];
   alignas(4) BYTE LocalHeap[MODULE_HEAPSIZE];
 };
+static_assert(offsetof(ModuleDataSegment, ThunkData16) == kThunkData16Offset);
 
 extern ModuleDataSegment ModuleData;
 // Selector of the data segment, known once the start-up code has run.

@@ -2,12 +2,31 @@
 
 #include <cstring>
 
+#include "capture/stream.h"
 #include "driver/module_data.h"
+#include "win16/far_proc.h"
 #include "win16/kernel.h"
 
-ModuleDataSegment ModuleData{};
+// The module's initial data: everything 0 but the thunk data and the texts.
+ModuleDataSegment ModuleData{
+    .InstanceData = {},
+    .ThunkData16 = {{'L', 'S', '0', '1'}, CAPTHK_SCRIPT_VALUE, kNullFarPtr, 0},
+    .State = {},
+    .ThunkTargetTable = {},
+    .ModuleFileName = "orvcap.drv",
+    .CompanionFileName = "orvcap32.dll",
+    .ThunkData32Name = "capthk_ThunkData32",
+    .LocalHeap = {},
+};
 DriverStateRecord& DriverState = ModuleData.State;
 WORD ModuleDataSelector = 0;
+
+// CAPTHK_THUNKDATA16 is exported as the thunk data block inside the data segment.
+static_assert(kThunkData16Offset == 16 && sizeof(win16::ThunkData16) == 16);
+asm(".globl CAPTHK_THUNKDATA16\n"
+    ".type CAPTHK_THUNKDATA16, @object\n"
+    ".size CAPTHK_THUNKDATA16, 16\n"
+    ".set CAPTHK_THUNKDATA16, ModuleData + 16\n");
 
 // The module's information, read by the platform's loader from this section of the file.
 [[gnu::section(".orvcap_modinfo"), gnu::used]] static const char kModuleInfo[] =
@@ -16,11 +35,27 @@ WORD ModuleDataSelector = 0;
     "heapsize=" MODULE_HEAPSIZE_TEXT "\n"
     "exports=\n" MODULE_EXPORT_TABLE;
 
+namespace {
+
+// The fix-ups of the module's data that refer to its code and to itself: the thunk's target
+// table and the block's pointer to it.
+bool FixUpThunkData(HINSTANCE instance) {
+  FARPTR interruptEvent = win16::RegisterFarProc(&INTERRUPTEVENT, instance);
+  if (interruptEvent == kNullFarPtr) return false;
+  ModuleData.ThunkTargetTable[CAPTHK_TARGET_INTERRUPTEVENT] = interruptEvent;
+  ModuleData.ThunkData16.TargetTable = DataSegmentPointer(ModuleData.ThunkTargetTable);
+  return true;
+}
+
+}  // namespace
+
 extern "C" HINSTANCE ModuleEntry() {
+  win16::FreeFarProcs(ModuleDataSelector);  // of an earlier start in this process, if any
   ModuleDataSelector = LocalInit(&ModuleData, sizeof ModuleData, offsetof(ModuleDataSegment, LocalHeap),
                                  static_cast<WORD>(offsetof(ModuleDataSegment, LocalHeap) + MODULE_HEAPSIZE));
   if (ModuleDataSelector == 0) return 0;
   HINSTANCE instance = ModuleDataSelector;  // a library's instance handle is its data segment
+  if (!FixUpThunkData(instance)) return 0;
   ModuleStart(instance, MODULE_HEAPSIZE, "");
   return instance;
 }

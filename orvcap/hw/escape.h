@@ -16,11 +16,18 @@ constexpr unsigned kDisplayInfoPacketSize = 100;
 constexpr unsigned kCaptureUnitPacketSize = 36;
 constexpr unsigned kEnginePacketSize = 108;
 
-// Escape 10004: operations, the decoder's address, and the field offsets.
+// Escape 10004: operations, the decoder's address, the data lengths, and the field offsets.
+// Byte 15 is also the one output: the register read, or the presence of the decoder.
 constexpr DWORD kDecoderRead = 0, kDecoderWrite = 1, kDecoderProbe = 4;
 constexpr WORD kDecoderAddress = 0x88;
+constexpr WORD kProbeAddress = 0;
+constexpr BYTE kReadLength = 1, kWriteLength = 2, kProbeLength = 0;
 constexpr unsigned kDecoderOperationOffset = 8, kDecoderAddressOffset = 12, kDecoderLengthOffset = 14,
                    kDecoderRegisterOffset = 15, kDecoderValueOffset = 16;
+constexpr unsigned kDecoderReplyOffset = 15;
+
+// Escape 10006: the block size field.
+constexpr unsigned kDisplayInfoSizeOffset = 0;
 
 // Escape 10010: operations and field offsets.
 constexpr DWORD kUnitWriteRegister = 1, kUnitAcquire = 2, kUnitRelease = 3;
@@ -41,10 +48,19 @@ constexpr unsigned kArgCaptureWidth = 20, kArgBuffer = 24, kArgExtInLeft = 28, k
                    kArgDestTop = 52, kArgDestBottom = 56, kArg60 = 60, kArg64 = 64, kArg68 = 68,
                    kArgPalFlag = 72, kArgFilter = 76, kArgBob = 80;  // command 4 (72 also command 9)
 
-// One engine command packet and its output buffer.
+// The packets of the escapes with an output buffer: input packet and output buffer, zero-filled
+// when they are made.
+struct DecoderPacket {
+  BYTE in[kDecoderPacketSize] = {};
+  BYTE out[kDecoderPacketSize] = {};
+};
+struct CaptureUnitPacket {
+  BYTE in[kCaptureUnitPacketSize] = {};
+  BYTE out[kCaptureUnitPacketSize] = {};
+};
 struct EnginePacket {
-  BYTE in[kEnginePacketSize];
-  BYTE out[kEnginePacketSize];
+  BYTE in[kEnginePacketSize] = {};
+  BYTE out[kEnginePacketSize] = {};
 };
 
 // Fills DisplayInfo through escape 10006; 1 when the result is above 0, else 0.
@@ -54,8 +70,17 @@ void DecoderWrite(BYTE reg, BYTE value);
 // Capture-unit register write (escape 10010 operation 1); the result is not reported.
 void EngineWriteRegister(DWORD reg, DWORD value);
 // Sends `packet.in` (whose arguments the caller has set; the command is stored here) as escape
-// 10040 and gives the Escape result. The caller zero-fills the packet before setting arguments.
+// 10040 and gives the Escape result. The caller zero-fills the packet before setting arguments;
+// the output buffer is zeroed here before the send.
 INT16 EngineCommand(DWORD command, EnginePacket& packet);
+// Zero-fills `packet`, builds a decoder transfer (escape 10004) in it, sends it and gives the
+// Escape result; the caller reads the reply from `packet.out` only after a success.
+INT16 DecoderTransfer(DWORD operation, WORD address, BYTE length, BYTE reg, BYTE value, DecoderPacket& packet);
+// Zero-fills `packet`, builds a capture-unit request (escape 10010) in it, sends it and gives the
+// Escape result.
+INT16 CaptureUnitRequest(DWORD operation, DWORD reg, DWORD value, DWORD handle, CaptureUnitPacket& packet);
+// Whether an Escape result reports success.
+constexpr bool EscapeSucceeded(INT16 result) { return result > 0; }
 
 // Little-endian field access in packets.
 void PutU32(BYTE* packet, unsigned offset, DWORD value);

@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "json_check.h"
+#include "support/json.h"
 #include "tool.h"
 #include "win16/kernel.h"
 #include "win16/loader.h"
@@ -142,10 +142,10 @@ TEST(Tool, TraceFileParsesLineByLine) {
   bool sawLocalInit = false;
   while (std::getline(in, line)) {
     ++lines;
-    EXPECT_TRUE(testjson::IsObject(line)) << line;
-    EXPECT_FALSE(testjson::Field(line, "call").empty()) << line;
-    EXPECT_FALSE(testjson::Field(line, "result").empty()) << line;
-    sawLocalInit = sawLocalInit || testjson::Field(line, "call") == "\"LocalInit\"";
+    EXPECT_TRUE(orvcap_test::IsJsonObject(line)) << line;
+    EXPECT_FALSE(orvcap_test::JsonField(line, "call").empty()) << line;
+    EXPECT_FALSE(orvcap_test::JsonField(line, "result").empty()) << line;
+    sawLocalInit = sawLocalInit || orvcap_test::JsonField(line, "call") == "LocalInit";
   }
   EXPECT_GT(lines, 0);
   EXPECT_TRUE(sawLocalInit);

@@ -7,6 +7,12 @@
 
 namespace {
 
+// Packed fields may be misaligned: compare copies, never references to them.
+template <class T>
+T Value(T v) {
+  return v;
+}
+
 TEST(Layout, StructureSizes) {
   EXPECT_EQ(sizeof(RECT), 8u);
   EXPECT_EQ(sizeof(BITMAPINFOHEADER), 40u);
@@ -30,24 +36,24 @@ TEST(Layout, FieldsReadFromPlatformBytesAtAnyAlignment) {
                                 0x01, 0x02, 0x03, 0x04}; // dwReserved[0]
   std::memcpy(bytes, hdr, sizeof hdr);
   const auto* h = reinterpret_cast<const VIDEOHDR*>(bytes);
-  EXPECT_EQ(h->lpData, 0x12345678u);
-  EXPECT_EQ(h->dwBufferLength, 4096u);
-  EXPECT_EQ(h->dwFlags, VHDR_PREPARED | VHDR_KEYFRAME);
-  EXPECT_EQ(h->dwReserved[0], 0x04030201u);
+  EXPECT_EQ(Value(h->lpData), 0x12345678u);
+  EXPECT_EQ(Value(h->dwBufferLength), 4096u);
+  EXPECT_EQ(Value(h->dwFlags), VHDR_PREPARED | VHDR_KEYFRAME);
+  EXPECT_EQ(Value(h->dwReserved[0]), 0x04030201u);
 
   const std::uint8_t mm[8] = {0x01, 0x00, 0x10, 0x27, 0x00, 0x00, 0, 0};
   std::memcpy(bytes, mm, sizeof mm);
   const auto* t = reinterpret_cast<const MMTIME*>(bytes);
-  EXPECT_EQ(t->wType, TIME_MS);
-  EXPECT_EQ(t->u.ms, 10000u);
+  EXPECT_EQ(Value(t->wType), TIME_MS);
+  EXPECT_EQ(Value(t->u.ms), 10000u);
 
   const std::uint8_t rc[8] = {0xFF, 0xFF, 0x02, 0x00, 0x40, 0x01, 0xF0, 0x00};
   std::memcpy(bytes, rc, sizeof rc);
   const auto* r = reinterpret_cast<const RECT*>(bytes);
-  EXPECT_EQ(r->left, -1);
-  EXPECT_EQ(r->top, 2);
-  EXPECT_EQ(r->right, 320);
-  EXPECT_EQ(r->bottom, 240);
+  EXPECT_EQ(Value(r->left), -1);
+  EXPECT_EQ(Value(r->top), 2);
+  EXPECT_EQ(Value(r->right), 320);
+  EXPECT_EQ(Value(r->bottom), 240);
 }
 
 TEST(Layout, FarPointerAndFourCC) {

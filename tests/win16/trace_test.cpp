@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "json_check.h"
+#include "support/json.h"
 #include "win16/trace.h"
 #include "win16/user.h"
 
@@ -22,14 +22,15 @@ TEST(Trace, LinesAreJsonObjectsWithCallArgumentsAndResult) {
   win16::TraceLine("NotRecorded").Result(0);
 
   ASSERT_EQ(lines.size(), 2u);
-  for (const std::string& line : lines) EXPECT_TRUE(testjson::IsObject(line)) << line;
-  EXPECT_EQ(testjson::Field(lines[0], "call"), "\"Example\"");
-  EXPECT_EQ(testjson::Field(lines[0], "n"), "-5");
-  EXPECT_EQ(testjson::Field(lines[0], "in"), "\"007fab\"");
-  EXPECT_EQ(testjson::Field(lines[0], "result"), "1");
-  EXPECT_EQ(testjson::Field(lines[1], "call"), "\"DefDriverProc\"");
-  EXPECT_EQ(testjson::Field(lines[1], "uMsg"), "11");
-  EXPECT_EQ(testjson::Field(lines[1], "result"), "0");
+  for (const std::string& line : lines) EXPECT_TRUE(orvcap_test::IsJsonObject(line)) << line;
+  EXPECT_EQ(orvcap_test::JsonField(lines[0], "call"), "Example");
+  EXPECT_EQ(orvcap_test::JsonField(lines[0], "n"), "-5");
+  EXPECT_EQ(orvcap_test::JsonField(lines[0], "text"), "quote \" and \\ and \x01");
+  EXPECT_EQ(orvcap_test::JsonField(lines[0], "in"), "007fab");
+  EXPECT_EQ(orvcap_test::JsonField(lines[0], "result"), "1");
+  EXPECT_EQ(orvcap_test::JsonField(lines[1], "call"), "DefDriverProc");
+  EXPECT_EQ(orvcap_test::JsonField(lines[1], "uMsg"), "11");
+  EXPECT_EQ(orvcap_test::JsonField(lines[1], "result"), "0");
 }
 
 TEST(Trace, FileHoldsOneObjectPerLine) {
@@ -41,8 +42,8 @@ TEST(Trace, FileHoldsOneObjectPerLine) {
   std::string line;
   int n = 0;
   while (std::getline(in, line)) {
-    EXPECT_TRUE(testjson::IsObject(line)) << line;
-    EXPECT_EQ(testjson::Field(line, "i"), std::to_string(n));
+    EXPECT_TRUE(orvcap_test::IsJsonObject(line)) << line;
+    EXPECT_EQ(orvcap_test::JsonField(line, "i"), std::to_string(n));
     ++n;
   }
   EXPECT_EQ(n, 3);

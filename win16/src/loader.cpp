@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "win16/entry_lock.h"
+#include "win16/far_proc.h"
 #include "win16/kernel.h"
 
 namespace win16 {
@@ -48,6 +49,8 @@ std::unique_ptr<LoadedModule> LoadedModule::Load(const std::string& path, std::s
     return nullptr;
   }
   ModuleEntry entry;
+  RegisterModuleFile(path);
+  module->registered_ = true;
   module->instance_ = startup();
   if (module->instance_ == 0) {
     error = path + ": the module's data segment could not be set up";
@@ -71,9 +74,11 @@ LoadedModule::~LoadedModule() {
         dllEntryPoint_(DLL_PROCESS_DETACH, instance_, instance_, static_cast<WORD>(info_.heapSize), 0, 0);
       }
       if (wep_ != nullptr) wep_(0);
+      FreeFarProcs(instance_);
       LocalRelease();
     }
   }
+  if (registered_) UnregisterModuleFile(path_);
   dlclose(handle_);
 }
 

@@ -124,3 +124,11 @@ HLOCAL LocalFree(HLOCAL handle) {
   TraceLine("LocalFree").Arg("handle", handle).Result(result);
   return result;
 }
+
+UINT LocalSize(HLOCAL handle) {
+  using namespace win16;
+  LocalHeap& h = heap();
+  std::lock_guard lock(h.mutex);
+  auto it = h.blocks.find(handle);
+  return it == h.blocks.end() ? 0 : it->second;
+}

@@ -111,6 +111,19 @@ TraceLine& TraceLine::Hex(std::string_view name, std::span<const std::uint8_t> b
   return *this;
 }
 
+TraceLine& TraceLine::Ints(std::string_view name, std::span<const std::int64_t> values) {
+  if (on_) {
+    Key(name);
+    text_ += '[';
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (i != 0) text_ += ',';
+      text_ += std::to_string(values[i]);
+    }
+    text_ += ']';
+  }
+  return *this;
+}
+
 void TraceLine::Result(std::int64_t value) {
   if (!on_) return;
   Key("result");

@@ -15,6 +15,8 @@ WORD LocalInit(void* segment, std::size_t size, WORD heapStart, WORD heapEnd);
 HLOCAL LocalAlloc(UINT flags, UINT bytes);
 // 0 on success; the handle itself when it is not a live block of the heap.
 HLOCAL LocalFree(HLOCAL handle);
+// The size of a live block in bytes; 0 when the handle is not a live block.
+UINT LocalSize(HLOCAL handle);
 
 namespace win16 {
 

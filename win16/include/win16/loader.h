@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,7 +33,7 @@ class LoadedModule {
   // Loads the module, sets up its data segment and local heap through its start-up code and
   // attaches it (DLLENTRYPOINT). Gives nullptr with a one-line reason on failure.
   static std::unique_ptr<LoadedModule> Load(const std::string& path, std::string& error);
-  // Detaches the module, runs WEP and unloads it.
+  // Detaches the module, runs WEP, drops its far procedures and data segment, and unloads it.
   ~LoadedModule();
   LoadedModule(const LoadedModule&) = delete;
   LoadedModule& operator=(const LoadedModule&) = delete;
@@ -54,8 +55,19 @@ class LoadedModule {
   DriverProcFn driverProc_ = nullptr;
   DllEntryPointFn dllEntryPoint_ = nullptr;
   WepFn wep_ = nullptr;
+  bool registered_ = false;
 };
 
 constexpr DWORD DLL_PROCESS_DETACH = 0, DLL_PROCESS_ATTACH = 1;
+
+// Module files by name. The loader records each module it loads before the module's start-up
+// runs, so that the platform can find a loaded module, and the companions beside it, by its file
+// name (as ThunkConnect16 does). A host that runs a module's code without the loader may record it
+// itself.
+void RegisterModuleFile(const std::string& path);
+void UnregisterModuleFile(const std::string& path);
+// The path of the recorded module whose file name (the last path component) is `fileName`,
+// compared without regard to case; "" when there is none.
+std::string FindModuleFile(std::string_view fileName);
 
 }  // namespace win16

@@ -25,6 +25,8 @@ class TraceLine {
   TraceLine& Arg(std::string_view name, std::int64_t value);
   TraceLine& Arg(std::string_view name, std::string_view text);
   TraceLine& Hex(std::string_view name, std::span<const std::uint8_t> bytes);
+  // A JSON array of numbers.
+  TraceLine& Ints(std::string_view name, std::span<const std::int64_t> values);
   // Finishes the line with its result and writes it.
   void Result(std::int64_t value);
   void Result(std::string_view text);

@@ -1,0 +1,35 @@
+#include "board_setup.h"
+
+#include "board/board_config.h"
+
+namespace tool {
+
+BoardSession::~BoardSession() {
+  if (board_) win16::InstallDisplayDriver(previous_);
+}
+
+bool BoardSession::Start(const Context& context, std::string& error) {
+  config_ = board::BoardConfig{};
+  if (!context.global.boardFile.empty() && !board::LoadBoardFile(context.global.boardFile, config_, error)) {
+    return false;
+  }
+  for (const auto& [kind, value] : context.global.boardWords) {
+    if (!board::ApplyBoardWord(kind, value, config_, error)) return false;
+  }
+  board_ = std::make_unique<board::Board>(config_);
+  previous_ = win16::InstallDisplayDriver(board_.get());
+  return true;
+}
+
+std::string BoardOptionsHelp() {
+  return "\nboard options (global, before the verb):\n"
+         "  --board FILE                      a board configuration file: the words below, one a line\n"
+         "  --source INPUT=PICTURE[:STANDARD]  INPUT composite or svideo; PICTURE bars, pattern or none;\n"
+         "                                    STANDARD pal or ntsc. Default: composite=bars:ntsc,\n"
+         "                                    svideo=pattern:pal\n"
+         "  --fault FAULT                     no-decoder, no-display-info, unit-refused,\n"
+         "                                    no-signal=INPUT, wrong-standard=INPUT,\n"
+         "                                    escape=CODE[:op=N|:cmd=N][:fail=once|always|N], none\n";
+}
+
+}  // namespace tool

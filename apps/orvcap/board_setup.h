@@ -1,0 +1,34 @@
+// The emulated board a verb runs against: built from the global options --board FILE,
+// --source and --fault, and installed as the platform's display driver for the verb's run.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "board/board.h"
+#include "tool.h"
+
+namespace tool {
+
+class BoardSession {
+ public:
+  BoardSession() = default;
+  ~BoardSession();
+  BoardSession(const BoardSession&) = delete;
+  BoardSession& operator=(const BoardSession&) = delete;
+
+  // Builds the board from the options and installs it. False with the reason in `error`.
+  bool Start(const Context& context, std::string& error);
+  board::Board& Board() { return *board_; }
+  const board::BoardConfig& Config() const { return config_; }
+
+ private:
+  board::BoardConfig config_;
+  std::unique_ptr<board::Board> board_;
+  win16::DisplayDriver* previous_ = nullptr;
+};
+
+// The help text of the board options, for the verbs that take them.
+std::string BoardOptionsHelp();
+
+}  // namespace tool

@@ -1,0 +1,23 @@
+// What a verb sets up in the platform before it runs: the registry store and the display driver.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "tool.h"
+
+namespace tool {
+
+// Makes the store of --registry (or ORVCAP_REGISTRY, or the default file) the platform's
+// registry. A file that cannot be read or parsed is reported with its line and nothing is
+// overwritten, unless --fresh-registry asks to start afresh.
+bool UseRegistry(Context& context, std::string& error);
+
+// The name the installed display driver's information block reports at byte 64, or nothing with
+// the reason in `error`.
+std::optional<std::string> DisplayVendorKeyName(std::string& error);
+
+// "HKEY_LOCAL_MACHINE\SOFTWARE\<name>\VFW", the key the driver keeps its settings under.
+std::string SettingsKeyPath(const std::string& vendorKeyName);
+
+}  // namespace tool

@@ -1,0 +1,85 @@
+#include "settings_table.h"
+
+#include <array>
+#include <cstring>
+#include <strings.h>
+
+namespace tool {
+namespace {
+
+constexpr std::size_t kDataSize = 10;
+constexpr const char* kPrefix = "VFW.";
+
+constexpr std::array<SettingInfo, 9> kSettings = {{
+    {"InputStandard", 0, 1, 1, "0 = PAL, 1 = NTSC"},
+    {"InputConnector", 0, 1, 1, "0 = S-Video, 1 = Composite"},
+    {"Contrast", 0, 255, 108, "decoder contrast"},
+    {"Brightness", 0, 255, 127, "decoder brightness"},
+    {"Color", 0, 255, 127, "colour saturation"},
+    {"AutoDetect", 0, 1, 1, "1 = detect the video standard automatically"},
+    {"ModeIndex", 1, 17, 4, "capture size, a line of the capture table"},
+    {"FilterVideo", 0, 1, 1, "1 = filter the captured video"},
+    {"BobVideo", 0, 1, 0, "1 = bob (field) capture"},
+}};
+
+bool IsBlank(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+}  // namespace
+
+std::span<const SettingInfo> Settings() { return kSettings; }
+
+const SettingInfo* FindSetting(const std::string& name) {
+  std::string bare = strncasecmp(name.c_str(), kPrefix, 4) == 0 ? name.substr(4) : name;
+  for (const SettingInfo& s : kSettings) {
+    if (strcasecmp(bare.c_str(), s.name) == 0) return &s;
+  }
+  return nullptr;
+}
+
+std::string ValueName(const SettingInfo& setting) { return std::string(kPrefix) + setting.name; }
+
+std::int32_t ReadDecimal(const char* text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  while (IsBlank(*p)) ++p;
+  unsigned char sign = *p;
+  if (sign == '-' || sign == '+') ++p;
+  std::uint32_t value = 0;
+  while (*p >= '0' && *p <= '9') value = value * 10 + static_cast<std::uint32_t>(*p++ - '0');
+  if (sign == '-') value = 0u - value;
+  return static_cast<std::int32_t>(value);
+}
+
+LoadedSetting LoadAsDriver(const SettingInfo& setting, bool keyExists,
+                           const std::optional<std::vector<std::uint8_t>>& data) {
+  LoadedSetting loaded{setting.fallback, true, {}};
+  if (!keyExists) {
+    loaded.why = "no settings key";
+    return loaded;
+  }
+  if (!data) {
+    loaded.why = "not stored";
+    return loaded;
+  }
+  if (data->size() > kDataSize) {
+    loaded.why = "longer than 10 bytes";
+    return loaded;
+  }
+  char text[kDataSize + 1] = {};
+  std::memcpy(text, data->data(), data->size());
+  auto value = static_cast<std::uint32_t>(ReadDecimal(text));
+  if (value < setting.low || value > setting.high) {
+    loaded.why = "reads as " + std::to_string(value) + ", outside " + std::to_string(setting.low) + ".." +
+                 std::to_string(setting.high);
+    return loaded;
+  }
+  return LoadedSetting{value, false, {}};
+}
+
+std::vector<std::uint8_t> StoredForm(std::uint32_t value) {
+  std::string digits = std::to_string(value);
+  std::vector<std::uint8_t> data(kDataSize, 0);
+  std::memcpy(data.data(), digits.data(), std::min(digits.size(), kDataSize));
+  return data;
+}
+
+}  // namespace tool

@@ -1,0 +1,19 @@
+// Writes a single 16-bit DIB frame (RGB555, rows bottom-up when the height is positive) as an
+// image file: BMP or PNG, by the file name's extension.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace writers {
+
+enum class ImageKind { Bmp, Png, Unknown };
+ImageKind ImageKindOf(const std::string& path);
+
+// False with a reason in `error` when the frame is shorter than its size or the file cannot be
+// written.
+bool WriteImage(const std::string& path, int width, int height, std::span<const std::uint8_t> dib,
+                std::string& error);
+
+}  // namespace writers

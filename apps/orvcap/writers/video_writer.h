@@ -1,0 +1,47 @@
+// Writes captured frames to a video file through libavformat: AVI by default (OpenDML past the
+// classic 1 GB limit), or the container the file name's extension names (NUT, for one; Matroska
+// refuses raw RGB). Frames are 16-bit DIBs (RGB555, rows bottom-up); they are stored as rawvideo
+// rgb555le, for AVI in a bottom-up DIB stream as they stand.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace writers {
+
+struct VideoFormat {
+  int width = 0;
+  int height = 0;                        // of the DIB: positive for bottom-up rows
+  std::uint32_t microSecPerFrame = 0;    // the frame period; the file's rate is its inverse
+};
+
+class VideoWriter {
+ public:
+  // Opens `path` for writing; gives nullptr with a reason in `error`.
+  static std::unique_ptr<VideoWriter> Open(const std::string& path, const VideoFormat& format, std::string& error);
+  ~VideoWriter();
+  VideoWriter(const VideoWriter&) = delete;
+  VideoWriter& operator=(const VideoWriter&) = delete;
+
+  // Appends one frame: a DIB of `format`, rows padded to 4 bytes. False (with `error`) when the
+  // frame is too short or the file cannot be written.
+  bool Write(std::span<const std::uint8_t> dib, std::string& error);
+  // Finishes the file; the destructor does it too, without reporting.
+  bool Close(std::string& error);
+  std::uint64_t FramesWritten() const { return frames_; }
+
+ private:
+  VideoWriter() = default;
+  struct State;
+  std::unique_ptr<State> state_;
+  VideoFormat format_;
+  std::uint64_t frames_ = 0;
+  bool bottomUpInFile_ = false;  // AVI's DIB stream keeps the DIB's own row order
+};
+
+// The DIB line size of a 16-bit row: padded to 4 bytes.
+std::size_t DibStride(int width);
+
+}  // namespace writers

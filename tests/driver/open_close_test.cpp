@@ -1,0 +1,312 @@
+// Hardware bring-up and channel open and close, through DRIVERPROC, against the scripted display.
+#include <algorithm>
+#include <cstring>
+
+#include "hardware_driver_fixture.h"
+#include "hw/escape.h"
+#include "win16/registry.h"
+#include "win16/registry_host.h"
+
+namespace {
+
+using orvcap_test::Step;
+
+constexpr DWORD kUnitHandle = 0x55;
+constexpr char kVendor[] = "Testboard";
+
+template <class T>
+T Value(T v) {
+  return v;
+}
+
+bool operator==(const RECT& a, const RECT& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+class OpenCloseTest : public ScriptedDriverTest {
+ protected:
+  void SetUp() override {
+    ScriptedDriverTest::SetUp();
+    // A display driver that has everything: a decoder, an information block, a unit to grant.
+    display.AnswerDecoder(kDecoderProbe, 1).OutputByte(kDecoderRegisterOffset, 1);
+    auto& info = display.AnswerCode(kEscapeDisplayInfo, 1);
+    for (unsigned i = 0; i < sizeof kVendor; i += 4) {
+      DWORD word = 0;
+      std::memcpy(&word, kVendor + i, std::min<size_t>(4, sizeof kVendor - i));
+      info.Output(kVendorKeyNameOffset + i, word);
+    }
+    display.AnswerUnit(kUnitAcquire, 1).Output(kUnitHandleOffset, kUnitHandle);
+  }
+  void TearDown() override {
+    if (DriverState.ScreenDC != 0) ReleaseDC(0, DriverState.ScreenDC);
+    ScriptedDriverTest::TearDown();
+  }
+  // Sends DRV_OPEN for a channel type; gives the answer and leaves dwError in `error`.
+  LRESULT Open(DWORD flags, DWORD* error = nullptr) {
+    win16::Block b = Client(sizeof(VIDEO_OPEN_PARMS));
+    auto* parms = As<VIDEO_OPEN_PARMS>(b);
+    parms->dwSize = sizeof(VIDEO_OPEN_PARMS);
+    parms->fccType = FOURCC_VCAP;
+    parms->dwFlags = flags;
+    parms->dwError = 0xEEEE;
+    LRESULT answer = Send(0, DRV_OPEN, 0, static_cast<LPARAM>(b.base));
+    if (error != nullptr) *error = parms->dwError;
+    return answer;
+  }
+  LRESULT Close(LRESULT id) { return Send(static_cast<DWORD>(id), DRV_CLOSE); }
+};
+
+TEST_F(OpenCloseTest, FirstOpenBringsUpTheHardwareWithDefaults) {
+  DWORD error = 0;
+  LRESULT id = Open(VIDEO_IN, &error);
+  ASSERT_GT(id, 1);
+  EXPECT_EQ(error, DV_ERR_OK);
+  EXPECT_EQ(DriverState.HardwareReady, 1);
+  EXPECT_NE(DriverState.ScreenDC, 0);
+  EXPECT_STREQ(VendorKeyName(), kVendor);
+  // No settings key: the defaults, NTSC and mode 4.
+  EXPECT_EQ(DriverState.Source.InputStandard, 1);
+  EXPECT_EQ(DriverState.Format.ModeIndex, 4);
+  EXPECT_EQ(DriverState.ExtInWidth, 320);
+  EXPECT_EQ(DriverState.ExtInHeight, 240);
+  EXPECT_TRUE(DriverState.ExtInDestRect == (RECT{0, 0, 320, 240}));
+  EXPECT_EQ(Value(DriverState.CaptureFormat.biWidth), 176);
+  EXPECT_EQ(Value(DriverState.CaptureFormat.biSizeImage), 352u * 144);
+  EXPECT_EQ(Value(DriverState.SourceFormat.biWidth), 320);
+  EXPECT_EQ(Value(DriverState.SourceFormat.biSizeImage), 640u * 240);
+  EXPECT_TRUE(DriverState.CaptureDestRect == (RECT{0, 0, 176, 144}));
+  EXPECT_TRUE(DriverState.CaptureSourceRect == (RECT{0, 0, 320, 240}));
+  // The video-in open only acquires the unit.
+  EXPECT_EQ(DriverState.CaptureUnitHandle, kUnitHandle);
+  EXPECT_EQ(DriverState.CaptureUnitReady, 0);
+  EXPECT_EQ(DriverState.VideoInOpenCount, 1);
+  EXPECT_EQ(DriverState.OpenCount, 1);
+  auto* record = InstanceFromId(static_cast<DWORD>(id));
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(Value(record->Tag), FOURCC_VCAP);
+  EXPECT_EQ(Value(record->ChannelType), VIDEO_IN);
+}
+
+TEST_F(OpenCloseTest, ExternalInOpenRunsItsStepsInOrder) {
+  LRESULT id = Open(VIDEO_EXTERNALIN);
+  ASSERT_GT(id, 1);
+  std::vector<Step> steps = display.Steps();
+  auto find = [&](Step s, std::size_t from = 0) {
+    return std::find(steps.begin() + static_cast<std::ptrdiff_t>(from), steps.end(), s) - steps.begin();
+  };
+  std::size_t acquire = find({Step::Kind::UnitAcquire, 0, 0});
+  std::size_t start = find(Step::Command(kCmdStartUnit));
+  std::size_t input = find(Step::Decoder(0x01, 0x58));       // DecoderSelectInput(composite)
+  std::size_t standardOff = find(Step::Command(kCmdDisable));  // ApplyVideoStandard begins
+  std::size_t standardOn = find(Step::Command(kCmdEnable));
+  std::size_t picture = find(Step::Decoder(0x0A, 0xFF), standardOn);  // DecoderSetPicture once more
+  std::size_t size = find(Step::Command(kCmdSetCaptureSize));
+  EXPECT_LT(acquire, start);
+  EXPECT_LT(start, input);
+  EXPECT_LT(input, standardOff);
+  EXPECT_LT(standardOff, standardOn);
+  EXPECT_LT(standardOn, picture);
+  EXPECT_LT(picture, size);
+  EXPECT_LT(size, steps.size());
+  EXPECT_EQ(DriverState.CaptureUnitReady, 1);
+  EXPECT_EQ(DriverState.OpenDetectPending, 1);
+  EXPECT_EQ(DriverState.ExtInOpenCount, 1);
+}
+
+TEST_F(OpenCloseTest, RefusalsAndTheirErrors) {
+  DWORD error = 0;
+  LRESULT extIn = Open(VIDEO_EXTERNALIN);
+  LRESULT videoIn = Open(VIDEO_IN);
+  ASSERT_GT(extIn, 1);
+  ASSERT_GT(videoIn, 1);
+  for (DWORD flags : {VIDEO_EXTERNALIN, VIDEO_IN, VIDEO_EXTERNALOUT, VIDEO_OUT, DWORD{0}}) {
+    EXPECT_EQ(Open(flags, &error), 0) << flags;
+    EXPECT_EQ(error, DV_ERR_ALLOCATED) << flags;
+  }
+  EXPECT_EQ(DriverState.OpenCount, 2);
+  // The channel type is the low four bits of the flags.
+  EXPECT_EQ(Close(videoIn), 1);
+  LRESULT again = Open(0x1000 | VIDEO_IN, &error);
+  EXPECT_GT(again, 1);
+  EXPECT_EQ(Value(InstanceFromId(static_cast<DWORD>(again))->OpenFlags), 0x1000u | VIDEO_IN);
+}
+
+TEST_F(OpenCloseTest, BringUpFailuresHoldNoDeviceContext) {
+  struct Case {
+    const char* what;
+    void (*fault)(orvcap_test::ScriptedDisplayDriver&);
+  };
+  const Case cases[] = {
+      {"probe fails", [](auto& d) { d.AnswerDecoder(kDecoderProbe, 0); }},
+      {"no decoder answers", [](auto& d) { d.AnswerDecoder(kDecoderProbe, 1); }},
+      {"no information block", [](auto& d) { d.AnswerCode(kEscapeDisplayInfo, -1); }},
+  };
+  for (const Case& c : cases) {
+    orvcap_test::ScriptedDisplayDriver faulty;
+    orvcap_test::ScopedDisplayDriver use(&faulty);
+    faulty.AnswerUnit(kUnitAcquire, 1).Output(kUnitHandleOffset, kUnitHandle);
+    c.fault(faulty);
+    DWORD error = 0;
+    EXPECT_EQ(Open(VIDEO_IN, &error), 0) << c.what;
+    EXPECT_EQ(error, DV_ERR_NOTDETECTED) << c.what;
+    EXPECT_EQ(DriverState.ScreenDC, 0) << c.what;
+    EXPECT_EQ(DriverState.HardwareReady, 0) << c.what;
+    HDC dc = GetDC(0);  // the platform's one screen DC is free again
+    EXPECT_NE(dc, 0) << c.what;
+    ReleaseDC(0, dc);
+  }
+  // Without a DC at all.
+  HDC taken = GetDC(0);
+  DWORD error = 0;
+  EXPECT_EQ(Open(VIDEO_IN, &error), 0);
+  EXPECT_EQ(error, DV_ERR_NOTDETECTED);
+  ReleaseDC(0, taken);
+  // The next open tries again from the start and succeeds.
+  EXPECT_GT(Open(VIDEO_IN), 1);
+}
+
+TEST_F(OpenCloseTest, OpenCloseAllOpenBringsUpTwiceWithOneDeviceContext) {
+  LRESULT first = Open(VIDEO_IN);
+  ASSERT_GT(first, 1);
+  HDC firstDc = DriverState.ScreenDC;
+  EXPECT_EQ(Close(first), 1);
+  EXPECT_EQ(DriverState.HardwareReady, 0);
+  EXPECT_EQ(DriverState.ScreenDC, firstDc);  // kept after the last close
+  EXPECT_EQ(Value(DriverState.CaptureFormat.biWidth), 176);  // formats keep their values
+  std::size_t probes = 0;
+  auto countProbes = [&] {
+    probes = 0;
+    for (const Step& s : display.Steps()) probes += s.kind == Step::Kind::DecoderProbe;
+    return probes;
+  };
+  EXPECT_EQ(countProbes(), 1u);
+  LRESULT second = Open(VIDEO_IN);
+  ASSERT_GT(second, 1);
+  EXPECT_EQ(countProbes(), 2u);
+  EXPECT_NE(DriverState.ScreenDC, 0);
+  EXPECT_EQ(GetDC(0), 0);  // exactly one screen DC is held: the module's
+}
+
+TEST_F(OpenCloseTest, ClosingTheExternalInChannelReleasesTheUnitWhileVideoInStaysOpen) {
+  LRESULT videoIn = Open(VIDEO_IN);
+  LRESULT extIn = Open(VIDEO_EXTERNALIN);
+  ASSERT_GT(extIn, 1);
+  EXPECT_EQ(Close(extIn), 1);
+  EXPECT_EQ(DriverState.CaptureUnitHandle, 0u);
+  EXPECT_EQ(DriverState.CaptureUnitReady, 0);
+  EXPECT_EQ(DriverState.OpenCount, 1);
+  EXPECT_EQ(DriverState.HardwareReady, 1);
+  auto release = display.LastCommand(kCmdStopUnit);
+  EXPECT_TRUE(release.has_value());
+  EXPECT_EQ(Close(videoIn), 1);
+  EXPECT_EQ(DriverState.HardwareReady, 0);
+}
+
+TEST_F(OpenCloseTest, VideoInCloseIsRefusedWhileStreaming) {
+  LRESULT videoIn = Open(VIDEO_IN);
+  DriverState.Streaming = 1;
+  EXPECT_EQ(Close(videoIn), 0);
+  EXPECT_EQ(DriverState.OpenCount, 1);
+  EXPECT_NE(InstanceFromId(static_cast<DWORD>(videoIn)), nullptr);
+  DriverState.Streaming = 0;
+  EXPECT_EQ(Close(videoIn), 1);
+  EXPECT_EQ(Close(videoIn), 0);  // a second close of the same identifier is refused, not counted
+  EXPECT_EQ(DriverState.OpenCount, 0);
+  EXPECT_EQ(DriverState.VideoInOpenCount, 0);
+}
+
+TEST_F(OpenCloseTest, AUnitOnlyAVideoInOpenAcquiredIsGivenBackAtTheLastClose) {
+  LRESULT videoIn = Open(VIDEO_IN);
+  ASSERT_EQ(DriverState.CaptureUnitHandle, kUnitHandle);
+  EXPECT_EQ(Close(videoIn), 1);
+  EXPECT_EQ(DriverState.CaptureUnitHandle, 0u);
+  bool released = false;
+  for (const auto& r : display.Records()) {
+    released = released || (r.code == kEscapeCaptureUnit && r.Selector() == kUnitRelease &&
+                            r.InU32(kUnitHandleOffset) == kUnitHandle);
+  }
+  EXPECT_TRUE(released);
+}
+
+TEST_F(OpenCloseTest, AFailedAllocationGivesBackWhatTheOpenTook) {
+  // Fill the local heap so that no record fits.
+  ASSERT_GT(Open(VIDEO_EXTERNALIN), 1);
+  while (LocalAlloc(LMEM_FIXED, 4) != 0) {
+  }
+  DWORD error = 0;
+  EXPECT_EQ(Open(VIDEO_IN, &error), 0);
+  EXPECT_EQ(error, DV_ERR_NOMEM);
+  EXPECT_EQ(DriverState.VideoInOpenCount, 0);
+  EXPECT_EQ(DriverState.OpenCount, 1);
+  EXPECT_EQ(DriverState.CaptureUnitHandle, kUnitHandle);  // held by the external-in channel
+}
+
+TEST_F(OpenCloseTest, ARefusedExternalInOpenKeepsWhatItDid) {
+  display.AnswerCommand(kCmdSetWindow, 0);  // the standard switch fails
+  DWORD error = 0;
+  EXPECT_EQ(Open(VIDEO_EXTERNALIN, &error), 0);
+  EXPECT_EQ(error, DV_ERR_ALLOCATED);
+  EXPECT_EQ(DriverState.HardwareReady, 1);
+  EXPECT_EQ(DriverState.CaptureUnitReady, 1);
+  EXPECT_EQ(DriverState.ExtInOpenCount, 0);
+  display.AnswerCommand(kCmdSetWindow, 1);
+  std::size_t acquiresBefore = 0;
+  for (const Step& s : display.Steps()) acquiresBefore += s.kind == Step::Kind::UnitAcquire;
+  EXPECT_GT(Open(VIDEO_EXTERNALIN), 1);
+  std::size_t acquiresAfter = 0;
+  for (const Step& s : display.Steps()) acquiresAfter += s.kind == Step::Kind::UnitAcquire;
+  EXPECT_EQ(acquiresAfter, acquiresBefore);  // the handle was already held
+}
+
+}  // namespace
+
+namespace {
+
+class SettingsLifecycleTest : public OpenCloseTest {
+ protected:
+  void SetUp() override {
+    OpenCloseTest::SetUp();
+    win16::UseMemoryRegistry();
+    ASSERT_TRUE(win16::RegistryCreateKey(kKey));
+  }
+  void TearDown() override {
+    win16::UseMemoryRegistry();
+    OpenCloseTest::TearDown();
+  }
+  void Store(const char* name, const char* text) {
+    std::string data(text);
+    data.push_back('\0');
+    ASSERT_TRUE(win16::RegistrySetValue(kKey, name, REG_SZ,
+                                        std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size())));
+  }
+  std::string Stored(const char* name) {
+    auto v = win16::RegistryGetValue(kKey, name);
+    if (!v) return "<missing>";
+    return std::string(reinterpret_cast<const char*>(v->data.data()));
+  }
+  static constexpr const char* kKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Testboard\\VFW";
+};
+
+TEST_F(SettingsLifecycleTest, TheLastExternalInCloseSavesAndTheNextBringUpLoads) {
+  Store("VFW.Contrast", "200");
+  Store("VFW.InputStandard", "0");
+  LRESULT extIn = Open(VIDEO_EXTERNALIN);
+  ASSERT_GT(extIn, 1);
+  EXPECT_EQ(DriverState.Source.Contrast, 200);
+  EXPECT_EQ(DriverState.ExtInWidth, 370);  // PAL from the registry
+  DriverState.Source.Brightness = 10;
+  EXPECT_EQ(Close(extIn), 1);
+  EXPECT_EQ(Stored("VFW.Brightness"), "10");
+  EXPECT_EQ(Stored("VFW.ModeIndex"), "4");
+  // A value edited in the store reaches the next bring-up.
+  Store("VFW.Brightness", "42");
+  LRESULT videoIn = Open(VIDEO_IN);
+  EXPECT_EQ(DriverState.Source.Brightness, 42);
+  // A change made while no external-in channel is open is lost at the next bring-up.
+  DriverState.Format.ModeIndex = 17;
+  EXPECT_EQ(Close(videoIn), 1);
+  EXPECT_EQ(Stored("VFW.ModeIndex"), "4");
+  ASSERT_GT(Open(VIDEO_IN), 1);
+  EXPECT_EQ(DriverState.Format.ModeIndex, 4);
+  EXPECT_EQ(Value(DriverState.CaptureFormat.biWidth), 176);
+}
+
+}  // namespace

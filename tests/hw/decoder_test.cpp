@@ -1,0 +1,193 @@
+// Decoder programming: probe, reset and set-up, input selection, picture, standard tables,
+// detection, and the three register shadows.
+#include <gtest/gtest.h>
+
+#include "driver/driver_state.h"
+#include "hw/decoder.h"
+#include "support/hardware_fixture.h"
+#include "support/packets.h"
+
+namespace orvcap_test {
+namespace {
+
+struct Shadows {
+  BYTE iform, control, adc;
+  friend bool operator==(const Shadows&, const Shadows&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const Shadows& s) {
+    return os << std::hex << "iform 0x" << int(s.iform) << " control 0x" << int(s.control) << " adc 0x"
+              << int(s.adc) << std::dec;
+  }
+};
+
+Shadows CurrentShadows() { return {DriverState.DecoderIform, DriverState.DecoderControl, DriverState.DecoderAdc}; }
+
+void SetShadows(Shadows s) {
+  DriverState.DecoderIform = s.iform;
+  DriverState.DecoderControl = s.control;
+  DriverState.DecoderAdc = s.adc;
+}
+
+using DecoderTest = HardwareTest;
+
+TEST_F(DecoderTest, ProbeNeedsSuccessAndAPresenceByte) {
+  struct Case {
+    INT16 result;
+    BYTE presence;
+    WORD expected;
+  };
+  for (Case c : {Case{1, 1, 1}, Case{1, 0x80, 1}, Case{3, 0xFF, 1}, Case{1, 0, 0}, Case{0, 1, 0}, Case{-1, 1, 0}}) {
+    SCOPED_TRACE(testing::Message() << "result " << c.result << " presence " << int(c.presence));
+    driver.AnswerDecoder(kOpDecoderProbe, c.result).OutputByte(15, c.presence);
+    EXPECT_EQ(DecoderProbe(), c.expected);
+  }
+}
+
+TEST_F(DecoderTest, ProbeAnsweredWithoutOutputFindsNoDecoder) {
+  EXPECT_EQ(DecoderProbe(), 0);
+  EXPECT_EQ(driver.Records().at(0).result, 1);
+}
+
+TEST_F(DecoderTest, DetectStandardReadsTheLineCountBit) {
+  struct Case {
+    INT16 result;
+    BYTE status;
+    WORD expected;
+  };
+  for (Case c : {Case{1, 0x10, kStandardPal}, Case{1, 0xFF, kStandardPal}, Case{1, 0xEF, kStandardNtsc},
+                 Case{1, 0x00, kStandardNtsc}, Case{0, 0x10, kStandardNtsc}, Case{-1, 0x10, kStandardNtsc}}) {
+    SCOPED_TRACE(testing::Message() << "result " << c.result << " status " << int(c.status));
+    driver.AnswerDecoder(kOpDecoderRead, c.result).OutputByte(15, c.status);
+    EXPECT_EQ(DecoderDetectStandard(), c.expected);
+  }
+  // A read that succeeds without writing the status byte reads status 0: NTSC.
+  driver.ClearRules();
+  EXPECT_EQ(DecoderDetectStandard(), kStandardNtsc);
+}
+
+TEST_F(DecoderTest, InitResetsThenSetsUpAndGivesTheShadowsTheirWorkingValues) {
+  SetShadows({0xFF, 0xFF, 0xFF});
+  EXPECT_EQ(DecoderInit(), 1);
+  EXPECT_EQ(driver.Steps(), DecoderSteps({{0x1F, 0x01}, {0x12, 0x02}, {0x1B, 0x04}, {0x0B, 0x20}}));
+  EXPECT_EQ(CurrentShadows(), (Shadows{0x18, 0x20, 0x80}));
+}
+
+TEST_F(DecoderTest, SelectInputWritesTheThreeShadowsInOrder) {
+  struct Case {
+    INT16 connector;
+    Shadows after;
+  };
+  // Only 1 selects composite; every other value is S-Video.
+  for (Case c : {Case{1, {0x58, 0x20, 0x82}}, Case{0, {0x78, 0xE0, 0x80}}, Case{2, {0x78, 0xE0, 0x80}},
+                 Case{-1, {0x78, 0xE0, 0x80}}}) {
+    SCOPED_TRACE(c.connector);
+    SetShadows({0x18, 0x20, 0x80});
+    driver.ClearRecords();
+    EXPECT_EQ(DecoderSelectInput(c.connector), 1);
+    EXPECT_EQ(CurrentShadows(), c.after);
+    EXPECT_EQ(driver.Steps(), DecoderSteps({{0x01, c.after.iform}, {0x1A, c.after.adc}, {0x0B, c.after.control}}));
+  }
+}
+
+TEST_F(DecoderTest, ShadowsAfterCompositeSVideoComposite) {
+  DecoderInit();
+  DecoderSetPicture(255, 0, 255);  // sets the three ninth bits in the control shadow
+  ASSERT_EQ(DriverState.DecoderControl, 0x27);
+  struct Switch {
+    INT16 connector;
+    Shadows after;
+  };
+  for (Switch s : {Switch{1, {0x58, 0x27, 0x82}}, Switch{0, {0x78, 0xE7, 0x80}}, Switch{1, {0x58, 0x27, 0x82}}}) {
+    SCOPED_TRACE(s.connector);
+    DecoderSelectInput(s.connector);
+    EXPECT_EQ(CurrentShadows(), s.after);
+  }
+}
+
+TEST_F(DecoderTest, ShadowsChangeEvenWhenTheWritesFail) {
+  SetShadows({0x18, 0x20, 0x80});
+  driver.FailAlways();
+  DecoderSelectInput(0);
+  EXPECT_EQ(CurrentShadows(), (Shadows{0x78, 0xE0, 0x80}));
+  EXPECT_EQ(driver.DecoderWrites().size(), 3u);
+}
+
+struct PictureCase {
+  WORD contrast, brightness, color;
+  BYTE bright, contrastLo, satU, satV;
+  BYTE ninthBits;  // bits 2 (contrast), 1 (U), 0 (V) of register 0x0B
+  friend void PrintTo(const PictureCase& c, std::ostream* os) {
+    *os << "contrast " << c.contrast << " brightness " << c.brightness << " colour " << c.color;
+  }
+};
+
+class PictureValues : public HardwareTest, public ::testing::WithParamInterface<PictureCase> {};
+
+TEST_P(PictureValues, RegistersAndNinthBits) {
+  const PictureCase& c = GetParam();
+  // Bits 7-3 of the control shadow stay as they were; bits 2-0 are set or cleared.
+  constexpr BYTE kOtherBits = 0xF8;
+  DriverState.DecoderControl = kOtherBits | (~c.ninthBits & 0x07);
+  EXPECT_EQ(DecoderSetPicture(c.contrast, c.brightness, c.color), 1);
+  BYTE control = static_cast<BYTE>(kOtherBits | c.ninthBits);
+  EXPECT_EQ(driver.Steps(), DecoderSteps({{0x0A, c.bright}, {0x0C, c.contrastLo}, {0x0D, c.satU}, {0x0E, c.satV},
+                                          {0x0B, control}}));
+  EXPECT_EQ(DriverState.DecoderControl, control);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hardware, PictureValues,
+    ::testing::Values(
+        // The same value for all three settings.
+        PictureCase{0, 0, 0, 0x80, 0x00, 0x00, 0x00, 0},
+        PictureCase{36, 36, 36, 0xA4, 0x48, 0x48, 0x00, 0},
+        PictureCase{37, 37, 37, 0xA5, 0x4A, 0x4A, 0x00, 0},
+        PictureCase{38, 38, 38, 0xA6, 0x4C, 0x4C, 0x02, 0},
+        PictureCase{108, 108, 108, 0xEC, 0xD8, 0xD8, 0x8E, 0},
+        PictureCase{127, 127, 127, 0xFF, 0xFE, 0xFE, 0xB4, 0},
+        PictureCase{128, 128, 128, 0x00, 0x00, 0x00, 0xB6, 0x06},
+        PictureCase{255, 255, 255, 0x7F, 0xFE, 0xFE, 0xB4, 0x07},
+        // The defaults, and settings apart so that no two can be swapped unnoticed.
+        PictureCase{108, 127, 127, 0xFF, 0xD8, 0xFE, 0xB4, 0},
+        PictureCase{128, 0, 0, 0x80, 0x00, 0x00, 0x00, 0x04},
+        PictureCase{0, 255, 128, 0x7F, 0x00, 0x00, 0xB6, 0x02},
+        // Only the low 8 bits of each argument count.
+        PictureCase{0x17F, 0x200, 0x101, 0x80, 0xFE, 0x02, 0x00, 0}));
+
+struct StandardCase {
+  INT16 standard;
+  Steps expected;
+  friend void PrintTo(const StandardCase& c, std::ostream* os) { *os << "standard " << c.standard; }
+};
+
+class StandardTables : public HardwareTest, public ::testing::WithParamInterface<StandardCase> {};
+
+TEST_P(StandardTables, WritesTheTableThenWcDn) {
+  SetShadows({0x58, 0x27, 0x82});
+  EXPECT_EQ(DecoderSetStandard(GetParam().standard), 1);
+  EXPECT_EQ(driver.Steps(), GetParam().expected);
+  EXPECT_EQ(CurrentShadows(), (Shadows{0x58, 0x27, 0x82}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hardware, StandardTables,
+    ::testing::Values(
+        StandardCase{0, DecoderSteps({{0x03, 0x23}, {0x04, 0x16}, {0x05, 0x40}, {0x06, 0x9A}, {0x07, 0x00},
+                                      {0x08, 0x03}, {0x09, 0x3C}, {0x0C, 0xD8}, {0x11, 0xCF}, {0x13, 0x60},
+                                      {0x14, 0x00}, {0x16, 0x00}, {0x18, 0x7F}, {0x19, 0x72}, {0x1E, 0x7F}})},
+        StandardCase{1, DecoderSteps({{0x03, 0x12}, {0x04, 0x16}, {0x05, 0xE0}, {0x06, 0x78}, {0x07, 0x80},
+                                      {0x08, 0x02}, {0x09, 0xAA}, {0x0C, 0xD8}, {0x11, 0xCF}, {0x13, 0x60},
+                                      {0x14, 0x00}, {0x16, 0x00}, {0x18, 0x68}, {0x19, 0x5D}, {0x1E, 0x7F}})},
+        StandardCase{2, {}}, StandardCase{-1, {}}));
+
+TEST_F(DecoderTest, OperationsThatIgnoreResultsReportSuccessWhenEveryWriteFails) {
+  driver.FailAlways();
+  EXPECT_EQ(DecoderInit(), 1);
+  EXPECT_EQ(DecoderSelectInput(1), 1);
+  EXPECT_EQ(DecoderSetPicture(1, 2, 3), 1);
+  EXPECT_EQ(DecoderSetStandard(0), 1);
+  // Nothing is retried and nothing is cut short: 4 + 3 + 5 + 15 writes.
+  EXPECT_EQ(driver.DecoderWrites().size(), 27u);
+}
+
+}  // namespace
+}  // namespace orvcap_test

@@ -1,0 +1,114 @@
+// orvcap setup and orvcap settings against a registry file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "tool.h"
+
+namespace {
+
+class SettingsVerbsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = ::testing::TempDir() + "/settings_verbs_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".reg";
+    std::remove(path_.c_str());
+  }
+  void TearDown() override { std::remove(path_.c_str()); }
+  int Run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--registry", path_});
+    std::ostringstream o, e;
+    int status = tool::RunTool(args, o, e);
+    out_ = o.str();
+    err_ = e.str();
+    return status;
+  }
+  std::string File() {
+    std::ifstream in(path_);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string path_, out_, err_;
+};
+
+TEST_F(SettingsVerbsTest, SetupCreatesTheKeyOnceAndSettingsShowDefaults) {
+  EXPECT_EQ(Run({"settings"}), tool::kExitOk);
+  EXPECT_NE(out_.find("missing: run orvcap setup"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("default (no settings key)"), std::string::npos) << out_;
+  EXPECT_EQ(Run({"setup"}), tool::kExitOk) << err_;
+  EXPECT_NE(out_.find("created: HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanel\\VFW"), std::string::npos) << out_;
+  EXPECT_NE(File().find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanel\\VFW]"), std::string::npos) << File();
+  EXPECT_EQ(Run({"setup"}), tool::kExitOk);
+  EXPECT_NE(out_.find("exists:"), std::string::npos);
+  EXPECT_EQ(Run({"settings"}), tool::kExitOk);
+  EXPECT_NE(out_.find("VFW.Contrast         108  default (not stored)"), std::string::npos) << out_;
+}
+
+TEST_F(SettingsVerbsTest, SetStoresTheDriversFormAndRefusesBadInput) {
+  ASSERT_EQ(Run({"setup"}), tool::kExitOk);
+  EXPECT_EQ(Run({"settings", "set", "contrast", "200"}), tool::kExitOk) << err_;
+  EXPECT_EQ(Run({"settings", "set", "VFW.ModeIndex", "17"}), tool::kExitOk) << err_;
+  // Ten bytes: the digits, a NUL, zero filler, as the driver itself writes them.
+  EXPECT_NE(File().find("\"VFW.Contrast\"=hex(1):32,30,30,00,00,00,00,00,00,00"), std::string::npos) << File();
+  EXPECT_EQ(Run({"settings"}), tool::kExitOk);
+  EXPECT_NE(out_.find("VFW.Contrast         200\n"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("VFW.ModeIndex         17\n"), std::string::npos) << out_;
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case refused[] = {
+      {{"settings", "set", "Sharpness", "1"}, "no setting is named Sharpness"},
+      {{"settings", "set", "ModeIndex", "0"}, "from 1 to 17"},
+      {{"settings", "set", "Contrast", "256"}, "from 0 to 255"},
+      {{"settings", "set", "Contrast", "-1"}, "from 0 to 255"},
+      {{"settings", "set", "BobVideo", "yes"}, "from 0 to 1"},
+      {{"settings", "set", "Contrast"}, "a NAME and a VALUE"},
+      {{"settings", "frobnicate"}, "settings takes show"},
+  };
+  for (const Case& c : refused) {
+    EXPECT_EQ(Run(c.args), tool::kExitUsage) << c.message;
+    EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
+  }
+  EXPECT_EQ(Run({"settings", "reset"}), tool::kExitOk);
+  EXPECT_EQ(File().find("VFW.Contrast"), std::string::npos) << File();
+}
+
+TEST_F(SettingsVerbsTest, HandEditedValuesShowHowTheDriverReadsThem) {
+  ASSERT_EQ(Run({"setup"}), tool::kExitOk);
+  {
+    std::ofstream f(path_, std::ios::app);
+    f << "\"VFW.InputStandard\"=\"abc\"\r\n\"VFW.Contrast\"=\"256\"\r\n\"VFW.Color\"=\"1234567890\"\r\n"
+      << "\"VFW.Brightness\"=\"  +12x\"\r\n";
+  }
+  ASSERT_EQ(Run({"settings"}), tool::kExitOk) << err_;
+  EXPECT_NE(out_.find("VFW.InputStandard      0\n"), std::string::npos) << out_;  // no digits: 0, PAL
+  EXPECT_NE(out_.find("VFW.Contrast         108  default (reads as 256, outside 0..255)"), std::string::npos);
+  EXPECT_NE(out_.find("VFW.Color            127  default (longer than 10 bytes)"), std::string::npos);
+  EXPECT_NE(out_.find("VFW.Brightness        12\n"), std::string::npos);
+}
+
+TEST_F(SettingsVerbsTest, ADamagedStoreIsReportedAndKept) {
+  {
+    std::ofstream f(path_);
+    f << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanel\\VFW]\r\nthis is not a value\r\n";
+  }
+  std::string before = File();
+  EXPECT_EQ(Run({"setup"}), tool::kExitError);
+  EXPECT_NE(err_.find(":4:"), std::string::npos) << err_;
+  EXPECT_EQ(File(), before);
+  EXPECT_EQ(Run({"--fresh-registry", "setup"}), tool::kExitOk) << err_;
+  EXPECT_EQ(File().find("this is not a value"), std::string::npos);
+}
+
+TEST_F(SettingsVerbsTest, SetupFailsClearlyWithoutDisplayInformation) {
+  EXPECT_EQ(Run({"--fault", "no-display-info", "setup"}), tool::kExitError);
+  EXPECT_NE(err_.find("no display information"), std::string::npos) << err_;
+  EXPECT_EQ(Run({"--fault", "bogus-fault", "setup"}), tool::kExitError);
+  EXPECT_NE(err_.find("bogus-fault"), std::string::npos) << err_;
+}
+
+}  // namespace

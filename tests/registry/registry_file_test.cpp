@@ -1,0 +1,238 @@
+// The store's file: loaded once, written after every change, atomically, and never over a file
+// that could not be read; and the host operations a tool uses.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <optional>
+
+#include "support/temp_dir.h"
+#include "win16/registry.h"
+#include "win16/registry_host.h"
+
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr char kVfwPath[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanel\\VFW";
+
+class RegistryFile : public ::testing::Test {
+ protected:
+  void TearDown() override { win16::UseMemoryRegistry(); }
+
+  bool Use(win16::RegistryStart start = win16::RegistryStart::Load) {
+    error_.clear();
+    return win16::UseRegistryFile(file_, start, error_);
+  }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir_.Path())) {
+      names.push_back(e.path().lexically_relative(dir_.Path()).string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TempDir dir_;
+  std::string file_ = dir_.File("registry.reg");
+  std::string error_;
+};
+
+TEST_F(RegistryFile, WhatIsStoredReadsBackByteForByte) {
+  ASSERT_TRUE(Use());
+  EXPECT_TRUE(Entries().empty()) << "a missing file is an empty store, and nothing is written yet";
+  ASSERT_TRUE(win16::RegistryCreateKey(kVfwPath));
+  const std::vector<win16::RegistryValue> values = {
+      {"VFW.Contrast", REG_SZ, {'1', '0', '8', 0, 0, 0, 0, 0, 0, 0}},
+      {"VFW.ModeIndex", REG_SZ, {'4', 0, 'x', 'y', 0, 0, 0, 0, 0, 0}},
+      {"Ten digits", REG_SZ, {'4', '2', '9', '4', '9', '6', '7', '2', '9', '5'}},
+      {"Text", REG_SZ, {'a', '"', '\\', 0}},
+      {"Bytes", REG_BINARY, {0, 255, 13, 10}},
+      {"Number", REG_DWORD, {1, 2, 3, 4}},
+      {"", REG_EXPAND_SZ, {'%', 0}},
+  };
+  for (const auto& v : values) ASSERT_TRUE(win16::RegistrySetValue(kVfwPath, v.name, v.type, v.data));
+  const win16::RegistryStore written = win16::RegistrySnapshot();
+
+  win16::UseMemoryRegistry();
+  ASSERT_TRUE(Use()) << error_;
+  EXPECT_EQ(win16::RegistrySnapshot(), written);
+  EXPECT_EQ(win16::RegistryListValues(kVfwPath), values);
+
+  const std::string text = ReadFile(file_);
+  EXPECT_EQ(text.substr(0, 12), "REGEDIT4\r\n\r\n");
+  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+    ASSERT_EQ(text[at - 1], '\r') << "every line ends with CR LF";
+  }
+  EXPECT_NE(text.find("\"VFW.Contrast\"=hex(1):31,30,38,00,00,00,00,00,00,00\r\n"), std::string::npos) << text;
+}
+
+TEST_F(RegistryFile, AValueEditedByHandIsWhatTheNextLoadSees) {
+  ASSERT_TRUE(Use());
+  ASSERT_TRUE(win16::RegistryCreateKey(kVfwPath));
+  ASSERT_TRUE(win16::RegistrySetValue(kVfwPath, "VFW.Color", REG_SZ, Bytes{'1', 0}));
+  std::string text = ReadFile(file_);
+  std::size_t at = text.find("\"VFW.Color\"=\"1\"");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, 15, "\"vfw.color\"=\"99\"");
+  WriteFile(file_, text);
+  ASSERT_TRUE(Use()) << error_;
+  EXPECT_EQ(win16::RegistryGetValue(kVfwPath, "VFW.Color")->data, (Bytes{'9', '9', 0}));
+}
+
+TEST_F(RegistryFile, AFileThatCannotBeParsedIsReportedAndKept) {
+  const std::string damaged = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanel\\VFW]\r\n"
+                              "\"VFW.Contrast\"=\"42\"\r\n\"VFW.Color\"=hex:4z\r\n";
+  WriteFile(file_, damaged);
+  EXPECT_FALSE(Use());
+  EXPECT_EQ(error_.rfind(file_ + ":5: ", 0), 0u) << error_;
+  EXPECT_EQ(win16::RegistryRefusal(), error_);
+  EXPECT_FALSE(win16::RegistryGetValue(kVfwPath, "VFW.Contrast")) << "nothing of a damaged file is used";
+
+  auto created = win16::RegistryCreateKey(kVfwPath);
+  EXPECT_EQ(created.code, ERROR_CANTWRITE);
+  EXPECT_NE(created.message.find(":5: "), std::string::npos) << created.message;
+  const BYTE data[] = {'1', 0};
+  EXPECT_EQ(RegSetValueEx(HKEY_LOCAL_MACHINE, "x", 0, REG_SZ, data, sizeof data), ERROR_CANTWRITE);
+  EXPECT_EQ(win16::SaveRegistry().code, ERROR_CANTWRITE);
+  EXPECT_EQ(ReadFile(file_), damaged);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"registry.reg"});
+
+  // Starting afresh is asked for explicitly; then the next change replaces the file.
+  ASSERT_TRUE(Use(win16::RegistryStart::Afresh));
+  EXPECT_EQ(ReadFile(file_), damaged);
+  ASSERT_TRUE(win16::SaveRegistry());
+  EXPECT_EQ(ReadFile(file_), "REGEDIT4\r\n\r\n");
+  ASSERT_TRUE(win16::RegistryCreateKey(kVfwPath));
+  ASSERT_TRUE(Use()) << error_;
+  EXPECT_TRUE(win16::RegistryListValues(kVfwPath));
+}
+
+TEST_F(RegistryFile, AFileThatCannotBeReadIsKept) {
+  std::filesystem::create_directory(file_);
+  EXPECT_FALSE(Use());
+  EXPECT_NE(error_.find(file_), std::string::npos) << error_;
+  EXPECT_EQ(win16::RegistryCreateKey(kVfwPath).code, ERROR_CANTWRITE);
+  EXPECT_TRUE(std::filesystem::is_directory(file_));
+}
+
+TEST_F(RegistryFile, SavingLeavesNoTemporaryFileAndKeepsModeAndLink) {
+  const std::string target = dir_.File("real.reg");
+  std::filesystem::create_symlink("real.reg", file_);
+  ASSERT_TRUE(Use()) << error_;
+  ASSERT_TRUE(win16::RegistryCreateKey(kVfwPath));
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(win16::RegistrySetValue(kVfwPath, "N" + std::to_string(i % 3), REG_BINARY, Bytes{BYTE(i)}));
+  }
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"real.reg", "registry.reg"}));
+  EXPECT_TRUE(std::filesystem::is_symlink(file_)) << "the link stays; the file it names is replaced";
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  ASSERT_TRUE(Use()) << error_;
+  EXPECT_EQ(win16::RegistryGetValue(kVfwPath, "N1")->data, Bytes{19});
+}
+
+TEST_F(RegistryFile, TheFolderIsCreatedOnTheFirstSave) {
+  file_ = dir_.File("config/orvcap/registry.reg");
+  ASSERT_TRUE(Use()) << error_;
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("config")));
+  ASSERT_TRUE(win16::RegistryCreateKey(kVfwPath));
+  EXPECT_TRUE(std::filesystem::is_regular_file(file_));
+  struct stat st {};
+  ASSERT_EQ(::stat(dir_.File("config/orvcap").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(RegistryFile, CreatingAKeyLeavesWhatIsThere) {
+  ASSERT_TRUE(Use());
+  ASSERT_TRUE(win16::RegistryCreateKey(kVfwPath));
+  ASSERT_TRUE(win16::RegistrySetValue(kVfwPath, "VFW.Contrast", REG_SZ, Bytes{'5', 0}));
+  struct stat before {};
+  ASSERT_EQ(::stat(file_.c_str(), &before), 0);
+  ASSERT_TRUE(win16::RegistryCreateKey("hkey_local_machine\\software\\ORVANEL\\vfw"));
+  struct stat after {};
+  ASSERT_EQ(::stat(file_.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "nothing to change, nothing written";
+  EXPECT_EQ(win16::RegistryGetValue(kVfwPath, "VFW.Contrast")->data, (Bytes{'5', 0}));
+  EXPECT_EQ(win16::RegistryListSubkeys("HKEY_LOCAL_MACHINE\\SOFTWARE"), std::vector<std::string>{"Orvanel"});
+
+  ASSERT_TRUE(win16::RegistryCreateKey(std::string(kVfwPath) + "\\Deeper\\Still"));
+  EXPECT_EQ(win16::RegistryListSubkeys(kVfwPath), std::vector<std::string>{"Deeper"});
+  EXPECT_EQ(win16::RegistryCreateKey("SOFTWARE\\NoRoot").code, ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(win16::RegistryCreateKey("HKEY_LOCAL_MACHINE\\A\\\\B").code, ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(win16::RegistrySetValue("HKEY_LOCAL_MACHINE\\Nothing", "x", REG_SZ, Bytes{0}).code, ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(win16::RegistryListValues("HKEY_LOCAL_MACHINE\\Nothing"));
+}
+
+TEST_F(RegistryFile, DeletingValuesIsOneChange) {
+  ASSERT_TRUE(Use());
+  ASSERT_TRUE(win16::RegistryCreateKey(kVfwPath));
+  for (const char* name : {"A", "B", "Keep", "C"}) {
+    ASSERT_TRUE(win16::RegistrySetValue(kVfwPath, name, REG_SZ, Bytes{'1', 0}));
+  }
+  const std::vector<std::string> missingOne = {"a", "Gone"};
+  EXPECT_EQ(win16::RegistryDeleteValues(kVfwPath, missingOne, true).code, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(win16::RegistryListValues(kVfwPath)->size(), 4u) << "nothing deleted when one name is missing";
+
+  const std::vector<std::string> names = {"a", "b", "Gone", "c"};
+  ASSERT_TRUE(win16::RegistryDeleteValues(kVfwPath, names, false));
+  ASSERT_TRUE(Use()) << error_;
+  auto left = win16::RegistryListValues(kVfwPath);
+  ASSERT_TRUE(left);
+  ASSERT_EQ(left->size(), 1u);
+  EXPECT_EQ((*left)[0].name, "Keep");
+}
+
+// Sets or clears an environment variable for one test.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~EnvVar() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(RegistryPath, DefaultAndOverrides) {
+  struct Case {
+    const char* xdg;
+    const char* home;
+    const char* env;
+    const char* option;
+    const char* chosen;
+  };
+  const Case cases[] = {
+      {"/cfg", "/home/u", nullptr, "", "/cfg/orvcap/registry.reg"},
+      {nullptr, "/home/u", nullptr, "", "/home/u/.config/orvcap/registry.reg"},
+      {"", "/home/u", "", "", "/home/u/.config/orvcap/registry.reg"},
+      {"relative", "/home/u", nullptr, "", "/home/u/.config/orvcap/registry.reg"},
+      {"/cfg", "/home/u", "/env.reg", "", "/env.reg"},
+      {"/cfg", "/home/u", "/env.reg", "opt.reg", "opt.reg"},
+      {nullptr, nullptr, nullptr, "", ""},
+  };
+  for (const Case& c : cases) {
+    EnvVar xdg("XDG_CONFIG_HOME", c.xdg), home("HOME", c.home), env("ORVCAP_REGISTRY", c.env);
+    EXPECT_EQ(win16::ChooseRegistryPath(c.option), c.chosen) << (c.xdg ? c.xdg : "-") << " " << c.option;
+  }
+}
+
+}  // namespace

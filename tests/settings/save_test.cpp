@@ -1,0 +1,145 @@
+// SaveSettings: the writes it makes and their order, and what a later load makes of them.
+#include "settings/settings.h"
+#include "settings_fixture.h"
+#include "support/temp_dir.h"
+#include "support/trace_capture.h"
+#include "win16/registry.h"
+
+namespace settings_test {
+namespace {
+
+using testing_support::TraceCapture;
+using testing_support::TraceField;
+
+void SetSettings(INT16 standard, INT16 connector, BYTE contrast, BYTE brightness, BYTE color, INT16 autoDetect,
+                 LONG mode, INT16 filter, INT16 bob) {
+  DriverState.Source = {connector, standard, contrast, brightness, color, autoDetect};
+  DriverState.Format = {filter, bob, mode};
+}
+
+std::string Hex(std::string_view digits) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned i = 0; i < kSettingDataSize; ++i) {
+    auto b = static_cast<unsigned char>(i < digits.size() ? digits[i] : 0);
+    hex += kDigits[b >> 4];
+    hex += kDigits[b & 15];
+  }
+  return hex;
+}
+
+using SettingsSave = SettingsTest;
+
+TEST_F(SettingsSave, NineWritesOfTenBytesInTheirOrder) {
+  CreateKey();
+  SetSettings(0, 1, 5, 127, 255, 1, 17, 1, 0);
+  TraceCapture trace;
+  EXPECT_EQ(SaveSettings(), 1);
+
+  struct Write {
+    const char* name;
+    const char* digits;
+  };
+  const Write expected[] = {
+      {"VFW.InputStandard", "0"}, {"VFW.InputConnector", "1"}, {"VFW.Contrast", "5"},
+      {"VFW.Brightness", "127"},  {"VFW.Color", "255"},        {"VFW.AutoDetect", "1"},
+      {"VFW.ModeIndex", "17"},    {"VFW.BobVideo", "0"},       {"VFW.FilterVideo", "1"},
+  };
+  const auto& lines = trace.Lines();
+  ASSERT_EQ(lines.size(), 3 * std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    // Each write opens the key itself and closes it again.
+    EXPECT_EQ(TraceField(lines[3 * i], "call"), "RegOpenKey");
+    EXPECT_EQ(TraceField(lines[3 * i], "subKey"), "SOFTWARE\\\\Orvanel Koralith\\\\VFW");
+    const std::string& set = lines[3 * i + 1];
+    EXPECT_EQ(TraceField(set, "call"), "RegSetValueEx");
+    EXPECT_EQ(TraceField(set, "name"), expected[i].name);
+    EXPECT_EQ(TraceField(set, "type"), "1");
+    EXPECT_EQ(TraceField(set, "cbData"), "10");
+    EXPECT_EQ(TraceField(set, "data"), Hex(expected[i].digits)) << "digits, NUL, zero filler";
+    EXPECT_EQ(TraceField(set, "result"), "0");
+    EXPECT_EQ(TraceField(lines[3 * i + 2], "call"), "RegCloseKey");
+  }
+  const std::vector<std::uint8_t> contrast = {'5', 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(win16::RegistryGetValue(kKeyPath, "VFW.Contrast"), (win16::RegistryValue{"VFW.Contrast", REG_SZ, contrast}));
+}
+
+TEST_F(SettingsSave, SixteenBitSettingsAreWidenedWithTheirSign) {
+  CreateKey();
+  SetSettings(-1, 1, 200, 0, 0, 0, 3, -2, 0);
+  SaveSettings();
+  const std::string ten = "4294967295";
+  EXPECT_EQ(win16::RegistryGetValue(kKeyPath, "VFW.InputStandard")->data,
+            std::vector<std::uint8_t>(ten.begin(), ten.end()))
+      << "ten digits fill the ten bytes; no NUL is left";
+  ScribbleSettings();
+  LoadSettings();
+  EXPECT_EQ(DriverState.Source.InputStandard, 1) << "read back as 4294967295, which is not accepted";
+  EXPECT_EQ(DriverState.Format.FilterVideo, 1);
+  EXPECT_EQ(DriverState.Source.Contrast, 200);
+}
+
+TEST_F(SettingsSave, WithoutTheKeyNothingIsWritten) {
+  SetSettings(0, 0, 1, 2, 3, 0, 5, 0, 1);
+  TraceCapture trace;
+  EXPECT_EQ(SaveSettings(), 1);
+  EXPECT_EQ(win16::RegistrySnapshot(), win16::RegistryStore());
+  for (const std::string& line : trace.Lines()) EXPECT_EQ(TraceField(line, "call"), "RegOpenKey");
+  EXPECT_EQ(WriteSetting("VFW.Color", 3), 0);
+}
+
+TEST_F(SettingsSave, WhatIsSavedLoadsBack) {
+  struct Case {
+    INT16 standard, connector;
+    BYTE contrast, brightness, color;
+    INT16 autoDetect;
+    LONG mode;
+    INT16 filter, bob;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, 0, 0, 1, 0, 0},
+      {1, 1, 255, 255, 255, 1, 17, 1, 1},
+      {1, 0, 108, 127, 127, 1, 4, 1, 0},
+      {0, 1, 9, 10, 99, 0, 10, 0, 1},
+  };
+  for (const Case& c : cases) {
+    win16::UseMemoryRegistry();
+    CreateKey();
+    SetSettings(c.standard, c.connector, c.contrast, c.brightness, c.color, c.autoDetect, c.mode, c.filter, c.bob);
+    const Loaded saved = Current();
+    SaveSettings();
+    ScribbleSettings();
+    LoadSettings();
+    EXPECT_EQ(Current(), saved);
+  }
+}
+
+TEST_F(SettingsSave, TheFileKeepsTheValuesAndAHandEditCounts) {
+  testing_support::TempDir dir;
+  const std::string file = dir.File("registry.reg");
+  std::string error;
+  ASSERT_TRUE(win16::UseRegistryFile(file, win16::RegistryStart::Load, error)) << error;
+  CreateKey();
+  SetSettings(0, 1, 5, 127, 255, 1, 17, 1, 0);
+  SaveSettings();
+  const win16::RegistryStore saved = win16::RegistrySnapshot();
+
+  // The next run of a program reads the file again.
+  ASSERT_TRUE(win16::UseRegistryFile(file, win16::RegistryStart::Load, error)) << error;
+  EXPECT_EQ(win16::RegistrySnapshot(), saved) << "every value byte for byte, filler included";
+
+  std::string text = testing_support::ReadFile(file);
+  const std::string line = "\"VFW.Contrast\"=hex(1):35,00,00,00,00,00,00,00,00,00";
+  const std::size_t at = text.find(line);
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, line.size(), "\"VFW.Contrast\"=\"42\"");
+  testing_support::WriteFile(file, text);
+  ASSERT_TRUE(win16::UseRegistryFile(file, win16::RegistryStart::Load, error)) << error;
+  ScribbleSettings();
+  LoadSettings();
+  EXPECT_EQ(DriverState.Source.Contrast, 42);
+  EXPECT_EQ(DriverState.Format.ModeIndex, 17);
+}
+
+}  // namespace
+}  // namespace settings_test

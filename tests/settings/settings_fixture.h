@@ -1,0 +1,77 @@
+// The settings key in a fresh in-memory registry, and the display driver's name for it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "driver/driver_state.h"
+#include "win16/registry_host.h"
+
+namespace settings_test {
+
+constexpr char kVendor[] = "Orvanel Koralith";
+inline const std::string kKeyPath = std::string("HKEY_LOCAL_MACHINE\\SOFTWARE\\") + kVendor + "\\VFW";
+
+// Fills the 36-byte field at byte 64 of DisplayInfo with `name`, then NULs; a name of 36 or more
+// characters fills it completely, without a NUL.
+inline void SetVendorKeyName(std::string_view name) {
+  BYTE* field = DriverState.DisplayInfo + kVendorKeyNameOffset;
+  std::memset(field, 0, kVendorKeyNameSize);
+  std::memcpy(field, name.data(), name.size() < kVendorKeyNameSize ? name.size() : kVendorKeyNameSize);
+}
+
+// Every setting set to a value that no load produces, so that a setting left alone shows.
+inline void ScribbleSettings() {
+  std::memset(&DriverState.Source, 0x5A, sizeof DriverState.Source);
+  std::memset(&DriverState.Format, 0x5A, sizeof DriverState.Format);
+}
+
+// The nine settings as they stand in DriverState, for comparing.
+struct Loaded {
+  INT16 InputStandard, InputConnector;
+  int Contrast, Brightness, Color;
+  INT16 AutoDetect;
+  LONG ModeIndex;
+  INT16 FilterVideo, BobVideo;
+  bool operator==(const Loaded&) const = default;
+};
+
+inline Loaded Current() {
+  const auto& s = DriverState.Source;
+  const auto& f = DriverState.Format;
+  return {s.InputStandard, s.InputConnector, s.Contrast, s.Brightness, s.Color, s.AutoDetect,
+          f.ModeIndex, f.FilterVideo, f.BobVideo};
+}
+
+constexpr Loaded kDefaults{1, 1, 108, 127, 127, 1, 4, 1, 0};
+
+inline void PrintTo(const Loaded& l, std::ostream* os) {
+  *os << "{" << l.InputStandard << "," << l.InputConnector << "," << l.Contrast << "," << l.Brightness << ","
+      << l.Color << "," << l.AutoDetect << "," << l.ModeIndex << "," << l.FilterVideo << "," << l.BobVideo << "}";
+}
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    win16::UseMemoryRegistry();
+    SetVendorKeyName(kVendor);
+    ScribbleSettings();
+  }
+  void TearDown() override {
+    EXPECT_EQ(win16::OpenRegistryKeyCount(), 0u) << "every key the driver opens is closed again";
+    win16::UseMemoryRegistry();
+  }
+
+  static void CreateKey() { ASSERT_TRUE(win16::RegistryCreateKey(kKeyPath)); }
+  static void PutText(const std::string& name, std::string_view text) {
+    std::vector<std::uint8_t> data(text.begin(), text.end());
+    data.push_back(0);
+    ASSERT_TRUE(win16::RegistrySetValue(kKeyPath, name, REG_SZ, data));
+  }
+};
+
+}  // namespace settings_test

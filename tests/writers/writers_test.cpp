@@ -1,0 +1,128 @@
+// The file writers, read back by real outside readers: ffprobe and ffmpeg for video files and
+// for the single-frame images.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "writers/image_writer.h"
+#include "writers/video_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 176, kHeight = 144;
+constexpr std::uint16_t kRed = 0x7C00, kBlue = 0x001F;
+
+// A bottom-up DIB whose upper half (as seen) is red and lower half blue; frame `n` marks its
+// left column green for n rows from the top, so frames differ.
+std::vector<std::uint8_t> Pattern(int n) {
+  std::size_t stride = writers::DibStride(kWidth);
+  std::vector<std::uint8_t> dib(stride * kHeight);
+  for (int row = 0; row < kHeight; ++row) {       // row 0 is the top of the picture
+    int line = kHeight - 1 - row;                 // stored bottom-up
+    for (int x = 0; x < kWidth; ++x) {
+      std::uint16_t p = row < kHeight / 2 ? kRed : kBlue;
+      if (x == 0 && row < n) p = 0x03E0;
+      dib[stride * line + 2 * x] = static_cast<std::uint8_t>(p);
+      dib[stride * line + 2 * x + 1] = static_cast<std::uint8_t>(p >> 8);
+    }
+  }
+  return dib;
+}
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[65536];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+// The first frame of a file as 8-bit RGB, top row first, decoded by ffmpeg.
+std::vector<std::uint8_t> DecodeFirstFrame(const std::string& path) {
+  std::string raw = Shell("ffmpeg -v error -i '" + path + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
+  return {raw.begin(), raw.end()};
+}
+
+class WritersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("orvcap-writers-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string File(const std::string& name) { return (dir_ / name).string(); }
+  fs::path dir_;
+};
+
+void ExpectRightWayUp(const std::vector<std::uint8_t>& rgb) {
+  ASSERT_EQ(rgb.size(), std::size_t{3} * kWidth * kHeight);
+  auto at = [&](int x, int y) { return &rgb[3 * (static_cast<std::size_t>(y) * kWidth + x)]; };
+  EXPECT_GT(at(kWidth - 1, 0)[0], 200);  // top right: red
+  EXPECT_LT(at(kWidth - 1, 0)[2], 50);
+  EXPECT_GT(at(kWidth - 1, kHeight - 1)[2], 200);  // bottom right: blue
+  EXPECT_LT(at(kWidth - 1, kHeight - 1)[0], 50);
+}
+
+TEST_F(WritersTest, VideoFilesCarrySizeFrameCountAndRateAndShowThePictureUpright) {
+  for (const char* name : {"capture.avi", "capture.nut", "capture"}) {
+    SCOPED_TRACE(name);
+    std::string path = File(name);
+    std::string error;
+    auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, 33367}, error);
+    ASSERT_TRUE(writer) << error;
+    for (int n = 0; n < 12; ++n) ASSERT_TRUE(writer->Write(Pattern(n), error)) << error;
+    ASSERT_TRUE(writer->Close(error)) << error;
+    std::string probe = Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                            "stream=codec_name,pix_fmt,width,height,nb_read_frames,r_frame_rate:format=format_name "
+                            "-of default=nw=1 '" + path + "'");
+    EXPECT_NE(probe.find("codec_name=rawvideo"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("width=176"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("height=144"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("nb_read_frames=12"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("r_frame_rate=1000000/33367"), std::string::npos) << probe;
+    if (std::string(name) != "capture.nut") {
+      EXPECT_NE(probe.find("format_name=avi"), std::string::npos) << probe;
+    }
+    ExpectRightWayUp(DecodeFirstFrame(path));
+  }
+}
+
+TEST_F(WritersTest, AShortFrameIsRefused) {
+  std::string error;
+  auto writer = writers::VideoWriter::Open(File("short.avi"), {kWidth, kHeight, 40000}, error);
+  ASSERT_TRUE(writer) << error;
+  std::vector<std::uint8_t> frame = Pattern(0);
+  frame.pop_back();
+  EXPECT_FALSE(writer->Write(frame, error));
+  EXPECT_NE(error.find("shorter"), std::string::npos);
+  EXPECT_EQ(writer->FramesWritten(), 0u);
+  EXPECT_FALSE(writers::VideoWriter::Open(File("none.avi"), {kWidth, kHeight, 0}, error));
+  EXPECT_FALSE(writers::VideoWriter::Open("/nonexistent/dir/x.avi", {kWidth, kHeight, 40000}, error));
+  EXPECT_NE(error.find("cannot write"), std::string::npos);
+}
+
+TEST_F(WritersTest, SingleFramesAsBmpAndPngReadBackUpright) {
+  for (const char* name : {"frame.bmp", "frame.png", "FRAME.PNG"}) {
+    SCOPED_TRACE(name);
+    std::string error;
+    ASSERT_TRUE(writers::WriteImage(File(name), kWidth, kHeight, Pattern(0), error)) << error;
+    std::string probe = Shell("ffprobe -v error -show_entries stream=width,height -of default=nw=1 '" + File(name) + "'");
+    EXPECT_NE(probe.find("width=176"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("height=144"), std::string::npos) << probe;
+    ExpectRightWayUp(DecodeFirstFrame(File(name)));
+  }
+  std::string error;
+  EXPECT_FALSE(writers::WriteImage(File("frame.jpg"), kWidth, kHeight, Pattern(0), error));
+  EXPECT_NE(error.find(".bmp"), std::string::npos);
+  EXPECT_FALSE(writers::WriteImage(File("frame.png"), kWidth, kHeight, std::vector<std::uint8_t>(100), error));
+}
+
+}  // namespace

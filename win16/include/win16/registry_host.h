@@ -1,0 +1,77 @@
+// The platform's registry as hosts see it: the one store behind RegOpenKey and its fellows, the
+// file it lives in, and the operations a tool needs to set it up and look into it.
+//
+// The store is kept in a REGEDIT4 file (see registry_text.h), read once when a host starts using
+// it and written again after every change, atomically. A file that cannot be read or parsed is
+// never overwritten: the store starts empty and refuses every change until a host starts afresh.
+// Before any Use call the store is empty and lives in memory only.
+//
+// Key paths here are full paths whose first component names the root, as in the file:
+// "HKEY_LOCAL_MACHINE\SOFTWARE\Name\VFW".
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "win16/registry_store.h"
+
+namespace win16 {
+
+enum class RegistryStart {
+  Load,    // take what the file holds (a missing file is an empty store)
+  Afresh,  // ignore what the file holds; the next change replaces it
+};
+
+// Makes `path` the store's file. False when the file exists but cannot be read or parsed; then
+// `error` is "path:line: what" (or "path: reason"), the store is empty and refuses changes.
+// Keys open at the time stay open and name the same paths in the new store. An empty path keeps
+// the store in memory.
+bool UseRegistryFile(const std::string& path, RegistryStart start, std::string& error);
+// An empty store that is never written anywhere. Open keys are forgotten.
+void UseMemoryRegistry();
+// The store's file; empty while the store lives in memory only.
+std::string RegistryFile();
+// Why the store refuses changes; empty when it takes them.
+std::string RegistryRefusal();
+
+// $XDG_CONFIG_HOME/orvcap/registry.reg, or ~/.config/orvcap/registry.reg when XDG_CONFIG_HOME is
+// unset, empty or not absolute. Empty when neither it nor HOME is known.
+std::string DefaultRegistryPath();
+// The file a tool uses: `option` (--registry FILE) when given, else ORVCAP_REGISTRY when set and
+// not empty, else DefaultRegistryPath().
+std::string ChooseRegistryPath(const std::string& option);
+
+struct RegistryOutcome {
+  LONG code = ERROR_SUCCESS;  // ERROR_FILE_NOT_FOUND, ERROR_INVALID_PARAMETER or ERROR_CANTWRITE
+  std::string message;        // one line saying what went wrong
+  explicit operator bool() const { return code == ERROR_SUCCESS; }
+};
+
+// Creates the keys of the path that are missing; existing keys and values are not touched, and
+// nothing is written when every key exists already.
+RegistryOutcome RegistryCreateKey(std::string_view keyPath);
+// Sets a value of an existing key.
+RegistryOutcome RegistrySetValue(std::string_view keyPath, std::string_view name, DWORD type,
+                                 std::span<const std::uint8_t> data);
+// Deletes values of an existing key in one change. A name the key does not hold is skipped
+// unless `mustExist`, when nothing is deleted and the answer is ERROR_FILE_NOT_FOUND.
+RegistryOutcome RegistryDeleteValues(std::string_view keyPath, std::span<const std::string> names,
+                                     bool mustExist);
+std::optional<RegistryValue> RegistryGetValue(std::string_view keyPath, std::string_view name);
+// A key's values in their order, or nothing when the key does not exist.
+std::optional<std::vector<RegistryValue>> RegistryListValues(std::string_view keyPath);
+// The names of a key's subkeys, or nothing when the key does not exist.
+std::optional<std::vector<std::string>> RegistryListSubkeys(std::string_view keyPath);
+// Writes the store to its file now, as every change does (refused while the store refuses
+// changes; nothing to do for a store in memory).
+RegistryOutcome SaveRegistry();
+// A copy of the whole store.
+RegistryStore RegistrySnapshot();
+
+// Number of keys opened with RegOpenKey and not closed yet.
+std::size_t OpenRegistryKeyCount();
+
+}  // namespace win16
