@@ -5,7 +5,9 @@
 namespace tool {
 
 BoardSession::~BoardSession() {
-  if (board_) win16::InstallDisplayDriver(previous_);
+  if (!board_) return;
+  win16::InstallFrameEventSource(previousEvents_);
+  win16::InstallDisplayDriver(previous_);
 }
 
 bool BoardSession::Start(const Context& context, std::string& error) {
@@ -18,6 +20,7 @@ bool BoardSession::Start(const Context& context, std::string& error) {
   }
   board_ = std::make_unique<board::Board>(config_);
   previous_ = win16::InstallDisplayDriver(board_.get());
+  previousEvents_ = win16::InstallFrameEventSource(board_.get());
   return true;
 }
 

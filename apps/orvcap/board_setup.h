@@ -1,5 +1,6 @@
 // The emulated board a verb runs against: built from the global options --board FILE,
-// --source and --fault, and installed as the platform's display driver for the verb's run.
+// --source and --fault, and installed as the platform's display driver and frame-event source for
+// the verb's run.
 #pragma once
 
 #include <memory>
@@ -26,6 +27,7 @@ class BoardSession {
   board::BoardConfig config_;
   std::unique_ptr<board::Board> board_;
   win16::DisplayDriver* previous_ = nullptr;
+  win16::FrameEventSource* previousEvents_ = nullptr;
 };
 
 // The help text of the board options, for the verbs that take them.
