@@ -6,9 +6,8 @@
 namespace board {
 namespace {
 
-constexpr int kGainShift = 10, kGainOne = 1 << kGainShift, kGainRound = kGainOne / 2;
+constexpr int kGainShift = 10, kGainOne = 1 << kGainShift;
 
-inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 }  // namespace
 
@@ -40,9 +39,12 @@ constexpr std::int16_t Coefficient(double k) { return static_cast<std::int16_t>(
 
 }  // namespace
 
-void DecodeToRgb555(const std::uint8_t* __restrict y, const std::uint8_t* __restrict cb,
-                    const std::uint8_t* __restrict cr, int n, const DecodeParams& params,
-                    std::uint16_t* __restrict out) {
+namespace {
+
+// Decodes samples 0, kStep, 2 kStep, ... of the three lines.
+template <int kStep>
+[[gnu::always_inline]] inline void Decode(const std::uint8_t* __restrict y, const std::uint8_t* __restrict cb, const std::uint8_t* __restrict cr,
+            int n, const DecodeParams& params, std::uint16_t* __restrict out) {
   // Gains in 1/512 for (value << 7): the product's high half is value x gain.
   const auto yGain = static_cast<std::int16_t>(params.yGain / 2), uGain = static_cast<std::int16_t>(params.uGain / 2),
              vGain = static_cast<std::int16_t>(params.vGain / 2);
@@ -55,10 +57,11 @@ void DecodeToRgb555(const std::uint8_t* __restrict y, const std::uint8_t* __rest
                          kBu = Coefficient(1.772 * 255.0 / 224.0);
   constexpr std::int16_t kMax4 = 255 * 4 + 3;
   for (int i = 0; i < n; ++i) {
-    auto luma = static_cast<std::int16_t>(MulHigh(static_cast<std::int16_t>((y[i] - 16) << 7), yGain) + yOffset);
+    const int at = kStep * i;
+    auto luma = static_cast<std::int16_t>(MulHigh(static_cast<std::int16_t>((y[at] - 16) << 7), yGain) + yOffset);
     luma = Clamp16(luma, yMin, yMax);
-    std::int16_t u = Clamp16(MulHigh(static_cast<std::int16_t>((cb[i] - 128) << 7), uGain), cMin, cMax);
-    std::int16_t v = Clamp16(MulHigh(static_cast<std::int16_t>((cr[i] - 128) << 7), vGain), cMin, cMax);
+    std::int16_t u = Clamp16(MulHigh(static_cast<std::int16_t>((cb[at] - 128) << 7), uGain), cMin, cMax);
+    std::int16_t v = Clamp16(MulHigh(static_cast<std::int16_t>((cr[at] - 128) << 7), vGain), cMin, cMax);
     auto c = static_cast<std::int16_t>((luma - 16) << kUp);
     auto u6 = static_cast<std::int16_t>(u << kUp), v6 = static_cast<std::int16_t>(v << kUp);
     std::int16_t yy = static_cast<std::int16_t>(MulHigh(c, kY) + 2);
@@ -67,6 +70,22 @@ void DecodeToRgb555(const std::uint8_t* __restrict y, const std::uint8_t* __rest
     std::int16_t b = Clamp16(static_cast<std::int16_t>(yy + MulHigh(u6, kBu)), 0, kMax4);
     out[i] = static_cast<std::uint16_t>((r >> 5) << 10 | (g >> 5) << 5 | (b >> 5));
   }
+}
+
+}  // namespace
+
+// The loops that carry a frame's pixels are built twice, for the baseline processor and for one
+// with AVX2, and the better one is chosen when the program starts.
+#define ORVCAP_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
+
+ORVCAP_PIXEL_LOOP void DecodeToRgb555(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, int n,
+                    const DecodeParams& params, std::uint16_t* out) {
+  Decode<1>(y, cb, cr, n, params, out);
+}
+
+ORVCAP_PIXEL_LOOP void DecodeEverySecondToRgb555(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, int n,
+                               const DecodeParams& params, std::uint16_t* out) {
+  Decode<2>(y, cb, cr, n, params, out);
 }
 
 void GatherStep1(const std::uint8_t* src, int first, int n, std::uint8_t* dst) {
@@ -87,30 +106,32 @@ void CopyRow(const std::uint16_t* src, int n, std::uint16_t* dst) {
   std::memcpy(dst, src, static_cast<std::size_t>(n) * sizeof(std::uint16_t));
 }
 
-void DoubleRow(const std::uint16_t* __restrict src, int n, std::uint16_t* __restrict dst) {
+ORVCAP_PIXEL_LOOP void DoubleRow(const std::uint16_t* __restrict src, int n, std::uint16_t* __restrict dst) {
   for (int i = 0; i < n; ++i) {
     dst[2 * i] = src[i];
     dst[2 * i + 1] = src[i];
   }
 }
 
-void MapRow(const std::uint16_t* __restrict src, const std::int32_t* __restrict map, int n,
+ORVCAP_PIXEL_LOOP void MapRow(const std::uint16_t* __restrict src, const std::int32_t* __restrict map, int n,
             std::uint16_t* __restrict dst) {
   for (int i = 0; i < n; ++i) dst[i] = src[map[i]];
 }
 
-void FilterRow(const std::uint16_t* __restrict src, int n, std::uint16_t* __restrict dst) {
+ORVCAP_PIXEL_LOOP void FilterRow(const std::uint16_t* __restrict src, int n, std::uint16_t* __restrict dst) {
   if (n <= 0) return;
-  auto tap = [](unsigned a, unsigned b, unsigned c) {
-    unsigned r = (((a >> 10) & 31) + 2 * ((b >> 10) & 31) + ((c >> 10) & 31) + 2) >> 2;
-    unsigned g = (((a >> 5) & 31) + 2 * ((b >> 5) & 31) + ((c >> 5) & 31) + 2) >> 2;
-    unsigned bl = ((a & 31) + 2 * (b & 31) + (c & 31) + 2) >> 2;
-    return static_cast<std::uint16_t>(r << 10 | g << 5 | bl);
-  };
   if (n == 1) {
     dst[0] = src[0];
     return;
   }
+  // Each component in its own 16-bit lane: four of them add up to at most 124.
+  auto tap = [](std::uint16_t a, std::uint16_t b, std::uint16_t c) {
+    auto part = [&](int shift) {
+      auto sum = static_cast<std::uint16_t>(((a >> shift) & 31) + 2 * ((b >> shift) & 31) + ((c >> shift) & 31) + 2);
+      return static_cast<std::uint16_t>((sum >> 2) << shift);
+    };
+    return static_cast<std::uint16_t>(part(10) | part(5) | part(0));
+  };
   dst[0] = tap(src[0], src[0], src[1]);
   for (int i = 1; i < n - 1; ++i) dst[i] = tap(src[i - 1], src[i], src[i + 1]);
   dst[n - 1] = tap(src[n - 2], src[n - 1], src[n - 1]);

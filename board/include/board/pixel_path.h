@@ -23,6 +23,9 @@ DecodeParams MakeDecodeParams(const PictureControls& controls, bool colour);
 // same with the V gain, then limited-range Y'CbCr to R'G'B' (ITU-R BT.601) packed as RGB555.
 void DecodeToRgb555(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, int n,
                     const DecodeParams& params, std::uint16_t* out);
+// The same for every second sample of the lines (samples 0, 2, 4, ...).
+void DecodeEverySecondToRgb555(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, int n,
+                               const DecodeParams& params, std::uint16_t* out);
 
 // Sampling a source line: dst[i] = src[first + step * i] for steps 1 and 2, or src[map[i]].
 void GatherStep1(const std::uint8_t* src, int first, int n, std::uint8_t* dst);
