@@ -33,18 +33,19 @@ inline std::int16_t MulHigh(std::int16_t a, std::int16_t b) {
   return static_cast<std::int16_t>((static_cast<std::int32_t>(a) * b) >> 16);
 }
 inline std::int16_t Clamp16(std::int16_t v, std::int16_t lo, std::int16_t hi) {
-  return v < lo ? lo : (v > hi ? hi : v);
+  return std::min(std::max(v, lo), hi);
 }
 constexpr std::int16_t Coefficient(double k) { return static_cast<std::int16_t>(k * (1 << (16 - kUp + 2)) + 0.5); }
 
 }  // namespace
 
-namespace {
+// The loops that carry a frame's pixels are built twice, for the baseline processor and for one
+// with AVX2, and the better one is chosen when the program starts.
+#define ORVCAP_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
 
-// Decodes samples 0, kStep, 2 kStep, ... of the three lines.
-template <int kStep>
-[[gnu::always_inline]] inline void Decode(const std::uint8_t* __restrict y, const std::uint8_t* __restrict cb, const std::uint8_t* __restrict cr,
-            int n, const DecodeParams& params, std::uint16_t* __restrict out) {
+ORVCAP_PIXEL_LOOP void DecodeToRgb555(const std::uint8_t* __restrict y, const std::uint8_t* __restrict cb,
+                                      const std::uint8_t* __restrict cr, int n, const DecodeParams& params,
+                                      std::uint16_t* __restrict out) {
   // Gains in 1/512 for (value << 7): the product's high half is value x gain.
   const auto yGain = static_cast<std::int16_t>(params.yGain / 2), uGain = static_cast<std::int16_t>(params.uGain / 2),
              vGain = static_cast<std::int16_t>(params.vGain / 2);
@@ -57,14 +58,13 @@ template <int kStep>
                          kBu = Coefficient(1.772 * 255.0 / 224.0);
   constexpr std::int16_t kMax4 = 255 * 4 + 3;
   for (int i = 0; i < n; ++i) {
-    const int at = kStep * i;
-    auto luma = static_cast<std::int16_t>(MulHigh(static_cast<std::int16_t>((y[at] - 16) << 7), yGain) + yOffset);
+    auto luma = static_cast<std::int16_t>(MulHigh(static_cast<std::int16_t>((y[i] - 16) << 7), yGain) + yOffset);
     luma = Clamp16(luma, yMin, yMax);
-    std::int16_t u = Clamp16(MulHigh(static_cast<std::int16_t>((cb[at] - 128) << 7), uGain), cMin, cMax);
-    std::int16_t v = Clamp16(MulHigh(static_cast<std::int16_t>((cr[at] - 128) << 7), vGain), cMin, cMax);
+    std::int16_t u = Clamp16(MulHigh(static_cast<std::int16_t>((cb[i] - 128) << 7), uGain), cMin, cMax);
+    std::int16_t v = Clamp16(MulHigh(static_cast<std::int16_t>((cr[i] - 128) << 7), vGain), cMin, cMax);
     auto c = static_cast<std::int16_t>((luma - 16) << kUp);
     auto u6 = static_cast<std::int16_t>(u << kUp), v6 = static_cast<std::int16_t>(v << kUp);
-    std::int16_t yy = static_cast<std::int16_t>(MulHigh(c, kY) + 2);
+    auto yy = static_cast<std::int16_t>(MulHigh(c, kY) + 2);
     std::int16_t r = Clamp16(static_cast<std::int16_t>(yy + MulHigh(v6, kRv)), 0, kMax4);
     std::int16_t g = Clamp16(static_cast<std::int16_t>(yy - MulHigh(u6, kGu) - MulHigh(v6, kGv)), 0, kMax4);
     std::int16_t b = Clamp16(static_cast<std::int16_t>(yy + MulHigh(u6, kBu)), 0, kMax4);
@@ -72,32 +72,16 @@ template <int kStep>
   }
 }
 
-}  // namespace
-
-// The loops that carry a frame's pixels are built twice, for the baseline processor and for one
-// with AVX2, and the better one is chosen when the program starts.
-#define ORVCAP_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
-
-ORVCAP_PIXEL_LOOP void DecodeToRgb555(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, int n,
-                    const DecodeParams& params, std::uint16_t* out) {
-  Decode<1>(y, cb, cr, n, params, out);
-}
-
-ORVCAP_PIXEL_LOOP void DecodeEverySecondToRgb555(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, int n,
-                               const DecodeParams& params, std::uint16_t* out) {
-  Decode<2>(y, cb, cr, n, params, out);
-}
-
 void GatherStep1(const std::uint8_t* src, int first, int n, std::uint8_t* dst) {
   std::memcpy(dst, src + first, static_cast<std::size_t>(n));
 }
 
-void GatherStep2(const std::uint8_t* __restrict src, int first, int n, std::uint8_t* __restrict dst) {
+ORVCAP_PIXEL_LOOP void GatherStep2(const std::uint8_t* __restrict src, int first, int n, std::uint8_t* __restrict dst) {
   src += first;
   for (int i = 0; i < n; ++i) dst[i] = src[2 * i];
 }
 
-void GatherMapped(const std::uint8_t* __restrict src, const std::int32_t* __restrict map, int n,
+ORVCAP_PIXEL_LOOP void GatherMapped(const std::uint8_t* __restrict src, const std::int32_t* __restrict map, int n,
                   std::uint8_t* __restrict dst) {
   for (int i = 0; i < n; ++i) dst[i] = src[map[i]];
 }
@@ -124,17 +108,15 @@ ORVCAP_PIXEL_LOOP void FilterRow(const std::uint16_t* __restrict src, int n, std
     dst[0] = src[0];
     return;
   }
-  // Each component in its own 16-bit lane: four of them add up to at most 124.
-  auto tap = [](std::uint16_t a, std::uint16_t b, std::uint16_t c) {
-    auto part = [&](int shift) {
-      auto sum = static_cast<std::uint16_t>(((a >> shift) & 31) + 2 * ((b >> shift) & 31) + ((c >> shift) & 31) + 2);
-      return static_cast<std::uint16_t>((sum >> 2) << shift);
-    };
-    return static_cast<std::uint16_t>(part(10) | part(5) | part(0));
+  // (a + 2b + c) / 4 as the mean of b and the mean of a and c, each mean taken on the three
+  // 5-bit fields at once: the common bits plus half the differing ones, with every field's
+  // lowest bit masked before the shift so that nothing moves into the next field.
+  auto mean = [](std::uint16_t x, std::uint16_t y) {
+    return static_cast<std::uint16_t>((x & y) + (((x ^ y) & 0x7BDE) >> 1));
   };
-  dst[0] = tap(src[0], src[0], src[1]);
-  for (int i = 1; i < n - 1; ++i) dst[i] = tap(src[i - 1], src[i], src[i + 1]);
-  dst[n - 1] = tap(src[n - 2], src[n - 1], src[n - 1]);
+  dst[0] = mean(mean(src[0], src[1]), src[0]);
+  for (int i = 1; i < n - 1; ++i) dst[i] = mean(mean(src[i - 1], src[i + 1]), src[i]);
+  dst[n - 1] = mean(mean(src[n - 2], src[n - 1]), src[n - 1]);
 }
 
 }  // namespace board
