@@ -9,30 +9,6 @@ namespace {
 using board::Picture;
 using board::Standard;
 
-// Reads the text of a 640 x 480 NTSC weave capture: each font pixel is two samples wide and four
-// lines high in the source, which such a capture keeps.
-std::string ReadText(const Dib& dib) {
-  board::TestPatternGenerator g;
-  g.Configure(Picture::Bars, 640, 480);
-  std::string text;
-  for (int i = 0; i < board::TestPatternGenerator::kTextLength; ++i) {
-    std::uint8_t rows[board::kGlyphHeight] = {};
-    for (int row = 0; row < board::kGlyphHeight; ++row) {
-      for (int col = 0; col < board::kGlyphWidth; ++col) {
-        int x = g.TextLeft() + (i * board::kGlyphAdvance + col) * g.TextScaleX();
-        int y = g.TextTop() + row * g.TextScaleY() + 1;
-        if (dib.Pixel(x, y).g > 15) rows[row] |= static_cast<std::uint8_t>(0x10 >> col);
-      }
-    }
-    char found = '?';
-    for (char c : std::string("0123456789:. ")) {
-      if (std::equal(rows, rows + board::kGlyphHeight, board::GlyphOf(c))) found = c;
-    }
-    text += found;
-  }
-  return text;
-}
-
 TEST_F(BoardTest, EachCaptureShowsTheCounterAndTimeOfTheFrameItHolds) {
   ASSERT_NE(board::SetUpCapture(client_, {}), 0u);
   Dib& dib = NewDib(640, 480);
@@ -40,7 +16,7 @@ TEST_F(BoardTest, EachCaptureShowsTheCounterAndTimeOfTheFrameItHolds) {
   auto textAt = [&](std::uint64_t clockFrame) {
     win16::SetVirtualClock(board::FrameStartMicros(Standard::Ntsc, clockFrame) + 5'000);
     EXPECT_TRUE(Capture(dib, false).ok());
-    return ReadText(dib);
+    return ReadFrameText(dib);
   };
   auto expected = [](std::uint64_t frame) {
     board::FrameStamp stamp;
