@@ -18,7 +18,9 @@ class BoardSession {
   BoardSession(const BoardSession&) = delete;
   BoardSession& operator=(const BoardSession&) = delete;
 
-  // Builds the board from the options and installs it. False with the reason in `error`.
+  // Builds the board from the options and installs it as the display driver and the source of
+  // frame events. Start it before the driver module loads: the companion subscribes at attach.
+  // False with the reason in `error`.
   bool Start(const Context& context, std::string& error);
   board::Board& Board() { return *board_; }
   const board::BoardConfig& Config() const { return config_; }

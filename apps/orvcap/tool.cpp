@@ -15,7 +15,7 @@ namespace {
 const std::map<std::string, Verb>& verbs() {
   static const std::map<std::string, Verb> v = [] {
     std::map<std::string, Verb> all;
-    for (Verb verb : {InfoVerb(), SetupVerb(), SettingsVerb()}) all[verb.name] = std::move(verb);
+    for (Verb verb : {InfoVerb(), SetupVerb(), SettingsVerb(), CaptureVerb(), SnapshotVerb()}) all[verb.name] = std::move(verb);
     return all;
   }();
   return v;

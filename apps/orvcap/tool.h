@@ -40,6 +40,8 @@ struct Verb {
 Verb InfoVerb();
 Verb SetupVerb();
 Verb SettingsVerb();
+Verb CaptureVerb();
+Verb SnapshotVerb();
 
 int RunTool(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err);
 

@@ -1,4 +1,5 @@
-// The module's single data segment: DriverState, the thunk's data and texts, the local heap.
+// The module's single data segment: DriverState, the thunk's data and texts, the dialogs' text
+// buffer, the local heap.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 
 constexpr std::size_t kInstanceDataSize = 16;  // reserved at the start of every data segment
 constexpr std::size_t kThunkData16Offset = kInstanceDataSize;
+constexpr std::size_t kDialogLineSize = 32;
 
 struct ModuleDataSegment {
   BYTE InstanceData[kInstanceDataSize];
@@ -22,6 +24,9 @@ struct ModuleDataSegment {
   char ModuleFileName[sizeof "orvcap.drv"];
   char CompanionFileName[sizeof "orvcap32.dll"];
   char ThunkData32Name[sizeof "capthk_ThunkData32"];
+  // A list line of the Video Format dialog, formatted here so that LB_ADDSTRING can be given
+  // its far pointer.
+  char DialogLine[kDialogLineSize];
   alignas(4) BYTE LocalHeap[MODULE_HEAPSIZE];
 };
 static_assert(offsetof(ModuleDataSegment, ThunkData16) == kThunkData16Offset);

@@ -1,6 +1,9 @@
 #include "capture/formats.h"
 #include "capture/single_frame.h"
 #include "capture/stream.h"
+#include "dialogs/dialog_ids.h"
+#include "dialogs/format_dialog.h"
+#include "dialogs/source_dialog.h"
 #include "driver/driver_proc.h"
 #include "driver/driver_state.h"
 #include "win16/memory.h"
@@ -20,13 +23,19 @@ DWORD GetErrorText(LPARAM lParam1) {
   return copied != 0 ? DV_ERR_OK : DV_ERR_PARAM1;
 }
 
-DWORD ShowDialog(const ChannelInstance* instance, LPARAM /*lParam1*/, LPARAM lParam2) {
+// The dialog's result is not consulted: the settings it changed are already in DriverState.
+DWORD ShowDialog(const ChannelInstance* instance, LPARAM lParam1, LPARAM lParam2) {
   bool query = (static_cast<DWORD>(lParam2) & kDialogQueryMask & VIDEO_DLG_QUERY) != 0;
-  if (instance->ChannelType != VIDEO_EXTERNALIN && instance->ChannelType != VIDEO_IN) {
-    return DV_ERR_NOTSUPPORTED;
+  HWND owner = LoWord(static_cast<DWORD>(lParam1));
+  if (instance->ChannelType == VIDEO_EXTERNALIN) {
+    if (!query) DialogBox(DriverState.ModuleInstance, MAKEINTRESOURCE(IDD_VIDEO_SOURCE), owner, SourceDialogProc);
+    return DV_ERR_OK;
   }
-  if (query) return DV_ERR_OK;
-  return DV_ERR_NOTSUPPORTED;  // the Video Source and Video Format dialogs are not built yet
+  if (instance->ChannelType == VIDEO_IN) {
+    if (!query) DialogBox(DriverState.ModuleInstance, MAKEINTRESOURCE(IDD_VIDEO_FORMAT), owner, FormatDialogProc);
+    return DV_ERR_OK;
+  }
+  return DV_ERR_NOTSUPPORTED;
 }
 
 DWORD GetChannelCaps(const ChannelInstance* instance, LPARAM lParam1) {

@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "capture/stream.h"
+#include "dialogs/module_resources.h"
 #include "driver/module_data.h"
 #include "win16/far_proc.h"
 #include "win16/kernel.h"
+#include "win16/resources.h"
 
 // The module's initial data: everything 0 but the thunk data and the texts.
 ModuleDataSegment ModuleData{
@@ -56,6 +58,7 @@ extern "C" HINSTANCE ModuleEntry() {
   if (ModuleDataSelector == 0) return 0;
   HINSTANCE instance = ModuleDataSelector;  // a library's instance handle is its data segment
   if (!FixUpThunkData(instance)) return 0;
+  win16::RegisterModuleResources(instance, ModuleResources());
   ModuleStart(instance, MODULE_HEAPSIZE, "");
   return instance;
 }

@@ -102,6 +102,42 @@ void WakeClockWaiters() {
   s.changed.notify_all();
 }
 
+namespace {
+
+struct PollState {
+  int depth = 0;
+  bool haveReading = false;
+  std::uint64_t lastMillis = 0;
+};
+thread_local PollState poll;
+
+}  // namespace
+
+PolledClockAdvance::PolledClockAdvance() {
+  if (poll.depth++ == 0) poll.haveReading = false;
+}
+
+PolledClockAdvance::~PolledClockAdvance() { --poll.depth; }
+
+namespace {
+
+std::uint64_t ReadMillis() {
+  ClockState& s = state();
+  std::lock_guard lock(s.mutex);
+  std::uint64_t millis = NowLocked(s) / 1000;
+  if (poll.depth == 0 || s.mode != ClockMode::Virtual) return millis;
+  if (poll.haveReading && millis == poll.lastMillis) {
+    ++millis;
+    s.virtualNow = millis * 1000;
+    s.changed.notify_all();
+  }
+  poll.haveReading = true;
+  poll.lastMillis = millis;
+  return millis;
+}
+
+}  // namespace
+
 }  // namespace win16
 
-DWORD timeGetTime() { return static_cast<DWORD>(win16::ClockMicros() / 1000); }
+DWORD timeGetTime() { return static_cast<DWORD>(win16::ReadMillis()); }

@@ -9,6 +9,7 @@
 #include "win16/entry_lock.h"
 #include "win16/far_proc.h"
 #include "win16/kernel.h"
+#include "win16/resources.h"
 
 namespace win16 {
 namespace {
@@ -76,6 +77,7 @@ LoadedModule::~LoadedModule() {
       if (wep_ != nullptr) wep_(0);
       FreeFarProcs(instance_);
       LocalRelease();
+      UnregisterModuleResources(instance_);
     }
   }
   if (registered_) UnregisterModuleFile(path_);

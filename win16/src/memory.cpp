@@ -128,6 +128,17 @@ std::uint8_t* Resolve(FARPTR p, DWORD length) {
   return d.host + offset;
 }
 
+std::span<std::uint8_t> ResolveRest(FARPTR p) {
+  std::size_t index = 0;
+  if (p == kNullFarPtr || !IndexFromSelector(SelectorOf(p), index)) return {};
+  Table& t = table();
+  std::lock_guard lock(t.mutex);
+  const Descriptor& d = t.entries[index];
+  DWORD offset = OffsetOf(p);
+  if (!d.live || offset >= d.limit) return {};
+  return {d.host + offset, d.limit - offset};
+}
+
 std::uint8_t* ResolveHuge(FARPTR p, DWORD length) {
   std::size_t index = 0;
   if (p == kNullFarPtr || !IndexFromSelector(SelectorOf(p), index)) return nullptr;

@@ -1,5 +1,5 @@
-// Reading a module file: the information section that the module definition produced and the
-// defined names of the dynamic symbol table.
+// Reading a module file: the information section that the module definition produced, the
+// resource section, and the defined names of the dynamic symbol table.
 #include <elf.h>
 
 #include <cstring>
@@ -13,6 +13,7 @@ namespace win16 {
 namespace {
 
 constexpr const char* kInfoSection = ".orvcap_modinfo";
+constexpr const char* kResourceSection = ".orvcap_rsrc";
 
 bool ReadFile(const std::string& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary);
@@ -97,6 +98,9 @@ bool ReadModuleInfo(const std::string& path, ModuleInfo& info, std::string& erro
     if (CString(names, s.sh_name) == kInfoSection && Slice(bytes, s, content)) {
       ParseInfo(content, info);
       haveInfo = true;
+    }
+    if (CString(names, s.sh_name) == kResourceSection && Slice(bytes, s, content)) {
+      info.resources.assign(content.begin(), content.end());
     }
     if (s.sh_type == SHT_DYNSYM && s.sh_link < sections.size() && s.sh_entsize == sizeof(Elf64_Sym)) {
       std::string_view symbols, strings;

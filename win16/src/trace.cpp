@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "win16/mmsystem.h"
+#include "win16/clock.h"
 
 namespace win16 {
 namespace {
@@ -76,7 +76,7 @@ std::string JsonQuote(std::string_view text) {
 
 TraceLine::TraceLine(std::string_view call) : on_(TraceEnabled()) {
   if (!on_) return;
-  text_ = "{\"call\":" + JsonQuote(call) + ",\"time\":" + std::to_string(timeGetTime());
+  text_ = "{\"call\":" + JsonQuote(call) + ",\"time\":" + std::to_string(ClockMicros() / 1000);
 }
 
 void TraceLine::Key(std::string_view name) { text_ += "," + JsonQuote(name) + ":"; }

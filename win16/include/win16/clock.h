@@ -25,4 +25,17 @@ void SetVirtualClock(std::uint64_t micros);
 bool WaitForClock(std::uint64_t micros);
 void WakeClockWaiters();
 
+// Lets time pass for code that waits by polling timeGetTime. While one of these exists on a
+// thread under the virtual clock, a timeGetTime call on that thread that would find the same
+// millisecond as the previous call on it moves the virtual clock on by one millisecond first, so
+// a busy wait for a time ends, exactly at that time. The dialog manager holds one around every
+// call of a dialog procedure. No effect under the real clock.
+class PolledClockAdvance {
+ public:
+  PolledClockAdvance();
+  ~PolledClockAdvance();
+  PolledClockAdvance(const PolledClockAdvance&) = delete;
+  PolledClockAdvance& operator=(const PolledClockAdvance&) = delete;
+};
+
 }  // namespace win16

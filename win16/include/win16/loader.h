@@ -2,6 +2,7 @@
 // under the entry lock, and unloads it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,9 +19,10 @@ struct ModuleInfo {
   unsigned heapSize = 0;
   std::vector<std::pair<unsigned, std::string>> exports;  // ordinal, name, from the module definition
   std::vector<std::string> dynamicExports;                 // defined names of the dynamic symbol table
+  std::vector<std::uint8_t> resources;                     // the compiled resource file it carries
 };
 
-// Reads the module's information section and its dynamic symbol table from the file.
+// Reads the module's information and resource sections and its dynamic symbol table from the file.
 bool ReadModuleInfo(const std::string& path, ModuleInfo& info, std::string& error);
 
 using DriverProcFn = LRESULT (*)(DWORD, HDRVR, UINT, LPARAM, LPARAM);

@@ -38,6 +38,9 @@ bool UnmapSegment(WORD selector);
 // The host address of `length` bytes at `p` within one segment, or nullptr when the selector is
 // not live, `p` is null, or the range passes the segment's limit. A length of 0 checks the start.
 std::uint8_t* Resolve(FARPTR p, DWORD length);
+// The bytes from `p` to the limit of its segment (for texts whose length is found by their
+// terminator); empty when the selector is not live or `p` lies at or past the limit.
+std::span<std::uint8_t> ResolveRest(FARPTR p);
 // The same for a huge pointer: the range may run on across the tiles of one block.
 std::uint8_t* ResolveHuge(FARPTR p, DWORD length);
 // Advances a huge pointer by `bytes`, stepping the selector at every 64 KB boundary.

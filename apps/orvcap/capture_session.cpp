@@ -1,0 +1,246 @@
+#include "capture_session.h"
+
+#include <charconv>
+
+#include "platform_setup.h"
+#include "win16/clock.h"
+#include "win16/headless.h"
+#include "win16/user.h"
+
+namespace tool {
+namespace {
+
+// Controls of the Video Source and Video Format dialogs.
+constexpr INT16 kIdOk = 1;
+constexpr INT16 kIdPal = 1000, kIdNtsc = 1001, kIdComposite = 1004, kIdSVideo = 1005;
+constexpr INT16 kIdContrast = 1006, kIdBrightness = 1007, kIdColor = 1008, kIdAutoDetect = 1010;
+constexpr INT16 kIdModeList = 1011;
+constexpr int kModeCount = 18;
+constexpr int kMaxWidth = 4094, kMaxHeight = 4096;
+
+bool ParseInt(const std::string& text, int low, int high, int& value) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc{} && ptr == end && value >= low && value <= high;
+}
+
+bool ParseSize(const std::string& text, std::pair<int, int>& size) {
+  auto x = text.find('x');
+  return x != std::string::npos && ParseInt(text.substr(0, x), 1, kMaxWidth, size.first) &&
+         ParseInt(text.substr(x + 1), 1, kMaxHeight, size.second);
+}
+
+bool Checked(HWND dialog, INT16 id) { return SendMessage(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0) != 0; }
+
+std::string Id(INT16 id) { return std::to_string(id); }
+
+// Runs a dialog of `channel` headless, with the actions `script` appends once the dialog is up.
+bool RunDialog(vfw::Channel& channel, const std::function<void(HWND, win16::HeadlessDesktop&)>& script,
+               std::string& error) {
+  win16::HeadlessDesktop desktop;
+  desktop.Then(win16::ScriptAction::Run([&](HWND dialog) { script(dialog, desktop); }));
+  bool endedEarly = false;
+  desktop.onScriptEnd = [&](HWND) { endedEarly = true; };
+  win16::InputDriver* input = win16::InstallInputDriver(&desktop);
+  win16::Renderer* renderer = win16::InstallRenderer(&desktop);
+  auto shown = channel.Dialog(0, false);
+  win16::InstallRenderer(renderer);
+  win16::InstallInputDriver(input);
+  if (!shown) {
+    error = shown.error().Message();
+    return false;
+  }
+  if (!desktop.Error().empty() || endedEarly) {
+    error = "the driver's dialog did not take the settings" + (desktop.Error().empty() ? "" : ": " + desktop.Error());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& options,
+                         std::vector<std::string>& rest, std::string& error) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      into = args[++i];
+      return true;
+    };
+    std::string v;
+    int n = 0;
+    auto level = [&](std::optional<int>& into) {
+      if (!value(v)) return false;
+      if (!ParseInt(v, 0, 255, n)) {
+        error = a + " takes a whole number from 0 to 255, not " + v;
+        return false;
+      }
+      into = n;
+      return true;
+    };
+    if (a == "--input") {
+      if (!value(v)) return false;
+      if (v == "composite") {
+        options.source.connector = 1;
+      } else if (v == "svideo" || v == "s-video") {
+        options.source.connector = 0;
+      } else {
+        error = "--input takes composite or svideo, not " + v;
+        return false;
+      }
+    } else if (a == "--standard") {
+      if (!value(v)) return false;
+      if (v != "pal" && v != "ntsc" && v != "auto") {
+        error = "--standard takes pal, ntsc or auto, not " + v;
+        return false;
+      }
+      options.source.standard = v;
+    } else if (a == "--brightness") {
+      if (!level(options.source.brightness)) return false;
+    } else if (a == "--contrast") {
+      if (!level(options.source.contrast)) return false;
+    } else if (a == "--color" || a == "--colour") {
+      if (!level(options.source.color)) return false;
+    } else if (a == "--mode") {
+      if (!value(v)) return false;
+      if (!ParseInt(v, 0, kModeCount - 1, n)) {
+        error = "--mode takes a line of the capture table, 0 to 17, not " + v;
+        return false;
+      }
+      options.format.mode = n;
+    } else if (a == "--size") {
+      if (!value(v)) return false;
+      std::pair<int, int> size;
+      if (!ParseSize(v, size)) {
+        error = "--size takes WIDTHxHEIGHT (width 1 to 4094), not " + v;
+        return false;
+      }
+      options.format.size = size;
+    } else if (a == "--fast") {
+      options.fast = true;
+    } else {
+      rest.push_back(a);
+    }
+  }
+  if (options.format.mode && options.format.size) {
+    error = "--mode and --size cannot be given together";
+    return false;
+  }
+  return true;
+}
+
+std::string CaptureOptionsHelp() {
+  return "\nsource and format (applied through the driver's Video Source and Video Format dialogs;\n"
+         "the driver keeps them as its settings):\n"
+         "  --input composite|svideo   the input connector\n"
+         "  --standard pal|ntsc|auto   the video standard, or its automatic detection\n"
+         "  --brightness N, --contrast N, --color N   picture controls, 0 to 255\n"
+         "  --mode N                   a line of the capture table (0: 40x30 ... 4: 176x144 QCIF ...\n"
+         "                             9: 352x288 CIF ... 17: 640x480)\n"
+         "  --size WxH                 any capture size, set with DVM_FORMAT\n"
+         "  --fast                     run on the virtual clock, as fast as the machine allows\n" +
+         BoardOptionsHelp();
+}
+
+CaptureSession::~CaptureSession() {
+  videoIn_.reset();
+  externalIn_.reset();
+  driver_.reset();
+  if (clockChanged_) win16::SetClockMode(win16::ClockMode::Real);
+}
+
+bool CaptureSession::Start(Context& context, const CaptureOptions& options, std::string& error) {
+  if (!UseRegistry(context, error) || !board_.Start(context, error)) return false;
+  fast_ = options.fast;
+  if (fast_ && win16::GetClockMode() != win16::ClockMode::Virtual) {
+    win16::SetClockMode(win16::ClockMode::Virtual);
+    clockChanged_ = true;
+  }
+  auto driver = vfw::Driver::Load(DriverPath(context));
+  if (!driver) {
+    error = driver.error().what;
+    return false;
+  }
+  driver_ = std::move(*driver);
+  auto externalIn = driver_->Open(VIDEO_EXTERNALIN);
+  if (!externalIn) {
+    error = "the external-in channel does not open: " + externalIn.error().Message();
+    return false;
+  }
+  externalIn_ = std::move(*externalIn);
+  auto videoIn = driver_->Open(VIDEO_IN);
+  if (!videoIn) {
+    error = "the video-in channel does not open: " + videoIn.error().Message();
+    return false;
+  }
+  videoIn_ = std::move(*videoIn);
+  if (options.source.Any() && !ApplySource(options.source, error)) return false;
+  if (!ApplyFormat(options.format, error)) return false;
+  return true;
+}
+
+bool CaptureSession::ApplySource(const SourceOptions& source, std::string& error) {
+  return RunDialog(
+      *externalIn_,
+      [&](HWND dialog, win16::HeadlessDesktop& desktop) {
+        using win16::ScriptAction;
+        if (source.connector) {
+          INT16 id = *source.connector == 1 ? kIdComposite : kIdSVideo;
+          if (!Checked(dialog, id)) desktop.Then(ScriptAction::Click(Id(id)));
+        }
+        if (source.standard) {
+          bool wantAuto = *source.standard == "auto";
+          if (Checked(dialog, kIdAutoDetect) != wantAuto) desktop.Then(ScriptAction::Click(Id(kIdAutoDetect)));
+          if (!wantAuto) desktop.Then(ScriptAction::Click(Id(*source.standard == "pal" ? kIdPal : kIdNtsc)));
+        }
+        auto scroll = [&](const std::optional<int>& v, INT16 id) {
+          if (v) desktop.Then(ScriptAction::Scroll(Id(id), SB_THUMBTRACK, static_cast<INT16>(*v)));
+        };
+        scroll(source.contrast, kIdContrast);
+        scroll(source.brightness, kIdBrightness);
+        scroll(source.color, kIdColor);
+        desktop.Then(ScriptAction::Click(Id(kIdOk)));
+      },
+      error);
+}
+
+bool CaptureSession::ApplyFormat(const FormatOptions& format, std::string& error) {
+  if (format.mode) {
+    bool ok = RunDialog(
+        *videoIn_,
+        [&](HWND, win16::HeadlessDesktop& desktop) {
+          desktop.Then(win16::ScriptAction::Choose(Id(kIdModeList), *format.mode));
+          desktop.Then(win16::ScriptAction::Click(Id(kIdOk)));
+        },
+        error);
+    if (!ok) return false;
+  }
+  auto current = videoIn_->GetFormat();
+  if (!current) {
+    error = current.error().Message();
+    return false;
+  }
+  format_ = *current;
+  if (format.size) {
+    format_.biWidth = format.size->first;
+    format_.biHeight = format.size->second;
+    if (auto set = videoIn_->SetFormat(format_); !set) {
+      error = "the driver refuses " + std::to_string(format.size->first) + "x" + std::to_string(format.size->second) +
+              ": " + set.error().Message();
+      return false;
+    }
+    auto now = videoIn_->GetFormat();
+    if (!now) {
+      error = now.error().Message();
+      return false;
+    }
+    format_ = *now;
+  }
+  return true;
+}
+
+}  // namespace tool

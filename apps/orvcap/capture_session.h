@@ -1,0 +1,71 @@
+// What the capture verbs share: the platform set up (registry, board, clock), the driver loaded
+// as the runtime loads it with both channels open, and the user's source and format options
+// applied through the driver's own dialogs, as a person would set them.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board_setup.h"
+#include "tool.h"
+#include "vfw/capture.h"
+
+namespace tool {
+
+struct SourceOptions {
+  std::optional<INT16> connector;  // 1 composite, 0 S-Video
+  std::optional<std::string> standard;  // "pal", "ntsc" or "auto"
+  std::optional<int> brightness, contrast, color;
+  bool Any() const { return connector || standard || brightness || contrast || color; }
+};
+
+struct FormatOptions {
+  std::optional<int> mode;                   // a line of the capture table
+  std::optional<std::pair<int, int>> size;   // width, height
+};
+
+struct CaptureOptions {
+  SourceOptions source;
+  FormatOptions format;
+  bool fast = false;  // run on the virtual clock as fast as the machine allows
+};
+
+// Parses the options common to the capture verbs out of `args`, leaving the others in `rest`.
+// False with a usage message.
+bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& options,
+                         std::vector<std::string>& rest, std::string& error);
+// The help text of those options.
+std::string CaptureOptionsHelp();
+
+class CaptureSession {
+ public:
+  CaptureSession() = default;
+  ~CaptureSession();
+  CaptureSession(const CaptureSession&) = delete;
+  CaptureSession& operator=(const CaptureSession&) = delete;
+
+  // Registry, board and clock; the driver with both channels open; the options applied.
+  bool Start(Context& context, const CaptureOptions& options, std::string& error);
+
+  vfw::Channel& VideoIn() { return *videoIn_; }
+  vfw::Channel& ExternalIn() { return *externalIn_; }
+  board::Board& Board() { return board_.Board(); }
+  const BITMAPINFOHEADER& Format() const { return format_; }
+  bool Fast() const { return fast_; }
+
+ private:
+  bool ApplySource(const SourceOptions& source, std::string& error);
+  bool ApplyFormat(const FormatOptions& format, std::string& error);
+
+  BoardSession board_;
+  std::unique_ptr<vfw::Driver> driver_;
+  std::unique_ptr<vfw::Channel> externalIn_;
+  std::unique_ptr<vfw::Channel> videoIn_;
+  BITMAPINFOHEADER format_{};
+  bool fast_ = false;
+  bool clockChanged_ = false;
+};
+
+}  // namespace tool

@@ -1,0 +1,95 @@
+#include "dialogs/hardware_operations.h"
+
+#include <cstddef>
+
+#include "hw/escape.h"
+
+namespace dialog_test {
+namespace {
+
+using orvcap_test::EscapeRecord;
+
+constexpr BYTE kRegStatus = 0x00, kRegIform = 0x01, kRegBright = 0x0A, kRegControl = 0x0B, kRegContrast = 0x0C,
+               kRegSatU = 0x0D, kRegSatV = 0x0E, kRegAdc = 0x1A;
+constexpr BYTE kMuxMask = 0x60, kMuxSVideo = 0x60;
+constexpr BYTE kControlContrastMsb = 0x04, kControlSatUMsb = 0x02;
+constexpr DWORD kRegCaptureFormat = 192, kRegCaptureMode = 144, kCaptureModeBob = 9;
+constexpr DWORD kPalWindowHeight = 275;
+constexpr std::size_t kFilterRegisterCount = 16;
+
+bool IsDecoderWrite(const EscapeRecord& r, BYTE reg) {
+  return r.code == kEscapeDecoderI2C && r.Selector() == kDecoderWrite && r.InByte(kDecoderRegisterOffset) == reg;
+}
+bool IsUnitWrite(const EscapeRecord& r, DWORD reg) {
+  return r.code == kEscapeCaptureUnit && r.Selector() == kUnitWriteRegister && r.InU32(kUnitRegisterOffset) == reg;
+}
+bool IsCommand(const EscapeRecord& r, DWORD command) {
+  return r.code == kEscapeEngineCommand && r.Selector() == command;
+}
+BYTE Value(const EscapeRecord& r) { return r.InByte(kDecoderValueOffset); }
+
+// The decoder writes of DecoderSetPicture starting at `i`, read back into the three settings.
+bool Picture(const std::vector<EscapeRecord>& r, std::size_t i, std::string& name) {
+  if (i + 5 > r.size() || !IsDecoderWrite(r[i], kRegBright) || !IsDecoderWrite(r[i + 1], kRegContrast) ||
+      !IsDecoderWrite(r[i + 2], kRegSatU) || !IsDecoderWrite(r[i + 3], kRegSatV) ||
+      !IsDecoderWrite(r[i + 4], kRegControl)) {
+    return false;
+  }
+  BYTE control = Value(r[i + 4]);
+  unsigned contrast = ((control & kControlContrastMsb ? 0x100u : 0u) | Value(r[i + 1])) / 2;
+  unsigned brightness = static_cast<BYTE>(Value(r[i]) + 0x80);
+  unsigned color = ((control & kControlSatUMsb ? 0x100u : 0u) | Value(r[i + 2])) / 2;
+  name = "SetPicture(" + std::to_string(contrast) + "," + std::to_string(brightness) + "," + std::to_string(color) + ")";
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> Operations(const std::vector<EscapeRecord>& r) {
+  std::vector<std::string> ops;
+  std::size_t i = 0;
+  while (i < r.size()) {
+    std::string name;
+    if (i + 3 <= r.size() && IsDecoderWrite(r[i], kRegIform) && IsDecoderWrite(r[i + 1], kRegAdc) &&
+        IsDecoderWrite(r[i + 2], kRegControl)) {
+      ops.push_back((Value(r[i]) & kMuxMask) == kMuxSVideo ? "SelectInput(S-Video)" : "SelectInput(Composite)");
+      i += 3;
+    } else if (Picture(r, i, name)) {
+      ops.push_back(name);
+      i += 5;
+    } else if (r[i].code == kEscapeDecoderI2C && r[i].Selector() == kDecoderRead &&
+               r[i].InByte(kDecoderRegisterOffset) == kRegStatus) {
+      ops.push_back("DetectStandard");
+      i += 1;
+    } else if (IsCommand(r[i], kCmdDisable)) {
+      // ApplyVideoStandard: engine off, window (with the filter registers), decoder table,
+      // picture, engine on.
+      std::size_t end = i + 1;
+      std::string standard = "?";
+      while (end < r.size() && !IsCommand(r[end], kCmdEnable)) {
+        if (IsCommand(r[end], kCmdSetWindow)) standard = r[end].InU32(kArgHeight) == kPalWindowHeight ? "PAL" : "NTSC";
+        ++end;
+      }
+      ops.push_back("ApplyVideoStandard(" + standard + ")");
+      i = end < r.size() ? end + 1 : end;
+    } else if (i + 1 < r.size() && IsUnitWrite(r[i], kRegCaptureFormat) && IsUnitWrite(r[i + 1], kRegCaptureMode)) {
+      // EngineSetFilters: sixteen register writes, the second of them the capture mode.
+      ops.push_back(r[i + 1].InU32(kUnitValueOffset) == kCaptureModeBob ? "SetFilters(bob)" : "SetFilters(weave)");
+      std::size_t n = 0;
+      while (i < r.size() && n < kFilterRegisterCount && r[i].code == kEscapeCaptureUnit) {
+        ++i;
+        ++n;
+      }
+    } else if (IsCommand(r[i], kCmdSetCaptureSize)) {
+      ops.push_back("SetCaptureSize(" + std::to_string(r[i].InU32(kArgWidth)) + "x" +
+                    std::to_string(r[i].InU32(kArgHeight)) + ")");
+      i += 1;
+    } else {
+      ops.push_back("escape " + std::to_string(r[i].code));
+      i += 1;
+    }
+  }
+  return ops;
+}
+
+}  // namespace dialog_test

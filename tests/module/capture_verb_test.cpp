@@ -1,0 +1,194 @@
+// orvcap capture and orvcap snapshot end to end: the files they write, read by ffprobe and
+// ffmpeg, and the frame counter the board draws into every frame.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/test_pattern.h"
+#include "tool.h"
+
+namespace {
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+bool Have(const char* program) { return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0; }
+
+// The frames of a video file as 24-bit RGB, top row first, decoded by ffmpeg.
+std::vector<std::vector<std::uint8_t>> DecodeFrames(const std::string& path, int width, int height) {
+  std::string raw = Shell("ffmpeg -v error -i '" + path + "' -f rawvideo -pix_fmt rgb24 -");
+  std::size_t size = static_cast<std::size_t>(width) * height * 3;
+  std::vector<std::vector<std::uint8_t>> frames;
+  for (std::size_t at = 0; at + size <= raw.size(); at += size) frames.emplace_back(raw.begin() + at, raw.begin() + at + size);
+  return frames;
+}
+
+// Reads the six-digit frame counter the board draws at the bottom of its pictures: the lowest band
+// of white ink holds "NNNNNN  HH:MM:SS.mmm" in the 5 x 7 font, scaled. -1 when it cannot be read.
+long ReadFrameCounter(const std::vector<std::uint8_t>& rgb, int width, int height) {
+  auto white = [&](int x, int y) { return rgb[(static_cast<std::size_t>(y) * width + x) * 3 + 1] > 128; };
+  auto rowHasInk = [&](int y) {
+    for (int x = 0; x < width; ++x) {
+      if (white(x, y)) return true;
+    }
+    return false;
+  };
+  int bottom = height - 1;
+  while (bottom >= 0 && !rowHasInk(bottom)) --bottom;
+  int top = bottom;
+  while (top > 0 && rowHasInk(top - 1)) --top;
+  if (bottom < 0) return -1;
+  int left = width, right = -1;
+  for (int y = top; y <= bottom; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (white(x, y)) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+  }
+  constexpr int kChars = board::TestPatternGenerator::kTextLength;
+  double sx = (right - left + 1) / double((kChars - 1) * board::kGlyphAdvance + board::kGlyphWidth);
+  double sy = (bottom - top + 1) / double(board::kGlyphHeight);
+  long counter = 0;
+  for (int i = 0; i < 6; ++i) {
+    int digit = -1;
+    for (int d = 0; d <= 9 && digit < 0; ++d) {
+      const std::uint8_t* glyph = board::GlyphOf(static_cast<char>('0' + d));
+      bool same = true;
+      for (int r = 0; r < board::kGlyphHeight && same; ++r) {
+        for (int c = 0; c < board::kGlyphWidth && same; ++c) {
+          int x = left + static_cast<int>((i * board::kGlyphAdvance + c + 0.5) * sx);
+          int y = top + static_cast<int>((r + 0.5) * sy);
+          same = white(x, y) == ((glyph[r] & (0x10 >> c)) != 0);
+        }
+      }
+      if (same) digit = d;
+    }
+    if (digit < 0) return -1;
+    counter = counter * 10 + digit;
+  }
+  return counter;
+}
+
+class CaptureVerbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Have("ffprobe") || !Have("ffmpeg")) GTEST_SKIP() << "ffprobe and ffmpeg are needed to read the files";
+    dir_ = ::testing::TempDir();
+    registry_ = dir_ + "/capture_verb.reg";
+    std::remove(registry_.c_str());
+  }
+  int Tool(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--registry", registry_, "--driver", std::string(ORVCAP_BIN_DIR) + "/orvcap.drv"});
+    std::ostringstream out, err;
+    int status = tool::RunTool(args, out, err);
+    out_ = out.str();
+    err_ = err.str();
+    return status;
+  }
+  std::string Probe(const std::string& path, const std::string& entries) {
+    return Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=" + entries +
+               " -of default=nokey=1:noprint_wrappers=1 '" + path + "'");
+  }
+  std::string dir_, registry_, out_, err_;
+};
+
+TEST_F(CaptureVerbTest, TheFileHoldsTheFramesAtTheRateAndSizeRightWayUp) {
+  std::string path = dir_ + "/capture_verb.avi";
+  ASSERT_EQ(Tool({"capture", "-o", path, "--frames", "24", "--rate", "29.97", "--size", "640x480", "--fast"}),
+            tool::kExitOk)
+      << err_;
+  EXPECT_NE(out_.find("frames captured:  24"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("frames skipped:   0"), std::string::npos) << out_;
+  EXPECT_EQ(Probe(path, "codec_name,width,height,r_frame_rate,nb_read_frames"),
+            "rawvideo\n640\n480\n1000000/33367\n24\n");
+  auto frames = DecodeFrames(path, 640, 480);
+  ASSERT_EQ(frames.size(), 24u);
+  // Right way up: the colour bars on top (the first bar is 75% white), the black band with the
+  // counter at the bottom.
+  const auto& first = frames[0];
+  EXPECT_GT(first[1], 150);
+  EXPECT_LT(first[(479 * 640 + 630) * 3 + 1], 40);
+  // The source's frame counter advances by one per captured frame at the source's own rate.
+  long previous = ReadFrameCounter(frames[0], 640, 480);
+  ASSERT_GE(previous, 0) << "the frame counter cannot be read";
+  for (std::size_t i = 1; i < frames.size(); ++i) {
+    long counter = ReadFrameCounter(frames[i], 640, 480);
+    EXPECT_EQ(counter, previous + 1) << "frame " << i;
+    previous = counter;
+  }
+}
+
+TEST_F(CaptureVerbTest, AHalfRateSkipsEveryOtherSourceFrame) {
+  std::string path = dir_ + "/capture_verb_half.nut";
+  ASSERT_EQ(Tool({"capture", "-o", path, "--frames", "13", "--rate", "14.985", "--size", "640x480", "--fast"}),
+            tool::kExitOk)
+      << err_;
+  EXPECT_EQ(Probe(path, "width,height,nb_read_frames"), "640\n480\n13\n");
+  auto frames = DecodeFrames(path, 640, 480);
+  ASSERT_EQ(frames.size(), 13u);
+  // Every second frame of the source taken. Frame 0 is due at once and comes with the first
+  // frame event after the start, so the step from it to the next frame depends on where in a
+  // source frame the stream started; the steps after it do not.
+  std::vector<long> counters;
+  for (const auto& frame : frames) counters.push_back(ReadFrameCounter(frame, 640, 480));
+  ASSERT_GE(counters[0], 0);
+  EXPECT_TRUE(counters[1] - counters[0] == 1 || counters[1] - counters[0] == 2) << counters[1] - counters[0];
+  for (std::size_t i = 2; i < counters.size(); ++i) EXPECT_EQ(counters[i] - counters[i - 1], 2) << "frame " << i;
+}
+
+TEST_F(CaptureVerbTest, SnapshotWritesAnImageThatOthersRead) {
+  for (const char* name : {"/snapshot.png", "/snapshot.bmp"}) {
+    std::string path = dir_ + name;
+    ASSERT_EQ(Tool({"snapshot", "-o", path, "--mode", "9"}), tool::kExitOk) << err_;
+    EXPECT_EQ(Probe(path, "width,height"), "352\n288\n") << name;
+  }
+}
+
+TEST_F(CaptureVerbTest, BadOptionsAreUsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"capture"}, "capture needs -o FILE"},
+      {{"capture", "-o", "x.avi", "--frames", "0"}, "--frames takes a whole number"},
+      {{"capture", "-o", "x.avi", "--frames", "3", "--seconds", "1"}, "cannot be given together"},
+      {{"capture", "-o", "x.avi", "--rate", "abc"}, "--rate takes frames per second"},
+      {{"capture", "-o", "x.avi", "--input", "hdmi"}, "--input takes composite or svideo"},
+      {{"capture", "-o", "x.avi", "--standard", "secam"}, "--standard takes pal, ntsc or auto"},
+      {{"capture", "-o", "x.avi", "--contrast", "300"}, "from 0 to 255"},
+      {{"capture", "-o", "x.avi", "--size", "5000x10"}, "--size takes WIDTHxHEIGHT"},
+      {{"capture", "-o", "x.avi", "--mode", "18"}, "--mode takes a line of the capture table"},
+      {{"capture", "-o", "x.avi", "--mode", "3", "--size", "64x64"}, "cannot be given together"},
+      {{"snapshot", "-o", "x.gif"}, "snapshot writes .bmp or .png"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Tool(c.args), tool::kExitUsage) << c.message;
+    EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
+  }
+}
+
+TEST_F(CaptureVerbTest, BoardFaultsReachTheUserAsClearErrors) {
+  std::string path = dir_ + "/fault.avi";
+  EXPECT_EQ(Tool({"--fault", "no-decoder", "capture", "-o", path, "--frames", "2", "--fast"}), tool::kExitError);
+  EXPECT_NE(err_.find("DV_ERR_NOTDETECTED"), std::string::npos) << err_;
+  EXPECT_EQ(Tool({"--fault", "unit-refused", "capture", "-o", path, "--frames", "2", "--fast"}), tool::kExitError);
+  EXPECT_NE(err_.find("DV_ERR_ALLOCATED"), std::string::npos) << err_;
+}
+
+}  // namespace

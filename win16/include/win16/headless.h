@@ -1,0 +1,96 @@
+// The headless desktop: drives dialogs from a script of what a person does, one action a line,
+// and records the state of every control as a dialog leaves the screen. Tests and
+// `orvcap dialog --script` use it.
+//
+// Script lines (blank lines and text after '#' are ignored):
+//   click CONTROL                      a mouse click on a button, check box or radio button
+//   scroll CONTROL CODE [POSITION]     the scroll bar reports CODE (lineup, linedown, pageup,
+//                                      pagedown, thumbposition, thumbtrack, top, bottom,
+//                                      endscroll, or a number) with POSITION for the thumb codes
+//   choose CONTROL LINE [double]       a click (or double click) on line LINE of a list box
+//   key KEY                            enter, esc, tab, shift+tab, space, up, down, left, right,
+//                                      pageup, pagedown, home, end, a letter, alt+LETTER
+//   wait MILLISECONDS                  time passes (the virtual clock is moved on; the real one
+//                                      is waited for); timers that fall due meanwhile fire
+//   close                              the caption's close box
+//   endsession                         the system ends the session
+// CONTROL is a control id (1004, -1) or the control's text without its '&' marks, in double
+// quotes when it holds spaces ("Auto Detect"), compared without case.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "win16/desktop.h"
+
+namespace win16 {
+
+struct ScriptAction {
+  enum class Kind { Click, Scroll, Choose, Key, Wait, Close, EndSession, Run };
+  Kind kind = Kind::Click;
+  int sourceLine = 0;
+  std::string control;
+  WORD code = 0;
+  INT16 position = 0;
+  int line = 0;
+  bool doubleClick = false;
+  WORD key = 0;
+  bool shift = false;
+  bool alt = false;
+  std::uint32_t millis = 0;
+  std::function<void(HWND dialog)> run;  // Run: host code, run while the entry lock is released
+
+  static ScriptAction Click(std::string control);
+  static ScriptAction Scroll(std::string control, WORD code, INT16 position = 0);
+  static ScriptAction Choose(std::string control, int line, bool doubleClick = false);
+  static ScriptAction Key(WORD key, bool shift = false, bool alt = false);
+  static ScriptAction Wait(std::uint32_t millis);
+  static ScriptAction Close();
+  static ScriptAction EndSession();
+  static ScriptAction Run(std::function<void(HWND)> run);
+};
+
+// Parses a script. False with "line N: reason" on the first line that is not understood.
+bool ParseDialogScript(std::string_view text, std::vector<ScriptAction>& actions, std::string& error);
+
+class HeadlessDesktop : public InputDriver, public Renderer {
+ public:
+  explicit HeadlessDesktop(std::vector<ScriptAction> actions = {});
+  HeadlessDesktop& Then(ScriptAction action);
+
+  InputEvent NextInput(HWND dialog, std::optional<std::uint64_t> deadlineMicros) override;
+  BaseUnits FontBaseUnits(const std::string&, int) override { return kHeadlessBaseUnits; }
+  void DialogShown(HWND dialog) override;
+  void DialogHidden(HWND dialog) override;
+
+  // Called when the script has run out while a dialog is still open, just before the dialog is
+  // given up (DialogBox then gives -1).
+  std::function<void(HWND dialog)> onScriptEnd;
+
+  // The state of the last dialog that left the screen, as DescribeDialog gives it.
+  const std::string& LastDialogState() const { return lastState_; }
+  // The first script line that could not be carried out (a control that does not exist), or "".
+  const std::string& Error() const { return error_; }
+  bool ScriptDone() const { return next_ >= actions_.size(); }
+  std::size_t DialogsShown() const { return shown_; }
+
+ private:
+  bool Resolve(HWND dialog, const ScriptAction& action, HWND& control);
+  std::vector<ScriptAction> actions_;
+  std::size_t next_ = 0;
+  std::optional<std::uint64_t> waitUntil_;
+  std::string lastState_;
+  std::string error_;
+  std::size_t shown_ = 0;
+};
+
+// The state of a dialog and of every control, one line each, in template order.
+std::string DescribeDialog(HWND dialog);
+// The control of `dialog` that a script names (an id, or a text without '&'), or nullptr.
+Window* FindScriptControl(HWND dialog, const std::string& name);
+
+}  // namespace win16

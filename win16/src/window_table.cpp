@@ -1,0 +1,106 @@
+// The window table: window objects by handle, and the small helpers about windows.
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "user_internal.h"
+#include "win16/window.h"
+
+namespace win16 {
+namespace {
+
+// Handles are even numbers from kFirstHandle on, as 16-bit window handles are; a freed handle is
+// not given out again before the numbers wrap.
+constexpr HWND kFirstHandle = 0x0100;
+constexpr HWND kHandleStep = 2;
+
+struct Table {
+  std::map<HWND, std::unique_ptr<Window>> windows;
+  HWND next = kFirstHandle;
+};
+
+Table& table() {
+  static Table t;
+  return t;
+}
+
+}  // namespace
+
+namespace detail {
+
+Window& CreateWindowObject() {
+  Table& t = table();
+  while (t.next < kFirstHandle || t.windows.contains(t.next)) {
+    t.next = t.next < kFirstHandle ? kFirstHandle : static_cast<HWND>(t.next + kHandleStep);
+  }
+  auto window = std::make_unique<Window>();
+  window->handle = t.next;
+  t.next = static_cast<HWND>(t.next + kHandleStep);
+  Window& ref = *window;
+  t.windows.emplace(ref.handle, std::move(window));
+  return ref;
+}
+
+void DestroyWindowObject(HWND handle) { table().windows.erase(handle); }
+
+Window* FindDialogOf(HWND handle) {
+  Window* w = FindWindow(handle);
+  if (w != nullptr && w->kind != WindowKind::Dialog) w = FindWindow(w->parent);
+  return w != nullptr && w->kind == WindowKind::Dialog ? w : nullptr;
+}
+
+}  // namespace detail
+
+Window* FindWindow(HWND handle) {
+  auto& windows = table().windows;
+  auto it = windows.find(handle);
+  return it == windows.end() ? nullptr : it->second.get();
+}
+
+std::vector<HWND> Dialogs() {
+  std::vector<HWND> dialogs;
+  for (const auto& [handle, window] : table().windows) {
+    if (window->kind == WindowKind::Dialog) dialogs.push_back(handle);
+  }
+  return dialogs;
+}
+
+Window* FindControl(HWND dialog, WORD id) {
+  Window* d = FindWindow(dialog);
+  if (d == nullptr) return nullptr;
+  for (HWND child : d->children) {
+    Window* c = FindWindow(child);
+    if (c != nullptr && c->id == id) return c;
+  }
+  return nullptr;
+}
+
+std::string PlainText(const std::string& text) {
+  std::string plain;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    plain += text[i];
+  }
+  return plain;
+}
+
+char Mnemonic(const std::string& text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] != '&') return static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
+    ++i;
+  }
+  return 0;
+}
+
+PixelRect DialogUnitsToPixels(const UnitRect& units, BaseUnits base) {
+  // MulDiv: the product divided and rounded half away from zero.
+  auto scale = [](int value, int factor, int divisor) {
+    int product = value * factor;
+    return product >= 0 ? (product + divisor / 2) / divisor : -((-product + divisor / 2) / divisor);
+  };
+  return {scale(units.x, base.x, 4), scale(units.y, base.y, 8), scale(units.cx, base.x, 4),
+          scale(units.cy, base.y, 8)};
+}
+
+}  // namespace win16
