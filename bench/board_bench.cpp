@@ -3,7 +3,10 @@
 // RGB555 on one thread, in the same run:
 //   ffmpeg -f lavfi -i testsrc2=size=640x480:rate=30 -pix_fmt rgb555le -threads 1 -f null -
 // The board runs on the virtual clock, one frame period per capture, so every capture decodes a
-// new frame. Usage: board_bench [--frames N] [--no-ffmpeg]
+// new frame. Both sides run in alternating rounds and each reports its best round, so that a
+// passing load on the machine weighs on both alike. Usage: board_bench [--frames N] [--rounds R]
+// [--no-ffmpeg]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -67,39 +70,49 @@ double FfmpegFps(int frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int frames = 3000;
+  int frames = 3000, rounds = 3;
   bool ffmpeg = true;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
       frames = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+      rounds = std::atoi(argv[++i]);
     } else if (std::strcmp(argv[i], "--no-ffmpeg") == 0) {
       ffmpeg = false;
     } else {
-      std::fprintf(stderr, "usage: board_bench [--frames N] [--no-ffmpeg]\n");
+      std::fprintf(stderr, "usage: board_bench [--frames N] [--rounds R] [--no-ffmpeg]\n");
       return 2;
     }
   }
   if (frames <= 0) frames = 3000;
+  if (rounds <= 0) rounds = 3;
   win16::SetClockMode(win16::ClockMode::Virtual);
 
-  double baseline = -1;
-  if (ffmpeg) {
-    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
-      std::printf("ffmpeg is not installed: the baseline is skipped (apt-get install ffmpeg)\n");
-    } else {
-      baseline = FfmpegFps(frames);
-      if (baseline < 0) std::printf("ffmpeg failed: the baseline is skipped\n");
-    }
+  if (ffmpeg && std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
+    std::printf("ffmpeg is not installed: the baseline is skipped (apt-get install ffmpeg)\n");
+    ffmpeg = false;
   }
-  std::printf("640 x 480 RGB555, %d frames, one thread\n", frames);
-  if (baseline > 0) std::printf("  %-34s %9.0f frames/s\n", "ffmpeg testsrc2 -> rgb555le", baseline);
   const Variant variants[] = {{"board command 4, weave", false, false},
                               {"board command 4, bob", true, false},
                               {"board command 4, weave, filtered", false, true}};
-  for (const Variant& v : variants) {
-    double fps = BoardFps(v, frames);
-    std::printf("  %-34s %9.0f frames/s", v.name, fps);
-    if (baseline > 0) std::printf("   %.2f x ffmpeg", fps / baseline);
+  constexpr int kVariants = sizeof variants / sizeof variants[0];
+  double baseline = -1, best[kVariants] = {};
+  for (int round = 0; round < rounds; ++round) {
+    if (ffmpeg) {
+      double fps = FfmpegFps(frames);
+      if (fps < 0) {
+        std::printf("ffmpeg failed: the baseline is skipped\n");
+        ffmpeg = false;
+      }
+      baseline = std::max(baseline, fps);
+    }
+    for (int v = 0; v < kVariants; ++v) best[v] = std::max(best[v], BoardFps(variants[v], frames));
+  }
+  std::printf("640 x 480 RGB555, %d frames, one thread, best of %d rounds\n", frames, rounds);
+  if (ffmpeg) std::printf("  %-34s %9.0f frames/s\n", "ffmpeg testsrc2 -> rgb555le", baseline);
+  for (int v = 0; v < kVariants; ++v) {
+    std::printf("  %-34s %9.0f frames/s", variants[v].name, best[v]);
+    if (ffmpeg) std::printf("   %.2f x ffmpeg", best[v] / baseline);
     std::printf("\n");
   }
   return 0;

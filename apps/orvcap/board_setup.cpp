@@ -19,9 +19,8 @@ bool BoardSession::Start(const Context& context, std::string& error) {
     if (!board::ApplyBoardWord(kind, value, config_, error)) return false;
   }
   board_ = std::make_unique<board::Board>(config_);
-  events_ = std::make_unique<board::BoardFrameEvents>(*board_);
   previous_ = win16::InstallDisplayDriver(board_.get());
-  previousEvents_ = win16::InstallFrameEventSource(events_.get());
+  previousEvents_ = win16::InstallFrameEventSource(board_.get());
   return true;
 }
 

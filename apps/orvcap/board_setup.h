@@ -1,12 +1,12 @@
 // The emulated board a verb runs against: built from the global options --board FILE,
-// --source and --fault, and installed as the platform's display driver for the verb's run.
+// --source and --fault, and installed as the platform's display driver and frame-event source for
+// the verb's run.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "board/board.h"
-#include "board/frame_event_source.h"
 #include "tool.h"
 
 namespace tool {
@@ -28,7 +28,6 @@ class BoardSession {
  private:
   board::BoardConfig config_;
   std::unique_ptr<board::Board> board_;
-  std::unique_ptr<board::BoardFrameEvents> events_;
   win16::DisplayDriver* previous_ = nullptr;
   win16::FrameEventSource* previousEvents_ = nullptr;
 };

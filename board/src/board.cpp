@@ -244,29 +244,57 @@ INT16 Board::CaptureFrame(std::span<const std::uint8_t> in, std::span<std::uint8
   return 1;
 }
 
-void Board::SetFrameEventSubscriber(FrameEventSubscriber subscriber) {
-  std::lock_guard lock(subscriberMutex_);
-  subscriber_ = std::move(subscriber);
+// The subscriber list changes only while no delivery is under way, so that deliveries can walk
+// it without the lock (and without copying it: nothing is allocated per event).
+int Board::Subscribe(Subscriber subscriber) {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [this] { return inFlight_ == 0; });
+  int token = nextToken_++;
+  subscribers_.emplace(token, std::move(subscriber));
+  return token;
 }
 
-std::optional<std::uint64_t> Board::NextFrameEventMicros() const {
+void Board::Unsubscribe(int token) {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [this] { return inFlight_ == 0; });
+  subscribers_.erase(token);
+}
+
+std::uint64_t Board::NextFrameEventMicros() {
   std::lock_guard lock(mutex_);
-  return stream_.NextEventMicros();
+  return stream_.NextEventMicros().value_or(win16::kNoFrameEvent);
 }
 
-std::size_t Board::DeliverDueFrameEvents() {
-  std::lock_guard deliver(subscriberMutex_);
-  std::size_t delivered = 0;
+unsigned Board::DeliverDueFrameEvents() {
+  unsigned delivered = 0;
   for (;;) {
-    FrameEvent event;
     {
       std::lock_guard lock(mutex_);
+      FrameEvent event;
       if (!stream_.TakeDue(win16::ClockMicros(), event)) break;
+      lastEvent_ = event;
+      ++delivered_;
+      ++inFlight_;
     }
-    if (subscriber_) subscriber_(event);
+    for (const auto& [token, subscriber] : subscribers_) subscriber();  // no lock of the board held
+    {
+      std::lock_guard lock(mutex_);
+      --inFlight_;
+    }
+    idle_.notify_all();
     ++delivered;
   }
   return delivered;
+}
+
+FrameEvent Board::LastFrameEvent() const {
+  std::lock_guard lock(mutex_);
+  return lastEvent_;
+}
+
+std::uint64_t Board::FrameEventsDelivered() const {
+  std::lock_guard lock(mutex_);
+  return delivered_;
 }
 
 std::uint8_t Board::DecoderRegister(std::uint8_t reg) const {

@@ -6,9 +6,8 @@
 namespace board {
 namespace {
 
-constexpr int kGainShift = 10, kGainOne = 1 << kGainShift, kGainRound = kGainOne / 2;
+constexpr int kGainShift = 10, kGainOne = 1 << kGainShift;
 
-inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 }  // namespace
 
@@ -34,15 +33,19 @@ inline std::int16_t MulHigh(std::int16_t a, std::int16_t b) {
   return static_cast<std::int16_t>((static_cast<std::int32_t>(a) * b) >> 16);
 }
 inline std::int16_t Clamp16(std::int16_t v, std::int16_t lo, std::int16_t hi) {
-  return v < lo ? lo : (v > hi ? hi : v);
+  return std::min(std::max(v, lo), hi);
 }
 constexpr std::int16_t Coefficient(double k) { return static_cast<std::int16_t>(k * (1 << (16 - kUp + 2)) + 0.5); }
 
 }  // namespace
 
-void DecodeToRgb555(const std::uint8_t* __restrict y, const std::uint8_t* __restrict cb,
-                    const std::uint8_t* __restrict cr, int n, const DecodeParams& params,
-                    std::uint16_t* __restrict out) {
+// The loops that carry a frame's pixels are built twice, for the baseline processor and for one
+// with AVX2, and the better one is chosen when the program starts.
+#define ORVCAP_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
+
+ORVCAP_PIXEL_LOOP void DecodeToRgb555(const std::uint8_t* __restrict y, const std::uint8_t* __restrict cb,
+                                      const std::uint8_t* __restrict cr, int n, const DecodeParams& params,
+                                      std::uint16_t* __restrict out) {
   // Gains in 1/512 for (value << 7): the product's high half is value x gain.
   const auto yGain = static_cast<std::int16_t>(params.yGain / 2), uGain = static_cast<std::int16_t>(params.uGain / 2),
              vGain = static_cast<std::int16_t>(params.vGain / 2);
@@ -61,7 +64,7 @@ void DecodeToRgb555(const std::uint8_t* __restrict y, const std::uint8_t* __rest
     std::int16_t v = Clamp16(MulHigh(static_cast<std::int16_t>((cr[i] - 128) << 7), vGain), cMin, cMax);
     auto c = static_cast<std::int16_t>((luma - 16) << kUp);
     auto u6 = static_cast<std::int16_t>(u << kUp), v6 = static_cast<std::int16_t>(v << kUp);
-    std::int16_t yy = static_cast<std::int16_t>(MulHigh(c, kY) + 2);
+    auto yy = static_cast<std::int16_t>(MulHigh(c, kY) + 2);
     std::int16_t r = Clamp16(static_cast<std::int16_t>(yy + MulHigh(v6, kRv)), 0, kMax4);
     std::int16_t g = Clamp16(static_cast<std::int16_t>(yy - MulHigh(u6, kGu) - MulHigh(v6, kGv)), 0, kMax4);
     std::int16_t b = Clamp16(static_cast<std::int16_t>(yy + MulHigh(u6, kBu)), 0, kMax4);
@@ -73,12 +76,12 @@ void GatherStep1(const std::uint8_t* src, int first, int n, std::uint8_t* dst) {
   std::memcpy(dst, src + first, static_cast<std::size_t>(n));
 }
 
-void GatherStep2(const std::uint8_t* __restrict src, int first, int n, std::uint8_t* __restrict dst) {
+ORVCAP_PIXEL_LOOP void GatherStep2(const std::uint8_t* __restrict src, int first, int n, std::uint8_t* __restrict dst) {
   src += first;
   for (int i = 0; i < n; ++i) dst[i] = src[2 * i];
 }
 
-void GatherMapped(const std::uint8_t* __restrict src, const std::int32_t* __restrict map, int n,
+ORVCAP_PIXEL_LOOP void GatherMapped(const std::uint8_t* __restrict src, const std::int32_t* __restrict map, int n,
                   std::uint8_t* __restrict dst) {
   for (int i = 0; i < n; ++i) dst[i] = src[map[i]];
 }
@@ -87,33 +90,33 @@ void CopyRow(const std::uint16_t* src, int n, std::uint16_t* dst) {
   std::memcpy(dst, src, static_cast<std::size_t>(n) * sizeof(std::uint16_t));
 }
 
-void DoubleRow(const std::uint16_t* __restrict src, int n, std::uint16_t* __restrict dst) {
+ORVCAP_PIXEL_LOOP void DoubleRow(const std::uint16_t* __restrict src, int n, std::uint16_t* __restrict dst) {
   for (int i = 0; i < n; ++i) {
     dst[2 * i] = src[i];
     dst[2 * i + 1] = src[i];
   }
 }
 
-void MapRow(const std::uint16_t* __restrict src, const std::int32_t* __restrict map, int n,
+ORVCAP_PIXEL_LOOP void MapRow(const std::uint16_t* __restrict src, const std::int32_t* __restrict map, int n,
             std::uint16_t* __restrict dst) {
   for (int i = 0; i < n; ++i) dst[i] = src[map[i]];
 }
 
-void FilterRow(const std::uint16_t* __restrict src, int n, std::uint16_t* __restrict dst) {
+ORVCAP_PIXEL_LOOP void FilterRow(const std::uint16_t* __restrict src, int n, std::uint16_t* __restrict dst) {
   if (n <= 0) return;
-  auto tap = [](unsigned a, unsigned b, unsigned c) {
-    unsigned r = (((a >> 10) & 31) + 2 * ((b >> 10) & 31) + ((c >> 10) & 31) + 2) >> 2;
-    unsigned g = (((a >> 5) & 31) + 2 * ((b >> 5) & 31) + ((c >> 5) & 31) + 2) >> 2;
-    unsigned bl = ((a & 31) + 2 * (b & 31) + (c & 31) + 2) >> 2;
-    return static_cast<std::uint16_t>(r << 10 | g << 5 | bl);
-  };
   if (n == 1) {
     dst[0] = src[0];
     return;
   }
-  dst[0] = tap(src[0], src[0], src[1]);
-  for (int i = 1; i < n - 1; ++i) dst[i] = tap(src[i - 1], src[i], src[i + 1]);
-  dst[n - 1] = tap(src[n - 2], src[n - 1], src[n - 1]);
+  // (a + 2b + c) / 4 as the mean of b and the mean of a and c, each mean taken on the three
+  // 5-bit fields at once: the common bits plus half the differing ones, with every field's
+  // lowest bit masked before the shift so that nothing moves into the next field.
+  auto mean = [](std::uint16_t x, std::uint16_t y) {
+    return static_cast<std::uint16_t>((x & y) + (((x ^ y) & 0x7BDE) >> 1));
+  };
+  dst[0] = mean(mean(src[0], src[1]), src[0]);
+  for (int i = 1; i < n - 1; ++i) dst[i] = mean(mean(src[i - 1], src[i + 1]), src[i]);
+  dst[n - 1] = mean(mean(src[n - 2], src[n - 1]), src[n - 1]);
 }
 
 }  // namespace board

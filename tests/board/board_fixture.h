@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "board/board.h"
@@ -22,6 +23,20 @@ struct Rgb {
 
 inline Rgb Unpack(std::uint16_t p) { return {(p >> 10) & 31, (p >> 5) & 31, p & 31}; }
 
+// Pixels of a 16-bit DIB held anywhere.
+struct DibView {
+  const std::uint8_t* bytes = nullptr;
+  int width = 0, height = 0;
+  bool bottomUp = true;
+  std::uint16_t At(int x, int y) const {
+    int row = bottomUp ? height - 1 - y : y;
+    std::uint16_t p = 0;
+    std::memcpy(&p, bytes + static_cast<std::size_t>(row) * board::DibStride(width) + 2 * static_cast<std::size_t>(x), 2);
+    return p;
+  }
+  Rgb Pixel(int x, int y) const { return Unpack(At(x, y)); }
+};
+
 // A client DIB of 16 bits per pixel in a platform block.
 struct Dib {
   win16::Block block;
@@ -36,7 +51,12 @@ struct Dib {
     return p;
   }
   Rgb Pixel(int x, int y) const { return Unpack(At(x, y)); }
+  operator DibView() const { return {block.host, width, height, bottomUp}; }
 };
+
+// Reads the frame counter and source time from a 640 x 480 capture of the NTSC bars in weave
+// mode, which keeps every font pixel (two samples wide, four lines high in the source).
+std::string ReadFrameText(const DibView& dib);
 
 class BoardTest : public ::testing::Test {
  protected:

@@ -137,10 +137,12 @@ TEST_F(FieldModes, WeaveShowsBothFieldsOfAMovingPictureBobOnlyTheFirst) {
   board::TestPatternGenerator g;
   g.Configure(Picture::Bars, 640, 480);
   std::uint64_t frame = board::FrameAt(Standard::Ntsc, base_);
-  while (g.ElementLeft(board::FieldStartMicros(Standard::Ntsc, frame, 0)) < 100 ||
-         g.ElementLeft(board::FieldStartMicros(Standard::Ntsc, frame, 1)) > 400) {
-    ++frame;
-  }
+  auto inside = [&](std::uint64_t f) {
+    int first = g.ElementLeft(board::FieldStartMicros(Standard::Ntsc, f, 0));
+    int second = g.ElementLeft(board::FieldStartMicros(Standard::Ntsc, f, 1));
+    return first >= 100 && first <= 400 && second > first && second <= 450;
+  };
+  while (!inside(frame)) ++frame;
   auto [weaveEven, weaveOdd] = EdgesFor(false, frame);
   auto [bobEven, bobOdd] = EdgesFor(true, frame);
   ASSERT_GE(weaveEven, 0);

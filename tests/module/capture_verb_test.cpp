@@ -141,10 +141,14 @@ TEST_F(CaptureVerbTest, AHalfRateSkipsEveryOtherSourceFrame) {
   EXPECT_EQ(Probe(path, "width,height,nb_read_frames"), "640\n480\n13\n");
   auto frames = DecodeFrames(path, 640, 480);
   ASSERT_EQ(frames.size(), 13u);
-  long first = ReadFrameCounter(frames[0], 640, 480);
-  long last = ReadFrameCounter(frames.back(), 640, 480);
-  ASSERT_GE(first, 0);
-  EXPECT_EQ(last - first, 24);  // every second frame of the source taken
+  // Every second frame of the source taken. Frame 0 is due at once and comes with the first
+  // frame event after the start, so the step from it to the next frame depends on where in a
+  // source frame the stream started; the steps after it do not.
+  std::vector<long> counters;
+  for (const auto& frame : frames) counters.push_back(ReadFrameCounter(frame, 640, 480));
+  ASSERT_GE(counters[0], 0);
+  EXPECT_TRUE(counters[1] - counters[0] == 1 || counters[1] - counters[0] == 2) << counters[1] - counters[0];
+  for (std::size_t i = 2; i < counters.size(); ++i) EXPECT_EQ(counters[i] - counters[i - 1], 2) << "frame " << i;
 }
 
 TEST_F(CaptureVerbTest, SnapshotWritesAnImageThatOthersRead) {

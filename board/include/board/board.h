@@ -2,12 +2,16 @@
 // capture driver sends (decoder I2C transfers, the display information block, the capture unit,
 // the capture engine) on models of the hardware, so that a capture produces real pictures.
 //
-// Thread safety: every entry locks the board. Frame events are handed to the subscriber outside
-// that lock, so the subscriber may send escapes back to the board.
+// It is also the source of the engine's frame events: while a stream runs, one at every frame
+// boundary of the stream's standard on the platform clock.
+//
+// Thread safety: every entry locks the board. Frame events are handed to the subscribers outside
+// that lock, so a subscriber may send escapes back to the board.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
-#include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -21,10 +25,11 @@
 #include "board/stream_clock.h"
 #include "board/video_source.h"
 #include "win16/display_driver.h"
+#include "win16/frame_events.h"
 
 namespace board {
 
-class Board : public win16::DisplayDriver {
+class Board : public win16::DisplayDriver, public win16::FrameEventSource {
  public:
   explicit Board(const BoardConfig& config = BoardConfig{});
 
@@ -38,12 +43,17 @@ class Board : public win16::DisplayDriver {
   // Power-on state of the decoder, capture unit and engine.
   void PowerOn();
 
-  // Frame events while a stream runs: the next one's platform time, and delivery of every event
-  // due by now to the subscriber, once each, in order. Gives the number delivered.
-  using FrameEventSubscriber = std::function<void(const FrameEvent&)>;
-  void SetFrameEventSubscriber(FrameEventSubscriber subscriber);
-  std::optional<std::uint64_t> NextFrameEventMicros() const;
-  std::size_t DeliverDueFrameEvents();
+  // Frame events (win16::FrameEventSource): subscribers, the next event's platform time
+  // (win16::kNoFrameEvent while no stream runs), and delivery of every event due by now to every
+  // subscriber, once each, in order. A subscriber may send escapes, but may not subscribe or
+  // unsubscribe: those wait until no delivery is under way.
+  int Subscribe(Subscriber subscriber) override;
+  void Unsubscribe(int token) override;
+  std::uint64_t NextFrameEventMicros() override;
+  unsigned DeliverDueFrameEvents() override;
+  // The last event delivered (sequence 0 is a stream's first), and how many were delivered.
+  FrameEvent LastFrameEvent() const;
+  std::uint64_t FrameEventsDelivered() const;
 
   // What the hardware holds, for tests and tools.
   std::uint8_t DecoderRegister(std::uint8_t reg) const;
@@ -94,8 +104,12 @@ class Board : public win16::DisplayDriver {
   } captured_;
   std::uint32_t sourceGeneration_ = 0;
 
-  std::mutex subscriberMutex_;  // held while delivering, so events stay in order
-  FrameEventSubscriber subscriber_;
+  std::map<int, Subscriber> subscribers_;  // changed under mutex_ while inFlight_ is 0
+  int nextToken_ = 1;
+  unsigned inFlight_ = 0;  // deliveries under way outside the lock
+  std::condition_variable_any idle_;
+  FrameEvent lastEvent_;
+  std::uint64_t delivered_ = 0;
 };
 
 }  // namespace board

@@ -33,7 +33,8 @@ void GatherMapped(const std::uint8_t* src, const std::int32_t* map, int n, std::
 void CopyRow(const std::uint16_t* src, int n, std::uint16_t* dst);
 void DoubleRow(const std::uint16_t* src, int n, std::uint16_t* dst);
 void MapRow(const std::uint16_t* src, const std::int32_t* map, int n, std::uint16_t* dst);
-// The 3-tap low-pass (1 2 1) / 4 on each of R, G and B; the end pixels repeat themselves.
+// The 3-tap low-pass (1 2 1) / 4 on each of R, G and B (rounded down); the end pixels repeat
+// themselves.
 void FilterRow(const std::uint16_t* src, int n, std::uint16_t* dst);
 
 }  // namespace board
