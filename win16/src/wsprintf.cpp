@@ -19,47 +19,47 @@ std::string FarText(std::int64_t pointer) {
   return std::string(rest.begin(), end);
 }
 
-struct Spec {
+struct Conversion {
   bool left = false, alternate = false, zero = false, isLong = false;
   int width = 0;
   int precision = -1;
   char type = 0;
 };
 
-std::string Integer(const Spec& spec, std::int64_t raw) {
+std::string Integer(const Conversion& conv, std::int64_t raw) {
   std::string digits;
   bool negative = false;
   std::uint64_t magnitude = 0;
-  switch (spec.type) {
+  switch (conv.type) {
     case 'd':
     case 'i': {
-      std::int64_t v = spec.isLong ? static_cast<std::int32_t>(raw) : static_cast<std::int16_t>(raw);
+      std::int64_t v = conv.isLong ? static_cast<std::int32_t>(raw) : static_cast<std::int16_t>(raw);
       negative = v < 0;
       magnitude = negative ? static_cast<std::uint64_t>(-v) : static_cast<std::uint64_t>(v);
       digits = std::to_string(magnitude);
       break;
     }
     case 'u':
-      magnitude = spec.isLong ? static_cast<std::uint32_t>(raw) : static_cast<std::uint16_t>(raw);
+      magnitude = conv.isLong ? static_cast<std::uint32_t>(raw) : static_cast<std::uint16_t>(raw);
       digits = std::to_string(magnitude);
       break;
     default: {  // x, X
-      magnitude = spec.isLong ? static_cast<std::uint32_t>(raw) : static_cast<std::uint16_t>(raw);
+      magnitude = conv.isLong ? static_cast<std::uint32_t>(raw) : static_cast<std::uint16_t>(raw);
       char buf[16];
-      std::snprintf(buf, sizeof buf, spec.type == 'X' ? "%llX" : "%llx", static_cast<unsigned long long>(magnitude));
+      std::snprintf(buf, sizeof buf, conv.type == 'X' ? "%llX" : "%llx", static_cast<unsigned long long>(magnitude));
       digits = buf;
       break;
     }
   }
-  if (spec.precision >= 0 && static_cast<int>(digits.size()) < spec.precision) {
-    digits.insert(0, static_cast<std::size_t>(spec.precision) - digits.size(), '0');
+  if (conv.precision >= 0 && static_cast<int>(digits.size()) < conv.precision) {
+    digits.insert(0, static_cast<std::size_t>(conv.precision) - digits.size(), '0');
   }
   std::string prefix = negative ? "-" : "";
-  if (spec.alternate && (spec.type == 'x' || spec.type == 'X') && magnitude != 0) {
-    prefix += spec.type == 'X' ? "0X" : "0x";
+  if (conv.alternate && (conv.type == 'x' || conv.type == 'X') && magnitude != 0) {
+    prefix += conv.type == 'X' ? "0X" : "0x";
   }
-  int pad = spec.width - static_cast<int>(prefix.size() + digits.size());
-  if (pad > 0 && spec.zero && !spec.left) digits.insert(0, static_cast<std::size_t>(pad), '0');
+  int pad = conv.width - static_cast<int>(prefix.size() + digits.size());
+  if (pad > 0 && conv.zero && !conv.left) digits.insert(0, static_cast<std::size_t>(pad), '0');
   return prefix + digits;
 }
 
@@ -80,36 +80,36 @@ int FormatPrintf(char* out, const char* format, std::span<const PrintfArg> args)
       text += *p++;
       continue;
     }
-    Spec spec;
+    Conversion conv;
     for (;; ++p) {
-      if (*p == '-') spec.left = true;
-      else if (*p == '#') spec.alternate = true;
-      else if (*p == '0') spec.zero = true;
+      if (*p == '-') conv.left = true;
+      else if (*p == '#') conv.alternate = true;
+      else if (*p == '0') conv.zero = true;
       else break;
     }
-    while (*p >= '0' && *p <= '9') spec.width = std::min(spec.width * 10 + (*p++ - '0'), kWsprintfLimit);
+    while (*p >= '0' && *p <= '9') conv.width = std::min(conv.width * 10 + (*p++ - '0'), kWsprintfLimit);
     if (*p == '.') {
       ++p;
-      spec.precision = 0;
-      while (*p >= '0' && *p <= '9') spec.precision = std::min(spec.precision * 10 + (*p++ - '0'), kWsprintfLimit);
+      conv.precision = 0;
+      while (*p >= '0' && *p <= '9') conv.precision = std::min(conv.precision * 10 + (*p++ - '0'), kWsprintfLimit);
     }
     if (*p == 'l' || *p == 'L') {
-      spec.isLong = true;
+      conv.isLong = true;
       ++p;
     } else if (*p == 'h' || *p == 'H') {
       ++p;
     }
-    spec.type = *p;
-    if (spec.type == '\0') break;
+    conv.type = *p;
+    if (conv.type == '\0') break;
     ++p;
     std::string field;
-    switch (spec.type) {
+    switch (conv.type) {
       case 'd':
       case 'i':
       case 'u':
       case 'x':
       case 'X':
-        field = Integer(spec, take().number);
+        field = Integer(conv, take().number);
         break;
       case 'c':
         field = std::string(1, static_cast<char>(take().number));
@@ -117,18 +117,18 @@ int FormatPrintf(char* out, const char* format, std::span<const PrintfArg> args)
       case 's': {
         PrintfArg a = take();
         field = a.isText ? (a.text != nullptr ? a.text : "(null)") : FarText(a.number);
-        if (spec.precision >= 0 && static_cast<int>(field.size()) > spec.precision) {
-          field.resize(static_cast<std::size_t>(spec.precision));
+        if (conv.precision >= 0 && static_cast<int>(field.size()) > conv.precision) {
+          field.resize(static_cast<std::size_t>(conv.precision));
         }
         break;
       }
       default:
-        field = std::string(1, spec.type);  // not a conversion: the character stands as it is
+        field = std::string(1, conv.type);  // not a conversion: the character stands as it is
         break;
     }
-    int pad = spec.width - static_cast<int>(field.size());
+    int pad = conv.width - static_cast<int>(field.size());
     if (pad > 0) {
-      if (spec.left) field.append(static_cast<std::size_t>(pad), ' ');
+      if (conv.left) field.append(static_cast<std::size_t>(pad), ' ');
       else field.insert(0, static_cast<std::size_t>(pad), ' ');
     }
     text += field;
