@@ -74,12 +74,12 @@ bool ParseSource(std::string_view value, BoardConfig& config, std::string& error
   return true;
 }
 
-bool ParseEscapeFault(std::string_view value, std::string_view spec, EscapeFault& fault, std::string& error) {
+bool ParseEscapeFault(std::string_view value, std::string_view words, EscapeFault& fault, std::string& error) {
   auto fail = [&](const std::string& why) {
     error = "bad --fault " + Quote(value) + ": " + why;
     return false;
   };
-  std::vector<std::string_view> parts = Split(spec, ':');
+  std::vector<std::string_view> parts = Split(words, ':');
   int code = 0;
   if (!Number(parts[0], code) || (code != 10004 && code != 10006 && code != 10010 && code != 10040)) {
     return fail("unknown escape code " + Quote(parts[0]) + " (10004, 10006, 10010 or 10040)");
