@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "board_fixture.h"
+#include "support/shell.h"
 
 namespace boardtest {
 namespace {
@@ -29,16 +30,8 @@ void WriteBmp(const std::string& path, const Dib& dib) {
   out.write(reinterpret_cast<const char*>(dib.block.host), image);
 }
 
-std::string RunCommand(const std::string& command) {
-  std::string output;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return output;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) output += buffer;
-  return output;
-}
-
-bool Have(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
+using orvcap_test::HaveProgram;
+using orvcap_test::Shell;
 
 TEST_F(BoardTest, ACapturedFrameWrittenAsBmpOpensInAnImageReader) {
   board::CaptureSetUp setUp;
@@ -53,11 +46,11 @@ TEST_F(BoardTest, ACapturedFrameWrittenAsBmpOpensInAnImageReader) {
 
   // Size, and the top-left pixel (white bar) and one in the top right (blue bar), as 8-bit values.
   std::string answer;
-  if (Have("identify")) {
-    answer = RunCommand("identify -format '%w %h %[fx:int(255*p{5,5}.r)] %[fx:int(255*p{5,5}.b)] "
+  if (HaveProgram("identify")) {
+    answer = Shell("identify -format '%w %h %[fx:int(255*p{5,5}.r)] %[fx:int(255*p{5,5}.b)] "
                  "%[fx:int(255*p{300,5}.r)] %[fx:int(255*p{300,5}.b)]' '" + path + "' 2>&1");
-  } else if (RunCommand("python3 -c 'import PIL' 2>&1").empty()) {
-    answer = RunCommand("python3 -c \"from PIL import Image; im = Image.open('" + path +
+  } else if (Shell("python3 -c 'import PIL' 2>&1").empty()) {
+    answer = Shell("python3 -c \"from PIL import Image; im = Image.open('" + path +
                  "').convert('RGB'); w, h = im.size; a = im.getpixel((5, 5)); b = im.getpixel((300, 5)); "
                  "print(w, h, a[0], a[2], b[0], b[2], end='')\" 2>&1");
   } else {

@@ -10,22 +10,13 @@
 #include <vector>
 
 #include "board/test_pattern.h"
+#include "support/shell.h"
 #include "tool.h"
 
 namespace {
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
-bool Have(const char* program) { return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0; }
+using orvcap_test::HaveProgram;
+using orvcap_test::Shell;
 
 // The frames of a video file as 24-bit RGB, top row first, decoded by ffmpeg.
 std::vector<std::vector<std::uint8_t>> DecodeFrames(const std::string& path, int width, int height) {
@@ -87,7 +78,7 @@ long ReadFrameCounter(const std::vector<std::uint8_t>& rgb, int width, int heigh
 class CaptureVerbTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!Have("ffprobe") || !Have("ffmpeg")) GTEST_SKIP() << "ffprobe and ffmpeg are needed to read the files";
+    if (!HaveProgram("ffprobe") || !HaveProgram("ffmpeg")) GTEST_SKIP() << "ffprobe and ffmpeg are needed to read the files";
     dir_ = ::testing::TempDir();
     registry_ = dir_ + "/capture_verb.reg";
     std::remove(registry_.c_str());

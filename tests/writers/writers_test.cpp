@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/shell.h"
 #include "writers/image_writer.h"
 #include "writers/video_writer.h"
 
@@ -34,16 +35,7 @@ std::vector<std::uint8_t> Pattern(int n) {
   return dib;
 }
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[65536];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
+using orvcap_test::Shell;
 
 // The first frame of a file as 8-bit RGB, top row first, decoded by ffmpeg.
 std::vector<std::uint8_t> DecodeFirstFrame(const std::string& path) {
