@@ -26,8 +26,9 @@ constexpr int kDefaultBuffers = 4;
 constexpr int kMaxBuffers = 64;
 constexpr double kMaxRate = 1000.0;
 constexpr std::chrono::milliseconds kWaitSlice{100};
-// A stream that hands back no frame for this long under the real clock has stalled.
-constexpr std::chrono::seconds kStallLimit{5};
+// A stream that hands back no frame for this long on the platform clock has stalled (under the
+// virtual clock too, where the clock moves from frame event to frame event).
+constexpr std::uint64_t kStallMicros = 5'000'000;
 
 struct StreamRequest {
   std::string output;
@@ -162,7 +163,7 @@ int RunCapture(Context& context) {
   Progress progress(context.err, request.frames);
   std::uint64_t written = 0;
   DWORD firstTime = 0, lastTime = 0;
-  auto lastFrame = std::chrono::steady_clock::now();
+  std::uint64_t lastFrame = win16::ClockMicros();
   while (written < request.frames) {
     if (session.Fast()) {
       std::uint64_t next = win16::NextFrameEventMicros();
@@ -177,15 +178,16 @@ int RunCapture(Context& context) {
         if (written == 0) firstTime = header.dwTimeCaptured;
         lastTime = header.dwTimeCaptured;
         ++written;
-        lastFrame = std::chrono::steady_clock::now();
+        lastFrame = win16::ClockMicros();
       }
       if (auto added = (*stream)->AddBuffer(*buffer); !added) return Fail(context, added.error().Message());
     }
     auto position = (*stream)->GetPosition();
     progress.Show(written, position ? *position : 0);
-    if (!session.Fast() && std::chrono::steady_clock::now() - lastFrame > kStallLimit) {
+    if (win16::ClockMicros() - lastFrame > kStallMicros) {
       progress.Done();
-      return Fail(context, "the stream stalled: no frame for " + std::to_string(kStallLimit.count()) + " s");
+      return Fail(context, "the stream stalled: no frame came back for " + std::to_string(kStallMicros / 1'000'000) +
+                               " s of stream time");
     }
   }
   progress.Done();

@@ -180,6 +180,10 @@ TEST_F(CaptureVerbTest, BoardFaultsReachTheUserAsClearErrors) {
   EXPECT_NE(err_.find("DV_ERR_NOTDETECTED"), std::string::npos) << err_;
   EXPECT_EQ(Tool({"--fault", "unit-refused", "capture", "-o", path, "--frames", "2", "--fast"}), tool::kExitError);
   EXPECT_NE(err_.find("DV_ERR_ALLOCATED"), std::string::npos) << err_;
+  // An engine that never tells the stream time: frame events come, frames never do.
+  EXPECT_EQ(Tool({"--fault", "escape=10040:cmd=10:fail=always", "capture", "-o", path, "--frames", "2", "--fast"}),
+            tool::kExitError);
+  EXPECT_NE(err_.find("the stream stalled"), std::string::npos) << err_;
 }
 
 }  // namespace
