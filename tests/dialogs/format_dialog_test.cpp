@@ -1,7 +1,9 @@
 // The Video Format dialog on the headless desktop: the list of capture sizes, OK, Cancel and
 // Default, the two options, and the hardware operations each causes.
 #include "capture/formats.h"
+#include "dialogs/call_sequence.h"
 #include "dialogs/dialog_fixture.h"
+#include "support/trace_capture.h"
 #include "dialogs/dialog_messages.h"
 
 namespace dialog_test {
@@ -37,6 +39,30 @@ TEST_F(FormatDialogTest, TheRefreshFollowsTheSettings) {
               ScriptAction::Click("Cancel")});
 }
 
+// The refresh empties the list, adds the eighteen lines, selects the mode's line, then sets
+// Filter Video and Bob Video; Default refreshes the same way.
+TEST_F(FormatDialogTest, TheRefreshSetsTheControlsInTheirOrder) {
+  auto refresh = [](int line, int filter, int bob) {
+    Ops calls{"SendMessage 1011 0x405 0"};
+    calls.insert(calls.end(), kCaptureModeCount, "SendMessage 1011 0x401 0");
+    calls.push_back("SendMessage 1011 0x407 " + std::to_string(line));
+    calls.push_back("SendMessage 1012 0x401 " + std::to_string(filter));
+    calls.push_back("SendMessage 1013 0x401 " + std::to_string(bob));
+    return calls;
+  };
+  DriverState.Format = {0, 1, 12};
+  testing_support::TraceCapture trace;
+  Ops defaultCalls = refresh(4, 1, 0);
+  defaultCalls.insert(defaultCalls.begin(), "Refresh");
+  ShowFormat({ScriptAction::Run([&](HWND dialog) {
+                EXPECT_EQ(DialogCalls(trace.Lines(), dialog), refresh(12, 0, 1)) << "opening";
+                trace.Clear();
+              }),
+              ScriptAction::Click("Default"),
+              ScriptAction::Run([&](HWND dialog) { EXPECT_EQ(DialogCalls(trace.Lines(), dialog), defaultCalls); }),
+              ScriptAction::Click("OK")});
+}
+
 struct AcceptCase {
   std::vector<ScriptAction> before;
   LONG width, height, modeIndex;
@@ -53,6 +79,8 @@ TEST_F(FormatDialogTest, OkSetsTheCaptureFormatOfTheChosenSize) {
   for (const AcceptCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "size " << c.width << " x " << c.height);
     SetDefaultSettings();
+    DriverState.CaptureFormat.biXPelsPerMeter = 2835;  // fields that OK leaves as they are
+    DriverState.CaptureFormat.biYPelsPerMeter = 3780;
     std::vector<ScriptAction> actions = c.before;
     actions.push_back(ExpectOperations({}, "choosing a size"));
     actions.push_back(ScriptAction::Click("OK"));
@@ -62,6 +90,9 @@ TEST_F(FormatDialogTest, OkSetsTheCaptureFormatOfTheChosenSize) {
     EXPECT_EQ(DriverState.CaptureFormat.biWidth, c.width);
     EXPECT_EQ(DriverState.CaptureFormat.biHeight, c.height);
     EXPECT_EQ(DriverState.CaptureFormat.biSizeImage, static_cast<DWORD>(std::max<LONG>(c.width * 2 * c.height, 4800)));
+    EXPECT_EQ(DriverState.CaptureFormat.biXPelsPerMeter, 2835);
+    EXPECT_EQ(DriverState.CaptureFormat.biYPelsPerMeter, 3780);
+    EXPECT_EQ(DriverState.CaptureFormat.biBitCount, 16);
   }
 }
 

@@ -48,6 +48,29 @@ TEST_F(RouterDialogTest, EachChannelShowsItsDialogAndAnswersOk) {
   }
 }
 
+// Only the query bit of the flags keeps the dialog from showing; other bits, in the low byte or
+// above it, do not.
+TEST_F(RouterDialogTest, OnlyTheQueryBitKeepsTheDialogFromShowing) {
+  struct Case {
+    DWORD flags;
+    std::size_t shown;
+  };
+  const Case cases[] = {{VIDEO_DLG_QUERY, 0}, {VIDEO_DLG_QUERY | 0x21, 0}, {0x0001, 1},
+                        {0x0020, 1},          {0x00EF, 1},                {0x0100, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << "flags " << c.flags);
+    for (DWORD channel : {VIDEO_EXTERNALIN, VIDEO_IN}) {
+      DWORD id = MakeInstance(channel);
+      desktop = win16::HeadlessDesktop({ScriptAction::Click("Cancel")});
+      win16::InstallInputDriver(&desktop);
+      win16::InstallRenderer(&desktop);
+      win16::ModuleEntry entry;
+      EXPECT_EQ(DRIVERPROC(id, 0, DVM_DIALOG, 0, static_cast<LPARAM>(c.flags)), 0);
+      EXPECT_EQ(desktop.DialogsShown(), c.shown) << "channel " << channel;
+    }
+  }
+}
+
 TEST_F(RouterDialogTest, AQueryShowsNothingAndOtherChannelsHaveNoDialog) {
   win16::InstallInputDriver(&desktop);
   win16::InstallRenderer(&desktop);

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "capture/stream.h"
+#include "dialogs/call_sequence.h"
 #include "dialogs/dialog_fixture.h"
 #include "dialogs/dialog_messages.h"
 #include "support/trace_capture.h"
@@ -55,6 +56,64 @@ TEST_F(SourceDialogTest, OpeningShowsTheSettingsAndTouchesNoHardware) {
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(TakeOperations(), Ops{}) << "Cancel without a change";
     EXPECT_EQ(DriverState.SourceDialogBackup.Contrast, 30);
+  }
+}
+
+// Opening takes the scroll ranges, then reloads every control: caption, the three positions,
+// the connector, Auto Detect with the standard buttons' state, the standard.
+TEST_F(SourceDialogTest, OpeningSetsTheControlsInTheirOrder) {
+  DriverState.Source = {kConnectorSVideo, kStandardPal, 30, 200, 5, 0};
+  testing_support::TraceCapture trace;
+  ShowSource({ScriptAction::Run([&](HWND dialog) {
+                EXPECT_EQ(DialogCalls(trace.Lines(), dialog),
+                          (Ops{"SetScrollRange 1007 0 255", "SetScrollRange 1006 0 255", "SetScrollRange 1008 0 255",
+                               "SetWindowText 1010 Auto Detect", "SetScrollPos 1007 200", "SetScrollPos 1006 30",
+                               "SetScrollPos 1008 5", "SendMessage 1004 0x401 0", "SendMessage 1005 0x401 1",
+                               "SendMessage 1010 0x401 0", "EnableWindow 1000 1", "EnableWindow 1001 1",
+                               "SendMessage 1000 0x401 1", "SendMessage 1001 0x401 0"}));
+              }),
+              ScriptAction::Click("OK")});
+}
+
+struct CallOrderCase {
+  const char* what;
+  INT16 autoDetect;
+  std::vector<ScriptAction> before, traced;
+  Ops calls;  // the refresh, hardware, timer, caption and end calls, in order
+};
+
+TEST_F(SourceDialogTest, CommandsRefreshReachTheHardwareAndStartTheTimerInTheirOrder) {
+  const char* kDetecting = "SetWindowText 1010 Detecting...";
+  const CallOrderCase cases[] = {
+      {"Default, Auto Detect on", 1, {}, {ScriptAction::Click("Default")}, {"Refresh", "Escape"}},
+      {"Default, Auto Detect off", 0, {}, {ScriptAction::Click("Default")},
+       {"Refresh", "Escape", "SetTimer 1 2500", kDetecting}},
+      {"Auto Detect turned on", 0, {}, {ScriptAction::Click("Auto Detect")},
+       {"Refresh", "SetTimer 1 2500", kDetecting}},
+      {"Auto Detect turned off", 1, {}, {ScriptAction::Click("Auto Detect")}, {"Refresh"}},
+      {"S-Video, Auto Detect on", 1, {}, {ScriptAction::Click("S-Video")}, {"Escape", "SetTimer 1 2500", kDetecting}},
+      {"the timer fires", 1, {ScriptAction::Click("S-Video")}, {ScriptAction::Wait(2500)},
+       {"KillTimer 1", "Escape", "Refresh"}},
+  };
+  for (const CallOrderCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    DriverState.Source.AutoDetect = c.autoDetect;
+    testing_support::TraceCapture trace;
+    std::vector<ScriptAction> actions = c.before;
+    actions.push_back(ScriptAction::Run([&](HWND) { trace.Clear(); }));
+    actions.insert(actions.end(), c.traced.begin(), c.traced.end());
+    actions.push_back(ScriptAction::Run([&](HWND dialog) {
+      Ops coarse;
+      for (const std::string& call : DialogCalls(trace.Lines(), dialog)) {
+        if (call == "Refresh" || call == "Escape" || call == kDetecting || call.starts_with("SetTimer") ||
+            call.starts_with("KillTimer") || call.starts_with("EndDialog")) {
+          coarse.push_back(call);
+        }
+      }
+      EXPECT_EQ(coarse, c.calls);
+    }));
+    actions.push_back(ScriptAction::Click("OK"));
+    ShowSource(actions);
   }
 }
 
@@ -270,6 +329,49 @@ TEST_F(SourceDialogTest, CancelAfterAScrollRestoresTheSettingsAndSelectsTheInput
   EXPECT_EQ(TakeOperations(), Ops{"SelectInput(Composite)"});
   EXPECT_EQ(DriverState.Source.Contrast, 108);
   EXPECT_EQ(DriverState.DetectInProgress, 0);
+}
+
+struct CancelCase {
+  const char* what;
+  INT16 autoDetect;
+  ScriptAction change;
+  Ops atCancel;
+};
+
+// Any one of the six settings changed makes Cancel restore them all and select the restored
+// input again; with Auto Detect restored on, the close waits and detects.
+TEST_F(SourceDialogTest, CancelRestoresWhicheverOfTheSixSettingsChanged) {
+  const CancelCase cases[] = {
+      {"connector", 0, ScriptAction::Click("S-Video"), {"SelectInput(Composite)"}},
+      {"standard", 0, ScriptAction::Click("PAL"), {"SelectInput(Composite)"}},
+      {"contrast", 0, ScriptAction::Scroll("1006", SB_LINEUP), {"SelectInput(Composite)"}},
+      {"brightness", 0, ScriptAction::Scroll("1007", SB_LINEUP), {"SelectInput(Composite)"}},
+      {"colour", 0, ScriptAction::Scroll("1008", SB_LINEUP), {"SelectInput(Composite)"}},
+      {"auto detect", 1, ScriptAction::Click("Auto Detect"), {"SelectInput(Composite)", "DetectStandard"}},
+  };
+  for (const CancelCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetDefaultSettings();
+    DriverState.Source.AutoDetect = c.autoDetect;
+    const SourceSettings before = DriverState.Source;
+    std::uint64_t cancelAt = 0;
+    EXPECT_EQ(ShowSource({c.change, ScriptAction::Run([&](HWND) {
+                            TakeOperations();
+                            cancelAt = NowMillis();
+                          }),
+                          ScriptAction::Click("Cancel")}),
+              IDCANCEL);
+    EXPECT_EQ(TakeOperations(), c.atCancel);
+    EXPECT_EQ(NowMillis(), cancelAt + (c.autoDetect != 0 ? 2500 : 0));
+    const SourceSettings& after = DriverState.Source;
+    EXPECT_EQ(after.InputConnector, before.InputConnector);
+    EXPECT_EQ(after.InputStandard, before.InputStandard);
+    EXPECT_EQ(after.Contrast, before.Contrast);
+    EXPECT_EQ(after.Brightness, before.Brightness);
+    EXPECT_EQ(after.Color, before.Color);
+    EXPECT_EQ(after.AutoDetect, before.AutoDetect);
+    EXPECT_EQ(DriverState.DetectInProgress, 0);
+  }
 }
 
 TEST_F(SourceDialogTest, CancelAfterChangesWithAutoDetectClosesThroughTheWaitAndADetection) {
