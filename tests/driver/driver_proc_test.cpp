@@ -43,7 +43,8 @@ TEST_F(DriverProcTest, DriverMessagesAnswerOne) {
 
 TEST_F(DriverProcTest, VideoApiVersionIsFourForEveryIdentifier) {
   DWORD instance = MakeInstance(VIDEO_EXTERNALIN);
-  for (DWORD id : {DWORD{0}, DWORD{1}, instance}) {
+  // Also for an identifier that names no record: the version is asked before any instance exists.
+  for (DWORD id : {DWORD{0}, DWORD{1}, instance, DWORD{0x00010000}}) {
     win16::Block b = Client(4);
     EXPECT_EQ(Send(id, DVM_GETVIDEOAPIVER, static_cast<LPARAM>(b.base)), static_cast<LRESULT>(DV_ERR_OK));
     EXPECT_EQ(*As<DWORD>(b), VIDEOAPIVERSION);

@@ -4,6 +4,8 @@
 
 #include "hardware_driver_fixture.h"
 #include "hw/escape.h"
+#include "win16/clock.h"
+#include "win16/mmsystem.h"
 #include "win16/registry.h"
 #include "win16/registry_host.h"
 
@@ -86,7 +88,11 @@ TEST_F(OpenCloseTest, FirstOpenBringsUpTheHardwareWithDefaults) {
 }
 
 TEST_F(OpenCloseTest, ExternalInOpenRunsItsStepsInOrder) {
+  win16::SetClockMode(win16::ClockMode::Virtual);
+  win16::SetVirtualClock(987'654'321);
+  DWORD openedAt = timeGetTime();
   LRESULT id = Open(VIDEO_EXTERNALIN);
+  win16::SetClockMode(win16::ClockMode::Real);
   ASSERT_GT(id, 1);
   std::vector<Step> steps = display.Steps();
   auto find = [&](Step s, std::size_t from = 0) {
@@ -108,6 +114,7 @@ TEST_F(OpenCloseTest, ExternalInOpenRunsItsStepsInOrder) {
   EXPECT_LT(size, steps.size());
   EXPECT_EQ(DriverState.CaptureUnitReady, 1);
   EXPECT_EQ(DriverState.OpenDetectPending, 1);
+  EXPECT_EQ(DriverState.OpenDetectTime, openedAt);
   EXPECT_EQ(DriverState.ExtInOpenCount, 1);
 }
 
@@ -127,6 +134,59 @@ TEST_F(OpenCloseTest, RefusalsAndTheirErrors) {
   LRESULT again = Open(0x1000 | VIDEO_IN, &error);
   EXPECT_GT(again, 1);
   EXPECT_EQ(Value(InstanceFromId(static_cast<DWORD>(again))->OpenFlags), 0x1000u | VIDEO_IN);
+}
+
+TEST_F(OpenCloseTest, AnOpenRefusedForWantOfTheUnitCreatesNothing) {
+  struct Case {
+    const char* what;
+    DWORD channel;
+    void (*fault)(orvcap_test::ScriptedDisplayDriver&);
+    bool unitHeldAfter;
+  };
+  // In this order: the last case leaves the acquired handle held, as a refused open keeps it.
+  const Case cases[] = {
+      {"video-in, unit not granted", VIDEO_IN, [](auto& d) { d.AnswerUnit(kUnitAcquire, 0); }, false},
+      {"external-in, unit not granted", VIDEO_EXTERNALIN, [](auto& d) { d.AnswerUnit(kUnitAcquire, 0); }, false},
+      {"external-in, unit granted without a handle", VIDEO_EXTERNALIN,
+       [](auto& d) { d.AnswerUnit(kUnitAcquire, 1).Output(kUnitHandleOffset, 0); }, false},
+      {"external-in, engine does not start", VIDEO_EXTERNALIN, [](auto& d) { d.AnswerCommand(kCmdStartUnit, 0); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    display.AnswerUnit(kUnitAcquire, 1).Output(kUnitHandleOffset, kUnitHandle);
+    display.AnswerCommand(kCmdStartUnit, 1);
+    c.fault(display);
+    std::size_t blocks = win16::LocalBlockCount();
+    DWORD error = 0;
+    EXPECT_EQ(Open(c.channel, &error), 0);
+    EXPECT_EQ(error, DV_ERR_ALLOCATED);
+    EXPECT_EQ(DriverState.ExtInOpenCount, 0);
+    EXPECT_EQ(DriverState.VideoInOpenCount, 0);
+    EXPECT_EQ(DriverState.OpenCount, 0);
+    EXPECT_EQ(DriverState.CaptureUnitReady, 0);
+    EXPECT_EQ(DriverState.CaptureUnitHandle != 0, c.unitHeldAfter);
+    EXPECT_EQ(DriverState.HardwareReady, 1);
+    EXPECT_EQ(win16::LocalBlockCount(), blocks);
+  }
+}
+
+TEST_F(OpenCloseTest, AnUnservedChannelTypeStillBringsUpTheHardwareFirst) {
+  for (DWORD flags : {VIDEO_EXTERNALOUT, VIDEO_OUT}) {
+    SCOPED_TRACE(flags);
+    DriverState.HardwareReady = 0;  // as the last close leaves it
+    std::size_t probesBefore = 0;
+    for (const Step& s : display.Steps()) probesBefore += s.kind == Step::Kind::DecoderProbe;
+    DWORD error = 0;
+    EXPECT_EQ(Open(flags, &error), 0);
+    EXPECT_EQ(error, DV_ERR_ALLOCATED);
+    std::size_t probesAfter = 0;
+    for (const Step& s : display.Steps()) probesAfter += s.kind == Step::Kind::DecoderProbe;
+    EXPECT_EQ(probesAfter, probesBefore + 1);
+    EXPECT_EQ(DriverState.HardwareReady, 1);
+    EXPECT_NE(DriverState.ScreenDC, 0);
+    EXPECT_EQ(DriverState.CaptureUnitHandle, 0u);
+    EXPECT_EQ(DriverState.OpenCount, 0);
+  }
 }
 
 TEST_F(OpenCloseTest, BringUpFailuresHoldNoDeviceContext) {
@@ -227,16 +287,40 @@ TEST_F(OpenCloseTest, AUnitOnlyAVideoInOpenAcquiredIsGivenBackAtTheLastClose) {
 }
 
 TEST_F(OpenCloseTest, AFailedAllocationGivesBackWhatTheOpenTook) {
-  // Fill the local heap so that no record fits.
-  ASSERT_GT(Open(VIDEO_EXTERNALIN), 1);
-  while (LocalAlloc(LMEM_FIXED, 4) != 0) {
+  struct Case {
+    const char* what;
+    DWORD openFirst;  // a channel opened before the heap is filled, or 0
+    DWORD channel;
+    bool unitHeldAfter;
+  };
+  // In this order: the last case leaves its first channel open.
+  const Case cases[] = {
+      {"external-in alone: the unit it acquired and started goes back", 0, VIDEO_EXTERNALIN, false},
+      {"video-in alone: the unit it acquired goes back", 0, VIDEO_IN, false},
+      {"video-in beside external-in: the unit stays with external-in", VIDEO_EXTERNALIN, VIDEO_IN, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WORD openBefore = DriverState.OpenCount;
+    if (c.openFirst != 0) {
+      ASSERT_GT(Open(c.openFirst), 1);
+    }
+    // Fill the local heap so that no record fits.
+    std::vector<HLOCAL> filler;
+    for (HLOCAL h; (h = LocalAlloc(LMEM_FIXED, 4)) != 0;) filler.push_back(h);
+    DWORD error = 0;
+    EXPECT_EQ(Open(c.channel, &error), 0);
+    EXPECT_EQ(error, DV_ERR_NOMEM);
+    EXPECT_EQ(c.channel == VIDEO_IN ? DriverState.VideoInOpenCount : DriverState.ExtInOpenCount, 0);
+    EXPECT_EQ(DriverState.OpenCount, openBefore + (c.openFirst != 0 ? 1 : 0));
+    EXPECT_EQ(DriverState.CaptureUnitHandle, c.unitHeldAfter ? kUnitHandle : 0u);
+    EXPECT_EQ(DriverState.CaptureUnitReady, c.unitHeldAfter ? 1 : 0);
+    for (HLOCAL h : filler) LocalFree(h);
+    // The refused channel can be opened again once there is room.
+    LRESULT again = Open(c.channel);
+    EXPECT_GT(again, 1);
+    EXPECT_EQ(Close(again), 1);
   }
-  DWORD error = 0;
-  EXPECT_EQ(Open(VIDEO_IN, &error), 0);
-  EXPECT_EQ(error, DV_ERR_NOMEM);
-  EXPECT_EQ(DriverState.VideoInOpenCount, 0);
-  EXPECT_EQ(DriverState.OpenCount, 1);
-  EXPECT_EQ(DriverState.CaptureUnitHandle, kUnitHandle);  // held by the external-in channel
 }
 
 TEST_F(OpenCloseTest, ARefusedExternalInOpenKeepsWhatItDid) {
@@ -307,6 +391,60 @@ TEST_F(SettingsLifecycleTest, TheLastExternalInCloseSavesAndTheNextBringUpLoads)
   ASSERT_GT(Open(VIDEO_IN), 1);
   EXPECT_EQ(DriverState.Format.ModeIndex, 4);
   EXPECT_EQ(Value(DriverState.CaptureFormat.biWidth), 176);
+}
+
+TEST_F(SettingsLifecycleTest, EachBringUpBuildsTheFormatsFromTheStoredStandardAndMode) {
+  struct Case {
+    const char* standard;
+    const char* mode;
+    LONG captureWidth, captureHeight;
+    DWORD captureSizeImage;
+    LONG sourceWidth, sourceHeight;
+    DWORD sourceSizeImage;
+  };
+  const Case cases[] = {
+      {"1", "4", 176, 144, 352u * 144, 320, 240, 640u * 240},
+      {"0", "4", 176, 144, 352u * 144, 370, 275, 740u * 275},
+      {"1", "1", 80, 60, 160u * 60, 320, 240, 640u * 240},
+      {"0", "17", 640, 480, 1280u * 480, 370, 275, 740u * 275},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("standard ") + c.standard + ", mode " + c.mode);
+    Store("VFW.InputStandard", c.standard);
+    Store("VFW.ModeIndex", c.mode);
+    DriverState.FadeLevel = 9;
+    LRESULT id = Open(VIDEO_IN);
+    ASSERT_GT(id, 1);
+    EXPECT_EQ(DriverState.FadeLevel, 0u);
+    EXPECT_EQ(DriverState.ExtInWidth, c.sourceWidth);
+    EXPECT_EQ(DriverState.ExtInHeight, c.sourceHeight);
+    RECT source{0, 0, static_cast<INT16>(c.sourceWidth), static_cast<INT16>(c.sourceHeight)};
+    RECT capture{0, 0, static_cast<INT16>(c.captureWidth), static_cast<INT16>(c.captureHeight)};
+    EXPECT_TRUE(DriverState.ExtInDestRect == source);
+    EXPECT_TRUE(DriverState.CaptureSourceRect == source);
+    EXPECT_TRUE(DriverState.CaptureDestRect == capture);
+    EXPECT_EQ(DriverState.CaptureStride, 2 * c.captureWidth);
+    struct Expected {
+      const BITMAPINFOHEADER& format;
+      LONG width, height;
+      DWORD sizeImage;
+    };
+    for (const Expected& e : {Expected{DriverState.CaptureFormat, c.captureWidth, c.captureHeight, c.captureSizeImage},
+                              Expected{DriverState.SourceFormat, c.sourceWidth, c.sourceHeight, c.sourceSizeImage}}) {
+      EXPECT_EQ(Value(e.format.biSize), 40u);
+      EXPECT_EQ(Value(e.format.biWidth), e.width);
+      EXPECT_EQ(Value(e.format.biHeight), e.height);
+      EXPECT_EQ(Value(e.format.biPlanes), 1);
+      EXPECT_EQ(Value(e.format.biBitCount), 16);
+      EXPECT_EQ(Value(e.format.biCompression), BI_RGB);
+      EXPECT_EQ(Value(e.format.biSizeImage), e.sizeImage);
+      EXPECT_EQ(Value(e.format.biXPelsPerMeter), 0);
+      EXPECT_EQ(Value(e.format.biYPelsPerMeter), 0);
+      EXPECT_EQ(Value(e.format.biClrUsed), 0u);
+      EXPECT_EQ(Value(e.format.biClrImportant), 0u);
+    }
+    EXPECT_EQ(Close(id), 1);
+  }
 }
 
 }  // namespace

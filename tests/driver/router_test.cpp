@@ -1,7 +1,10 @@
 #include <cstring>
+#include <string>
+#include <vector>
 
 // RouteChannelMessage: the channel messages the router answers itself.
 #include "driver_fixture.h"
+#include "win16/trace.h"
 
 namespace {
 
@@ -27,6 +30,20 @@ TEST_F(RouterTest, ErrorTextIsNeverFound) {
     EXPECT_EQ(Send(videoIn_, DVM_GETERRORTEXT, static_cast<LPARAM>(parmsBlock.base)),
               static_cast<LRESULT>(DV_ERR_PARAM1));
     EXPECT_EQ(text.host[0], 0);
+  }
+  // The string is looked up in the module's own resources by the low words of the number and
+  // the length.
+  std::vector<std::string> calls;
+  win16::StartTraceSink([&](const std::string& line) { calls.push_back(line); });
+  parms->dwError = 0x00090000 | DV_ERR_NOTDETECTED;
+  parms->dwLength = 0x00010000 | 64;
+  EXPECT_EQ(Send(videoIn_, DVM_GETERRORTEXT, static_cast<LPARAM>(parmsBlock.base)),
+            static_cast<LRESULT>(DV_ERR_PARAM1));
+  win16::StopTrace();
+  ASSERT_EQ(calls.size(), 1u);
+  for (const std::string& arg : {std::string("\"call\":\"LoadString\""), "\"instance\":" + std::to_string(instance_),
+                                 std::string("\"id\":7,"), std::string("\"bufferSize\":64")}) {
+    EXPECT_NE(calls[0].find(arg), std::string::npos) << arg << " in " << calls[0];
   }
   parms->lpText = kNullFarPtr;
   EXPECT_EQ(Send(extIn_, DVM_GETERRORTEXT, static_cast<LPARAM>(parmsBlock.base)), static_cast<LRESULT>(DV_ERR_PARAM1));
