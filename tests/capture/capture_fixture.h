@@ -27,7 +27,8 @@ struct ClientCall {
 
 inline std::vector<ClientCall> clientCalls;
 
-inline void RecordClientCall(HDRVR device, UINT message, DWORD user, DWORD param1, DWORD /*param2*/) {
+inline void RecordClientCall(HDRVR device, UINT message, DWORD user, DWORD param1, DWORD param2) {
+  EXPECT_EQ(param2, 0u) << "the second parameter of every callback is 0";
   ClientCall call{device, message, user, param1};
   if (message == MM_DRVM_DATA) {
     if (auto* hdr = FarPtrTo<VIDEOHDR>(param1)) {

@@ -73,6 +73,7 @@ TEST_F(SingleFrameTest, RealFrameOrPlaceholderByDetectionState) {
       {"pending open, automatic detection, 1000 ms", 1, 1, 1, 1000, true, false},
       {"automatic detection off, 1000 ms", 1, 1, 0, 1000, false, false},
       {"no pending open, 1000 ms", 1, 0, 1, 1000, false, false},
+      {"automatic detection not exactly 1, 1000 ms", 1, 1, 2, 1000, false, false},
       {"exactly 2500 ms has not passed", 1, 1, 0, 2500, false, false},
       {"2501 ms", 1, 1, 0, 2501, true, true},
       {"long after, open no longer pending", 1, 0, 0, 100000, true, true},
@@ -95,6 +96,36 @@ TEST_F(SingleFrameTest, RealFrameOrPlaceholderByDetectionState) {
     for (const EscapeRecord& r : driver.Records()) read |= r.code == kCodeDecoder && r.Selector() == kOpDecoderRead;
     EXPECT_EQ(read, c.detects);
     EXPECT_EQ(DriverState.OpenDetectPending, c.detects ? 0 : c.openPending);
+  }
+}
+
+// The end of the detection period is the open time plus 2500 ms, taken modulo 2^32: when that sum
+// wraps, the clock before the wrap is already past it.
+TEST_F(SingleFrameTest, TheEndOfTheDetectionPeriodWrapsWithTheClock) {
+  struct Case {
+    DWORD openedAt, now;  // ms
+    bool detects;
+  };
+  const Case cases[] = {
+      {0xFFFFFA00u, 0xFFFFFA10u, true},   // 0xFFFFFA00 + 2500 wraps to 0x3C4
+      {0xFFFFFA00u, 0x000003C4u, false},  // exactly at the wrapped sum
+      {0xFFFFFA00u, 0x000003C5u, true},
+      {0x00000100u, 0x00000200u, false},
+  };
+  std::uint64_t wraps = win16::ClockMicros() / 1000 >> 32;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.openedAt << " " << c.now);
+    win16::SetVirtualClock(((++wraps << 32) + c.now) * 1000);  // the clock runs only forward
+    ASSERT_EQ(timeGetTime(), c.now);
+    driver.ClearRecords();
+    DriverState.DetectInProgress = 1;
+    DriverState.OpenDetectPending = 1;
+    DriverState.Source.AutoDetect = 0;
+    DriverState.OpenDetectTime = c.openedAt;
+    ClientHeader h = Header(4800);
+    EXPECT_EQ(CaptureSingleFrame(h.far), DV_ERR_OK);
+    EXPECT_EQ(driver.LastCommand(4).has_value(), c.detects);
+    EXPECT_EQ(DriverState.OpenDetectPending, c.detects ? 0 : 1);
   }
 }
 
@@ -152,6 +183,24 @@ TEST_F(SingleFrameTest, PlaceholdersFadeFromBlackToWhiteAndARealFrameStartsAgain
   EXPECT_TRUE(AllWords(h.data.host, 2400, 0x0000));
   ASSERT_EQ(CaptureSingleFrame(h.far), DV_ERR_OK);
   EXPECT_TRUE(AllWords(h.data.host, 2400, 0x0421));
+}
+
+// A placeholder is biSizeImage / 2 whole words; an odd last byte and everything after stay as they were.
+TEST_F(SingleFrameTest, APlaceholderWritesWholeWordsOfTheImageOnly) {
+  DriverState.DetectInProgress = 1;
+  DriverState.OpenDetectTime = timeGetTime();
+  for (DWORD sizeImage : {DWORD{0}, DWORD{1}, DWORD{2}, DWORD{3}, DWORD{4801}}) {
+    SCOPED_TRACE(sizeImage);
+    SetImage(40, 30, sizeImage);
+    DriverState.FadeLevel = 3;
+    ClientHeader h = Header(4810);
+    std::memset(h.data.host, 0xEE, 4810);
+    ASSERT_EQ(CaptureSingleFrame(h.far), DV_ERR_OK);
+    EXPECT_TRUE(AllWords(h.data.host, sizeImage / 2, 0x0C63));
+    for (DWORD i = sizeImage / 2 * 2; i < 4810; ++i) ASSERT_EQ(h.data.host[i], 0xEE) << "byte " << i;
+    EXPECT_EQ(h.hdr->dwBytesUsed, sizeImage);
+    EXPECT_EQ(DriverState.FadeLevel, 4u);
+  }
 }
 
 TEST_F(SingleFrameTest, APlaceholderRunsOnAcrossTheTilesOfALargeBuffer) {

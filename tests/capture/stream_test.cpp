@@ -242,6 +242,40 @@ TEST_F(StreamTest, FramesComeAtTheFirstEventAtOrAfterTheirDueTime) {
   EXPECT_EQ(DriverState.StreamTime, 200u);
 }
 
+// Frame FramesCaptured is due at FramesCaptured x MicroSecPerFrame / 1000 ms: signed factors, a
+// 64-bit product, a quotient truncated toward zero, and that due time compared unsigned.
+TEST_F(StreamTest, TheDueTimeIsASigned64BitProductComparedUnsigned) {
+  struct Case {
+    const char* name;
+    DWORD frames, period, streamTime;
+    bool delivers;
+  };
+  const Case cases[] = {
+      {"frame 3 at 100 ms", 3, 33367, 100, true},
+      {"frame 3 one millisecond early", 3, 33367, 99, false},
+      {"a product beyond 32 bits, due", 100000, 33367, 3336700, true},
+      {"a product beyond 32 bits, early", 100000, 33367, 3336699, false},
+      {"a period of -1 us: -1 / 1000 truncates to 0", 1, 0xFFFFFFFFu, 0, true},
+      {"a period of -2^31 us: due at -2147483 taken unsigned", 1, 0x80000000u, 0, false},
+      {"one millisecond before that", 1, 0x80000000u, 4292819812u, false},
+      {"at that", 1, 0x80000000u, 4292819813u, true},
+  };
+  Init(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClientHeader h = Header(4800);
+    ASSERT_EQ(Add(h), DV_ERR_OK);
+    ASSERT_EQ(Send(DVM_STREAM_START), DV_ERR_OK);
+    DriverState.FramesCaptured = c.frames;
+    DriverState.MicroSecPerFrame = c.period;
+    clientCalls.clear();
+    EventAt(c.streamTime);
+    EXPECT_EQ(Messages(), c.delivers ? std::vector<UINT>{MM_DRVM_DATA} : std::vector<UINT>{});
+    EXPECT_EQ(DriverState.FramesCaptured, c.frames + (c.delivers ? 1 : 0));
+    ASSERT_EQ(Send(DVM_STREAM_RESET), DV_ERR_OK);
+  }
+}
+
 TEST_F(StreamTest, ADeliveredFrameCarriesTheEngineTimeAndIsCountedAfterItsCallback) {
   Init(0);  // every event delivers a frame while buffers are queued
   ClientHeader a = Header(6000), b = Header(6000);
@@ -286,26 +320,45 @@ TEST_F(StreamTest, SkippedFramesAreReportedAtOnceAndThroughGetError) {
   DriverState.FramesSkipped = 4;
   EXPECT_EQ(Send(DVM_STREAM_GETERROR, 0, 0), DV_ERR_OK);  // both places may be null
   EXPECT_EQ(DriverState.FramesSkipped, 0u);
+  DriverState.FramesSkipped = 5;
+  win16::Block skipped = Client(4);
+  EXPECT_EQ(Send(DVM_STREAM_GETERROR, 0, static_cast<LPARAM>(skipped.base)), DV_ERR_OK);
+  EXPECT_EQ(*FarPtrTo<DWORD>(skipped.base), 5u) << "the count without the error code";
 }
 
 TEST_F(StreamTest, ABufferTooSmallForANewFormatComesBackEmptyAndUncounted) {
-  SetImage(160, 120, 320 * 120);
-  Init(33367);
-  ClientHeader h = Header(320 * 120);
-  h.hdr->dwTimeCaptured = 99;
-  ASSERT_EQ(Add(h), DV_ERR_OK);
-  ASSERT_EQ(Send(DVM_STREAM_START), DV_ERR_OK);
-  SetImage(320, 240, 640 * 240);  // as DVM_FORMAT leaves it
-  clientCalls.clear();
-  driver.ClearRecords();
-  EventAt(0);
-  EXPECT_EQ(driver.EngineCommands(), std::vector<DWORD>{10});
-  ASSERT_EQ(clientCalls.size(), 1u);
-  EXPECT_EQ(clientCalls[0].message, MM_DRVM_DATA);
-  EXPECT_EQ(clientCalls[0].flags, VHDR_PREPARED | VHDR_DONE);
-  EXPECT_EQ(clientCalls[0].bytesUsed, 0u);
-  EXPECT_EQ(clientCalls[0].timeCaptured, 0u);
-  EXPECT_EQ(DriverState.FramesCaptured, 0u);
+  struct Case {
+    LONG width, height;
+    DWORD queuedImage, laterImage;  // the buffer holds queuedImage bytes
+    bool refused;
+  };
+  const Case cases[] = {
+      {160, 120, 320 * 120, 640 * 240, true},  // 160 x 120, then DVM_FORMAT sets 320 x 240
+      {40, 30, 4800, 4801, true},
+      {40, 30, 4800, 4800, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.laterImage);
+    SetImage(c.width, c.height, c.queuedImage);
+    Init(33367);
+    ClientHeader h = Header(c.queuedImage);
+    h.hdr->dwTimeCaptured = 99;
+    ASSERT_EQ(Add(h), DV_ERR_OK);
+    ASSERT_EQ(Send(DVM_STREAM_START), DV_ERR_OK);
+    SetImage(c.width, c.height, c.laterImage);  // as DVM_FORMAT leaves it
+    clientCalls.clear();
+    driver.ClearRecords();
+    driver.AnswerCommand(4, 1).Output(104, 4321);
+    EventAt(0);
+    EXPECT_EQ(driver.EngineCommands(), c.refused ? std::vector<DWORD>{10} : (std::vector<DWORD>{10, 4}));
+    ASSERT_EQ(clientCalls.size(), 1u);
+    EXPECT_EQ(clientCalls[0].message, MM_DRVM_DATA);
+    EXPECT_EQ(clientCalls[0].flags, VHDR_PREPARED | VHDR_DONE | (c.refused ? 0 : VHDR_KEYFRAME));
+    EXPECT_EQ(clientCalls[0].bytesUsed, c.refused ? 0 : c.laterImage);
+    EXPECT_EQ(clientCalls[0].timeCaptured, c.refused ? 0u : 4321u);
+    EXPECT_EQ(DriverState.FramesCaptured, c.refused ? 0u : 1u);
+    ASSERT_EQ(Send(DVM_STREAM_FINI), DV_ERR_OK);
+  }
 }
 
 TEST_F(StreamTest, WithoutACallbackTheStreamRunsTheSame) {
@@ -409,10 +462,48 @@ TEST_F(StreamTest, AQueuedHeaderThatIsFreedEndsTheQueueThere) {
   EXPECT_EQ(clientCalls[1].param1, f.far);
 }
 
+// A header reused by its client may still hold an old link; queued last, it ends the queue.
+TEST_F(StreamTest, AnOldLinkInAQueuedHeaderIsNotFollowed) {
+  Init(0);
+  ClientHeader a = Header(4800), b = Header(4800);
+  ASSERT_EQ(Add(b), DV_ERR_OK);
+  ASSERT_EQ(Send(DVM_STREAM_RESET), DV_ERR_OK);  // b is handed back, no longer queued
+  a.hdr->dwReserved[0] = b.far;
+  ASSERT_EQ(Add(a), DV_ERR_OK);
+  ASSERT_EQ(Send(DVM_STREAM_START), DV_ERR_OK);
+  clientCalls.clear();
+  EventAt(0);
+  EXPECT_EQ(Messages(), std::vector<UINT>{MM_DRVM_DATA});
+  EXPECT_EQ(DriverState.QueueHead, 0u);
+  EXPECT_EQ(DriverState.QueueTail, 0u);
+  EXPECT_EQ(Send(DVM_STREAM_FINI), DV_ERR_OK) << "nothing is left queued";
+}
+
 // A client that queues every returned buffer again from its callback.
 ChannelInstance* requeueChannel = nullptr;
-void RequeueFromCallback(HDRVR, UINT message, DWORD, DWORD param1, DWORD) {
+void RequeueFromCallback(HDRVR device, UINT message, DWORD user, DWORD param1, DWORD param2) {
+  RecordClientCall(device, message, user, param1, param2);
   if (message == MM_DRVM_DATA) HandleStreamMessage(requeueChannel, DVM_STREAM_ADDBUFFER, static_cast<LPARAM>(param1), 0);
+}
+
+TEST_F(StreamTest, BuffersQueuedAgainFromTheFrameCallbackComeRoundInTurn) {
+  FARPTR requeue = win16::RegisterFarProc(&RequeueFromCallback);
+  requeueChannel = &videoIn_;
+  FARPTR parms = StreamParms(0);
+  FarPtrTo<VIDEO_STREAM_INIT_PARMS>(parms)->dwCallback = requeue;
+  ASSERT_EQ(Send(DVM_STREAM_INIT, static_cast<LPARAM>(parms)), DV_ERR_OK);
+  ClientHeader a = Header(4800), b = Header(4800);
+  ASSERT_EQ(Add(a), DV_ERR_OK);
+  ASSERT_EQ(Add(b), DV_ERR_OK);
+  ASSERT_EQ(Send(DVM_STREAM_START), DV_ERR_OK);
+  clientCalls.clear();
+  for (DWORD t = 0; t < 5; ++t) EventAt(t);
+  std::vector<FARPTR> order;
+  for (const ClientCall& c : clientCalls) order.push_back(c.message == MM_DRVM_DATA ? c.param1 : 0);
+  EXPECT_EQ(order, (std::vector<FARPTR>{a.far, b.far, a.far, b.far, a.far}));
+  EXPECT_EQ(DriverState.QueueHead, b.far);
+  EXPECT_EQ(DriverState.QueueTail, a.far);
+  win16::FreeFarProc(requeue);
 }
 
 TEST_F(StreamTest, ResetEndsWhenTheClientQueuesBuffersAgainFromItsCallback) {

@@ -23,6 +23,8 @@ TEST(Decimal, ParseTakesBlanksSignAndDigits) {
       {"+-5", 0},
       {"007", 7},
       {"1 2", 1},
+      {"0 5", 0},  // a leading zero is a digit: the number ends at the blank after it
+      {"0-5", 0},
       {"\t\n\v\f\r 42", 42},
       {"\xa0" "5", 0},  // no-break space is not a blank
       {"\x85" "5", 0},

@@ -1,4 +1,6 @@
 // SaveSettings: the writes it makes and their order, and what a later load makes of them.
+#include <filesystem>
+
 #include "settings/settings.h"
 #include "settings_fixture.h"
 #include "support/temp_dir.h"
@@ -85,6 +87,29 @@ TEST_F(SettingsSave, WithoutTheKeyNothingIsWritten) {
   EXPECT_EQ(SaveSettings(), 1);
   EXPECT_EQ(win16::RegistrySnapshot(), win16::RegistryStore());
   for (const std::string& line : trace.Lines()) EXPECT_EQ(TraceField(line, "call"), "RegOpenKey");
+  EXPECT_EQ(WriteSetting("VFW.Color", 3), 0);
+}
+
+TEST_F(SettingsSave, AFailedWriteIsAnsweredZeroAndTheOthersAreStillTried) {
+  testing_support::TempDir dir;
+  const std::string folder = dir.File("store");
+  std::string error;
+  ASSERT_TRUE(win16::UseRegistryFile(folder + "/registry.reg", win16::RegistryStart::Load, error)) << error;
+  CreateKey();
+  std::filesystem::remove_all(folder);
+  testing_support::WriteFile(folder, "not a folder");  // the store can no longer be written
+  SetSettings(0, 1, 5, 127, 255, 1, 17, 1, 0);
+  TraceCapture trace;
+  EXPECT_EQ(SaveSettings(), 1);
+  std::vector<std::string> failed;
+  for (const std::string& line : trace.Lines()) {
+    if (TraceField(line, "call") != "RegSetValueEx") continue;
+    failed.push_back(TraceField(line, "name"));
+    EXPECT_EQ(TraceField(line, "result"), std::to_string(ERROR_CANTWRITE));
+  }
+  EXPECT_EQ(failed, (std::vector<std::string>{"VFW.InputStandard", "VFW.InputConnector", "VFW.Contrast",
+                                              "VFW.Brightness", "VFW.Color", "VFW.AutoDetect", "VFW.ModeIndex",
+                                              "VFW.BobVideo", "VFW.FilterVideo"}));
   EXPECT_EQ(WriteSetting("VFW.Color", 3), 0);
 }
 
