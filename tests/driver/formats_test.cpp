@@ -72,6 +72,8 @@ TEST_F(FormatsTest, SizeImageAndStrideFollowTheFormat) {
       {80, 60, 160, 160 * 60},    {176, 144, 352, 352 * 144}, {640, 480, 1280, 1280 * 480},
       {352, -144, 704, static_cast<DWORD>(0x100000000ull - 704 * 144)},  // kept modulo 2^32
       {4094, 2, 8188, 8188 * 2},  // the widest format
+      {40, 32767, 80, 80 * 32767},  // the tallest format
+      {40, -32768, 80, static_cast<DWORD>(0x100000000ull - 80 * 32768)},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(SetFormat(Header(c.width, c.height)), DV_ERR_OK) << c.width;
@@ -118,6 +120,12 @@ TEST_F(FormatsTest, RefusedFormatsChangeNothingAndAnswerInTheOrderOfTheChecks) {
       {Header(320, 240, 8), 40, DV_ERR_BADFORMAT, "8 bits"},
       {Header(4095, 2), 40, DV_ERR_BADFORMAT, "line size past 16 bits"},
       {Header(-320, 240), 40, DV_ERR_BADFORMAT, "negative width"},
+      // 80 x 53693984 and 80 x -214741472 wrap to 551424 bytes, while the rectangle's 16-bit
+      // bottom asks the engine for 20000 lines of 80 bytes.
+      {Header(40, 53693984), 40, DV_ERR_BADFORMAT, "image size wraps below the rectangle"},
+      {Header(40, -214741472), 40, DV_ERR_BADFORMAT, "negative height whose image size wraps"},
+      {Header(40, 32768), 40, DV_ERR_BADFORMAT, "height past the rectangle's bottom"},
+      {Header(40, -32769), 40, DV_ERR_BADFORMAT, "depth past the rectangle's bottom"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SetFormat(c.header, c.size), c.answer) << c.what;
