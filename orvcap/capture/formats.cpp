@@ -21,6 +21,10 @@ constexpr WORD kCaptureBitCount = 16;
 // The widest capture whose 16-bit line size stays exact in 16-bit arithmetic:
 // 4094 x 16 + 31 = 65535.
 constexpr DWORD kMaxCaptureWidth = 4094;
+// The destination rectangle that the engine fills carries the height in its signed 16-bit bottom.
+// A height beyond that range gives a rectangle that disagrees with biSizeImage, and for some
+// heights a 32-bit image size that wraps below the lines the engine writes.
+constexpr LONG kMinCaptureHeight = -32768, kMaxCaptureHeight = 32767;
 
 // The rectangle (0, 0, width, height) of a format, from the low 16 bits of its size.
 RECT WholeFrame(const BITMAPINFOHEADER& format) {
@@ -64,6 +68,7 @@ DWORD SetCaptureFormat(const BITMAPINFOHEADER* header, WORD size) {
   if (header->biCompression != BI_RGB) return DV_ERR_BADFORMAT;
   if (header->biBitCount != kCaptureBitCount) return DV_ERR_BADFORMAT;
   if (static_cast<DWORD>(header->biWidth) > kMaxCaptureWidth) return DV_ERR_BADFORMAT;
+  if (header->biHeight < kMinCaptureHeight || header->biHeight > kMaxCaptureHeight) return DV_ERR_BADFORMAT;
 
   DriverState.CaptureStride = LineSize(header->biWidth, header->biBitCount);
   std::memmove(&DriverState.CaptureFormat, header, sizeof(BITMAPINFOHEADER));  // may be itself

@@ -18,6 +18,8 @@ TEST(ExtInDestRect, AcceptsOnlyTheWholeFrameFromTheOrigin) {
                  Case{"moved down", 320, 240, {0, 1, 320, 241}, DV_ERR_PARAM1},
                  Case{"narrower", 320, 240, {0, 0, 319, 240}, DV_ERR_PARAM1},
                  Case{"lower", 320, 240, {0, 0, 320, 239}, DV_ERR_PARAM1},
+                 Case{"wider", 320, 240, {0, 0, 321, 240}, DV_ERR_PARAM1},
+                 Case{"taller", 320, 240, {0, 0, 320, 241}, DV_ERR_PARAM1},
                  // The sizes are compared as 32-bit values, not by their low 16 bits.
                  Case{"size past 16 bits", 0x10000 + 320, 240, {0, 0, 320, 240}, DV_ERR_PARAM1},
                  Case{"negative extent", -1, 240, {0, 0, -1, 240}, DV_ERR_OK}}) {

@@ -72,6 +72,8 @@ TEST_F(FormatsTest, SizeImageAndStrideFollowTheFormat) {
       {80, 60, 160, 160 * 60},    {176, 144, 352, 352 * 144}, {640, 480, 1280, 1280 * 480},
       {352, -144, 704, static_cast<DWORD>(0x100000000ull - 704 * 144)},  // kept modulo 2^32
       {4094, 2, 8188, 8188 * 2},  // the widest format
+      {40, 32767, 80, 80 * 32767},  // the tallest format
+      {40, -32768, 80, static_cast<DWORD>(0x100000000ull - 80 * 32768)},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(SetFormat(Header(c.width, c.height)), DV_ERR_OK) << c.width;
@@ -101,17 +103,29 @@ TEST_F(FormatsTest, RefusedFormatsChangeNothingAndAnswerInTheOrderOfTheChecks) {
   compressed.biCompression = 1;
   BITMAPINFOHEADER everything = badSize;
   everything.biPlanes = 0;
+  BITMAPINFOHEADER sizeHighWord = Header(320, 240);
+  sizeHighWord.biSize = 0x10028;
+  BITMAPINFOHEADER compressionHighWord = Header(320, 240);
+  compressionHighWord.biCompression = 0x10000;
   const Case cases[] = {
       {Header(320, 240), 39, DV_ERR_SIZEFIELD, "size 39"},
       {everything, 39, DV_ERR_SIZEFIELD, "size checked first"},
       {badSize, 40, DV_ERR_PARAM2, "biSize 41"},
       {everything, 40, DV_ERR_PARAM2, "biSize before planes"},
+      {sizeHighWord, 40, DV_ERR_PARAM2, "biSize counts in all 32 bits"},
       {planes, 40, DV_ERR_BADFORMAT, "two planes"},
       {compressed, 40, DV_ERR_BADFORMAT, "compressed"},
+      {compressionHighWord, 40, DV_ERR_BADFORMAT, "biCompression counts in all 32 bits"},
       {Header(320, 240, 24), 40, DV_ERR_BADFORMAT, "24 bits"},
       {Header(320, 240, 8), 40, DV_ERR_BADFORMAT, "8 bits"},
       {Header(4095, 2), 40, DV_ERR_BADFORMAT, "line size past 16 bits"},
       {Header(-320, 240), 40, DV_ERR_BADFORMAT, "negative width"},
+      // 80 x 53693984 and 80 x -214741472 wrap to 551424 bytes, while the rectangle's 16-bit
+      // bottom asks the engine for 20000 lines of 80 bytes.
+      {Header(40, 53693984), 40, DV_ERR_BADFORMAT, "image size wraps below the rectangle"},
+      {Header(40, -214741472), 40, DV_ERR_BADFORMAT, "negative height whose image size wraps"},
+      {Header(40, 32768), 40, DV_ERR_BADFORMAT, "height past the rectangle's bottom"},
+      {Header(40, -32769), 40, DV_ERR_BADFORMAT, "depth past the rectangle's bottom"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SetFormat(c.header, c.size), c.answer) << c.what;
@@ -166,6 +180,14 @@ TEST_F(FormatsTest, FormatMessageFlags) {
   }
   As<VIDEOCONFIGPARMS>(parms_)->dwSize1 = 39;
   EXPECT_EQ(Format(videoIn_, VIDEO_CONFIGURE_GET), DV_ERR_SIZEFIELD);
+  // Both set forms store the caller's header.
+  for (DWORD flags : {VIDEO_CONFIGURE_SET, VIDEO_CONFIGURE_SET | VIDEO_CONFIGURE_CURRENT}) {
+    ASSERT_EQ(SetFormat(Header(176, 144)), DV_ERR_OK);
+    BITMAPINFOHEADER h = Header(320, 240);
+    std::memcpy(data_.host, &h, sizeof h);
+    EXPECT_EQ(Format(videoIn_, flags), DV_ERR_OK) << std::hex << flags;
+    EXPECT_EQ(Value(DriverState.CaptureFormat.biWidth), 320) << std::hex << flags;
+  }
 }
 
 TEST_F(FormatsTest, FormatMessageRefusesPointersItCannotUse) {
@@ -196,7 +218,10 @@ TEST_F(FormatsTest, SourceFormatChecksAndSourceRectangle) {
   EXPECT_EQ(SetSourceFormat(&compressed, 40), DV_ERR_PARAM2);
   EXPECT_EQ(SetSourceFormat(&planes, 39), DV_ERR_SIZEFIELD);
   BITMAPINFOHEADER good = Header(370, 275);
+  good.biXPelsPerMeter = 3;
+  good.biClrImportant = 5;  // the last field of the header
   ASSERT_EQ(SetSourceFormat(&good, 40), DV_ERR_OK);
+  EXPECT_EQ(std::memcmp(&DriverState.SourceFormat, &good, sizeof good), 0);
   ASSERT_EQ(Rect(videoIn_, DVM_SRC_RECT, VIDEO_CONFIGURE_GET | VIDEO_CONFIGURE_CURRENT), DV_ERR_OK);
   EXPECT_TRUE(RectOut() == (RECT{0, 0, 370, 275}));
   EXPECT_EQ(Rect(videoIn_, DVM_SRC_RECT, VIDEO_CONFIGURE_SET, RECT{0, 0, 370, 275}), DV_ERR_OK);
@@ -235,7 +260,8 @@ TEST_F(FormatsTest, RectangleFlagsAndChannels) {
       {0x2010, DV_ERR_OK, {0, 0, 176, 144}}, {0x2040, DV_ERR_OK, {0, 0, 32, 32}},
       {0x2080, DV_ERR_OK, {0, 0, 1024, 768}}, {0x2000, DV_ERR_NOTSUPPORTED, unchanged},
       {0x8000, DV_ERR_NOTSUPPORTED, unchanged}, {0xA010, DV_ERR_NOTSUPPORTED, unchanged},
-      {0x12010, DV_ERR_NOTSUPPORTED, unchanged},
+      {0x12010, DV_ERR_NOTSUPPORTED, unchanged}, {0x9000, DV_ERR_NOTSUPPORTED, unchanged},
+      {0xA000, DV_ERR_NOTSUPPORTED, unchanged}, {0x9010, DV_ERR_NOTSUPPORTED, unchanged},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Rect(videoIn_, DVM_DST_RECT, c.flags, unchanged), c.answer) << std::hex << c.flags;
@@ -246,11 +272,61 @@ TEST_F(FormatsTest, RectangleFlagsAndChannels) {
     EXPECT_EQ(Rect(extIn_, DVM_SRC_RECT, flags), DV_ERR_NOTSUPPORTED);
   }
   EXPECT_EQ(Send(extIn_, DVM_SRC_RECT, 0, 0x2010), static_cast<LRESULT>(DV_ERR_PARAM1));
+  // Channels of other types have no rectangles.
+  for (DWORD type : {VIDEO_EXTERNALOUT, VIDEO_OUT}) {
+    DWORD other = MakeInstance(type);
+    for (UINT msg : {DVM_SRC_RECT, DVM_DST_RECT}) {
+      EXPECT_EQ(Rect(other, msg, VIDEO_CONFIGURE_GET | VIDEO_CONFIGURE_CURRENT, unchanged), DV_ERR_NOTSUPPORTED)
+          << type << " " << msg;
+      EXPECT_TRUE(RectOut() == unchanged);
+    }
+  }
   EXPECT_EQ(Send(videoIn_, DVM_DST_RECT, static_cast<LPARAM>(MakeFarPtr(0x7FFF, 0)), 0x2010),
             static_cast<LRESULT>(DV_ERR_PARAM1));
   // The destination must span the capture format.
   EXPECT_EQ(Rect(videoIn_, DVM_DST_RECT, VIDEO_CONFIGURE_SET, RECT{0, 0, 160, 120}), DV_ERR_PARAM1);
   EXPECT_EQ(Rect(videoIn_, DVM_DST_RECT, VIDEO_CONFIGURE_SET, RECT{0, 0, 176, 144}), DV_ERR_OK);
+}
+
+TEST_F(FormatsTest, VideoInRectanglesSpanTheirFormatFromTheOrigin) {
+  ASSERT_EQ(SetFormat(Header(176, 144)), DV_ERR_OK);
+  BITMAPINFOHEADER source = Header(370, 275);
+  ASSERT_EQ(SetSourceFormat(&source, 40), DV_ERR_OK);
+  struct Side {
+    UINT msg;
+    INT16 width, height;
+    const RECT* field;
+  };
+  const Side sides[] = {{DVM_SRC_RECT, 370, 275, &DriverState.CaptureSourceRect},
+                        {DVM_DST_RECT, 176, 144, &DriverState.CaptureDestRect}};
+  for (const Side& side : sides) {
+    const INT16 w = side.width, h = side.height;
+    struct Case {
+      RECT rect;
+      DWORD answer;
+    };
+    const Case cases[] = {
+        {{1, 0, w, h}, DV_ERR_PARAM1},          {{0, 1, w, h}, DV_ERR_PARAM1},
+        {{1, 1, static_cast<INT16>(w + 1), static_cast<INT16>(h + 1)}, DV_ERR_PARAM1},
+        {{0, 0, static_cast<INT16>(w - 1), h}, DV_ERR_PARAM1}, {{0, 0, w, static_cast<INT16>(h - 1)}, DV_ERR_PARAM1},
+        {{0, 0, static_cast<INT16>(w + 1), h}, DV_ERR_PARAM1}, {{0, 0, w, static_cast<INT16>(h + 1)}, DV_ERR_PARAM1},
+        {{0, 0, w, h}, DV_ERR_OK},
+    };
+    for (const Case& c : cases) {
+      const RECT before = *side.field;
+      EXPECT_EQ(Rect(videoIn_, side.msg, VIDEO_CONFIGURE_SET, c.rect), c.answer)
+          << side.msg << ": " << c.rect.left << " " << c.rect.top << " " << c.rect.right << " " << c.rect.bottom;
+      EXPECT_TRUE(*side.field == (c.answer == DV_ERR_OK ? c.rect : before));
+    }
+  }
+  // The getters give the stored rectangles.
+  DriverState.CaptureSourceRect = RECT{1, 2, 3, 4};
+  DriverState.ExtInDestRect = RECT{5, 6, 7, 8};
+  RECT r{};
+  EXPECT_EQ(GetCaptureSourceRect(&r), DV_ERR_OK);
+  EXPECT_TRUE(r == DriverState.CaptureSourceRect);
+  EXPECT_EQ(GetExtInDestRect(&r), DV_ERR_OK);
+  EXPECT_TRUE(r == DriverState.ExtInDestRect);
 }
 
 TEST_F(FormatsTest, ModeTable) {

@@ -81,6 +81,12 @@ std::vector<PacketCase> PacketCases() {
          EngineStreamStart();
        },
        0, 10040, Packet(108, {{8, 4, 9}})},
+      {"StreamStartOtherStandard",
+       [] {
+         DriverState.Source.InputStandard = 2;  // only PAL carries the flag
+         EngineStreamStart();
+       },
+       0, 10040, Packet(108, {{8, 4, 9}})},
       {"StreamTime", [] { EngineStreamTime(); }, 0, 10040, Packet(108, {{8, 4, 10}})},
       {"SetCaptureSize", [] { EngineSetCaptureSize(640, 480); }, 0, 10040,
        Packet(108, {{8, 4, 11}, {12, 4, 640}, {16, 4, 480}})},
