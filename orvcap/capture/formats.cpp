@@ -35,10 +35,7 @@ RECT WholeFrame(const BITMAPINFOHEADER& format) {
 DWORD AnswerQuerySize(FARPTR configParms) {
   const auto* parms = FarPtrTo<VIDEOCONFIGPARMS>(configParms);
   if (parms == nullptr) return DV_ERR_PARAM1;
-  auto* size = FarPtrTo<DWORD>(parms->lpdwReturn);
-  if (size == nullptr) return DV_ERR_PARAM1;
-  *size = kFormatHeaderSize;
-  return DV_ERR_OK;
+  return win16::WriteDword(parms->lpdwReturn, kFormatHeaderSize) ? DV_ERR_OK : DV_ERR_PARAM1;
 }
 
 // The caller's header for a set or get, resolved for a whole header. A size below a header is

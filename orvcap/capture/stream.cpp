@@ -50,10 +50,6 @@ DWORD FrameDueTime() {
   return static_cast<DWORD>(static_cast<LONG>(product / kMicrosPerMilli));
 }
 
-void WriteDword(FARPTR out, DWORD value) {
-  if (auto* place = FarPtrTo<DWORD>(out)) *place = value;
-}
-
 }  // namespace
 
 void NotifyClient(UINT message, DWORD dwParam1) {
@@ -178,8 +174,8 @@ DWORD StreamReset() {
 }
 
 DWORD StreamGetError(FARPTR errorOut, FARPTR skippedOut) {
-  if (errorOut != kNullFarPtr) WriteDword(errorOut, DriverState.FramesSkipped != 0 ? DV_ERR_NO_BUFFERS : DV_ERR_OK);
-  if (skippedOut != kNullFarPtr) WriteDword(skippedOut, DriverState.FramesSkipped);
+  if (errorOut != kNullFarPtr) win16::WriteDword(errorOut, DriverState.FramesSkipped != 0 ? DV_ERR_NO_BUFFERS : DV_ERR_OK);
+  if (skippedOut != kNullFarPtr) win16::WriteDword(skippedOut, DriverState.FramesSkipped);
   DriverState.FramesSkipped = 0;
   return DV_ERR_OK;
 }

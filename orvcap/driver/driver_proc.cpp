@@ -7,10 +7,7 @@
 namespace {
 
 LRESULT GetVideoApiVersion(LPARAM lParam1) {
-  auto* version = FarPtrTo<DWORD>(static_cast<FARPTR>(lParam1));
-  if (version == nullptr) return DV_ERR_PARAM1;
-  *version = VIDEOAPIVERSION;
-  return DV_ERR_OK;
+  return win16::WriteDword(static_cast<FARPTR>(lParam1), VIDEOAPIVERSION) ? DV_ERR_OK : DV_ERR_PARAM1;
 }
 
 LRESULT DriverOpen(LPARAM lParam2) {

@@ -32,12 +32,12 @@ class StreamTest : public CaptureTest {
     for (const ClientCall& c : clientCalls) m.push_back(c.message);
     return m;
   }
-  // GETERROR into client memory: (error, skipped).
+  // GETERROR into client memory, at odd offsets as a client may name them: (error, skipped).
   std::pair<DWORD, DWORD> GetError() {
-    win16::Block out = Client(8);
-    EXPECT_EQ(Send(DVM_STREAM_GETERROR, static_cast<LPARAM>(out.base), static_cast<LPARAM>(out.base + 4)), 0u);
+    win16::Block out = Client(9);
+    EXPECT_EQ(Send(DVM_STREAM_GETERROR, static_cast<LPARAM>(out.base + 1), static_cast<LPARAM>(out.base + 5)), 0u);
     DWORD v[2];
-    std::memcpy(v, out.host, 8);
+    std::memcpy(v, out.host + 1, 8);
     return {v[0], v[1]};
   }
 

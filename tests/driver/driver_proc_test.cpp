@@ -61,6 +61,29 @@ TEST_F(DriverProcTest, VideoApiVersionIsFourForEveryIdentifier) {
   }
 }
 
+// A 16-bit client may name any offset; the answers land there byte for byte.
+TEST_F(DriverProcTest, DwordAnswersLandAtUnalignedOffsets) {
+  ChannelInstance* instance = InstanceFromId(MakeInstance(VIDEO_IN));
+  win16::Block b = Client(16);
+  win16::Block parms = Client(sizeof(VIDEOCONFIGPARMS));
+  for (WORD offset : {1, 2, 3, 5}) {
+    std::memset(b.host, 0xEE, b.size);
+    EXPECT_EQ(Send(0, DVM_GETVIDEOAPIVER, static_cast<LPARAM>(b.base + offset)), static_cast<LRESULT>(DV_ERR_OK));
+    DWORD version = 0;
+    std::memcpy(&version, b.host + offset, 4);
+    EXPECT_EQ(version, VIDEOAPIVERSION) << "offset " << offset;
+    EXPECT_EQ(b.host[offset - 1], 0xEE);
+    EXPECT_EQ(b.host[offset + 4], 0xEE);
+
+    As<VIDEOCONFIGPARMS>(parms)->lpdwReturn = b.base + offset;
+    EXPECT_EQ(RouteChannelMessage(instance, DVM_FORMAT, VIDEO_CONFIGURE_QUERYSIZE, static_cast<LPARAM>(parms.base)),
+              DV_ERR_OK);
+    DWORD size = 0;
+    std::memcpy(&size, b.host + offset, 4);
+    EXPECT_EQ(size, sizeof(BITMAPINFOHEADER)) << "offset " << offset;
+  }
+}
+
 TEST_F(DriverProcTest, OpenWithoutParametersAnswersOneAndCreatesNothing) {
   std::size_t blocks = win16::LocalBlockCount();
   EXPECT_EQ(Send(0, DRV_OPEN, 0, 0), 1);

@@ -1,6 +1,7 @@
 #include "win16/memory.h"
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -113,6 +114,13 @@ bool UnmapSegment(WORD selector) {
   Descriptor& d = t.entries[index];
   if (!d.live || d.owned || d.tiles != 1) return false;
   Remove(t, index);
+  return true;
+}
+
+bool WriteDword(FARPTR p, DWORD value) {
+  std::uint8_t* place = Resolve(p, sizeof(DWORD));
+  if (place == nullptr) return false;
+  std::memcpy(place, &value, sizeof(DWORD));
   return true;
 }
 

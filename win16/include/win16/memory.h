@@ -43,6 +43,9 @@ std::uint8_t* Resolve(FARPTR p, DWORD length);
 std::span<std::uint8_t> ResolveRest(FARPTR p);
 // The same for a huge pointer: the range may run on across the tiles of one block.
 std::uint8_t* ResolveHuge(FARPTR p, DWORD length);
+// Stores a DWORD, little-endian, at `p`, which may have any alignment (a 16-bit client may name
+// an odd offset). False, and nothing written, when the four bytes cannot be resolved.
+bool WriteDword(FARPTR p, DWORD value);
 // Advances a huge pointer by `bytes`, stepping the selector at every 64 KB boundary.
 FARPTR HugeAdd(FARPTR p, DWORD bytes);
 

@@ -9,6 +9,14 @@
 
 static_assert(std::endian::native == std::endian::little, "the 16-bit layouts assume a little-endian host");
 
+// Data a module places in a named section of its file, which the loader reads whole: exactly its
+// bytes, without the red zones clang's AddressSanitizer would put after a global.
+#if defined(__clang__)
+#define WIN16_MODULE_SECTION(name) [[gnu::section(name), gnu::used, clang::no_sanitize("address")]]
+#else
+#define WIN16_MODULE_SECTION(name) [[gnu::section(name), gnu::used]]
+#endif
+
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the fuzzers (clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer) in
+# build-fuzz and runs each for SECONDS seconds (default 20), starting from the seeds in
+# fuzz/corpus/<name>/; what they find to keep is collected in build-fuzz/corpus/<name>/.
+# A crash or sanitizer report stops the run with the input saved in build-fuzz/findings/.
+#   bash scripts/fuzz.sh [SECONDS] [NAME...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-20}
+shift || true
+names=("$@")
+[ ${#names[@]} -gt 0 ] || names=(driver_proc registry_text resources board_config)
+
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DORVCAP_WERROR=ON -DORVCAP_FUZZ=ON -DORVCAP_SANITIZE=address,undefined
+cmake --build build-fuzz -j "$(nproc)" --target fuzzers
+
+mkdir -p build-fuzz/findings
+for name in "${names[@]}"; do
+  echo "== fuzz_$name for ${seconds}s"
+  mkdir -p "build-fuzz/corpus/$name"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    "build-fuzz/fuzz/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix="build-fuzz/findings/$name-" "build-fuzz/corpus/$name" "fuzz/corpus/$name"
+done
+echo "== no findings"
