@@ -323,7 +323,7 @@ TEST_F(StreamTest, SkippedFramesAreReportedAtOnceAndThroughGetError) {
   DriverState.FramesSkipped = 5;
   win16::Block skipped = Client(4);
   EXPECT_EQ(Send(DVM_STREAM_GETERROR, 0, static_cast<LPARAM>(skipped.base)), DV_ERR_OK);
-  EXPECT_EQ(*FarPtrTo<DWORD>(skipped.base), 5u) << "the count without the error code";
+  EXPECT_EQ(*reinterpret_cast<const DWORD*>(skipped.host), 5u) << "the count without the error code";
 }
 
 TEST_F(StreamTest, ABufferTooSmallForANewFormatComesBackEmptyAndUncounted) {

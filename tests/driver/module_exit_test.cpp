@@ -39,7 +39,7 @@ TEST_F(ModuleExitTest, TheThunkDataNamesInterruptEventAsTargetZero) {
   EXPECT_EQ(std::memcmp(data.Signature, "LS01", 4), 0);
   EXPECT_EQ(data.ScriptValue, CAPTHK_SCRIPT_VALUE);
   EXPECT_EQ(data.LinkState, 0u);
-  const auto* table = FarPtrTo<FARPTR>(data.TargetTable);
+  const auto* table = reinterpret_cast<const FARPTR*>(win16::Resolve(data.TargetTable, sizeof(FARPTR)));
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table, &ModuleData.ThunkTargetTable[0]);
   EXPECT_TRUE(win16::IsFarProc(*table));

@@ -56,7 +56,10 @@ std::size_t LiveSelectorCount();
 
 // The module resolves the numbers it is given through these. A null result means the pointer is
 // unusable for an object of this type.
+// Only for the packed 16-bit structures (alignment 1): a client may name any offset. Single
+// numbers go through byte copies such as win16::WriteDword instead.
 template <class T>
 T* FarPtrTo(FARPTR p) {
+  static_assert(alignof(T) == 1, "a far pointer may be misaligned: use a packed structure or a byte copy");
   return reinterpret_cast<T*>(win16::Resolve(p, sizeof(T)));
 }
