@@ -1,3 +1,4 @@
+#include <utility>
 #include <cstdlib>
 
 #include "atomic_file.h"
@@ -165,40 +166,40 @@ RegistryOutcome RegistryDeleteValues(std::string_view keyPath, std::span<const s
   return outcome;
 }
 
-std::optional<RegistryValue> RegistryGetValue(std::string_view keyPath, std::string_view name) {
+// Reads from the key at `keyPath` under the store's lock: `read` gets the key and gives the
+// answer; nothing when the path is not a key path or names no key.
+template <class Read>
+auto ReadKey(std::string_view keyPath, Read read) -> decltype(read(std::declval<const RegistryKey&>())) {
   RegistryOutcome ignored;
   KeyPath path;
   if (!ParseFullPath(keyPath, path, ignored)) return std::nullopt;
   PlatformRegistry& r = Registry();
   std::lock_guard lock(r.mutex);
   const RegistryKey* key = FindKeyOrRoot(r.store, path);
-  const RegistryValue* value = key == nullptr ? nullptr : key->FindValue(name);
-  if (value == nullptr) return std::nullopt;
-  return *value;
+  if (key == nullptr) return std::nullopt;
+  return read(*key);
+}
+
+std::optional<RegistryValue> RegistryGetValue(std::string_view keyPath, std::string_view name) {
+  return ReadKey(keyPath, [&](const RegistryKey& key) -> std::optional<RegistryValue> {
+    const RegistryValue* value = key.FindValue(name);
+    if (value == nullptr) return std::nullopt;
+    return *value;
+  });
 }
 
 std::optional<std::vector<RegistryValue>> RegistryListValues(std::string_view keyPath) {
-  RegistryOutcome ignored;
-  KeyPath path;
-  if (!ParseFullPath(keyPath, path, ignored)) return std::nullopt;
-  PlatformRegistry& r = Registry();
-  std::lock_guard lock(r.mutex);
-  const RegistryKey* key = FindKeyOrRoot(r.store, path);
-  if (key == nullptr) return std::nullopt;
-  return key->Values();
+  return ReadKey(keyPath, [](const RegistryKey& key) -> std::optional<std::vector<RegistryValue>> {
+    return key.Values();
+  });
 }
 
 std::optional<std::vector<std::string>> RegistryListSubkeys(std::string_view keyPath) {
-  RegistryOutcome ignored;
-  KeyPath path;
-  if (!ParseFullPath(keyPath, path, ignored)) return std::nullopt;
-  PlatformRegistry& r = Registry();
-  std::lock_guard lock(r.mutex);
-  const RegistryKey* key = FindKeyOrRoot(r.store, path);
-  if (key == nullptr) return std::nullopt;
-  std::vector<std::string> names;
-  for (const RegistryKey& sub : key->Subkeys()) names.push_back(sub.Name());
-  return names;
+  return ReadKey(keyPath, [](const RegistryKey& key) -> std::optional<std::vector<std::string>> {
+    std::vector<std::string> names;
+    for (const RegistryKey& sub : key.Subkeys()) names.push_back(sub.Name());
+    return names;
+  });
 }
 
 RegistryOutcome SaveRegistry() {
