@@ -1,6 +1,7 @@
 // Formats, capture modes and rectangles, through the routing of DRIVERPROC.
 #include <cstring>
 
+#include "support/packed.h"
 #include "capture/formats.h"
 #include "hardware_driver_fixture.h"
 #include "hw/escape.h"
@@ -17,10 +18,7 @@ BITMAPINFOHEADER Header(LONG width, LONG height, WORD bitCount = 16) {
   return h;
 }
 
-template <class T>
-T Value(T v) {
-  return v;
-}
+using orvcap_test::Value;
 
 class FormatsTest : public ScriptedDriverTest {
  protected:

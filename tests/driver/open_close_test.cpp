@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "support/packed.h"
 #include "hardware_driver_fixture.h"
 #include "hw/escape.h"
 #include "win16/clock.h"
@@ -16,10 +17,7 @@ using orvcap_test::Step;
 constexpr DWORD kUnitHandle = 0x55;
 constexpr char kVendor[] = "Testboard";
 
-template <class T>
-T Value(T v) {
-  return v;
-}
+using orvcap_test::Value;
 
 bool operator==(const RECT& a, const RECT& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 

@@ -1,17 +1,15 @@
 // The 16-bit structures have the platform's exact byte layout.
 #include <gtest/gtest.h>
 
+#include "support/packed.h"
+
 #include <cstring>
 
 #include "win16/types.h"
 
 namespace {
 
-// Packed fields may be misaligned: compare copies, never references to them.
-template <class T>
-T Value(T v) {
-  return v;
-}
+using orvcap_test::Value;
 
 TEST(Layout, StructureSizes) {
   EXPECT_EQ(sizeof(RECT), 8u);
