@@ -155,6 +155,7 @@ CaptureSession::~CaptureSession() {
 
 bool CaptureSession::Start(Context& context, const CaptureOptions& options, std::string& error) {
   if (!UseRegistry(context, error) || !board_.Start(context, error)) return false;
+  NoteMissingSettingsKey(context);
   fast_ = options.fast;
   if (fast_ && win16::GetClockMode() != win16::ClockMode::Virtual) {
     win16::SetClockMode(win16::ClockMode::Virtual);

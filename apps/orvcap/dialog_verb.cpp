@@ -94,6 +94,7 @@ int RunDialog(Context& context) {
   if (!UseRegistry(context, error)) return Fail(context, error);
   BoardSession board;
   if (!board.Start(context, error)) return Fail(context, error);
+  NoteMissingSettingsKey(context);
 
   win16::HeadlessDesktop scripted(actions);
   std::unique_ptr<desktop::SdlDesktop> screen;

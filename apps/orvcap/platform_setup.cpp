@@ -1,6 +1,7 @@
 #include "platform_setup.h"
 
 #include <array>
+#include <ostream>
 #include <cstring>
 
 #include "win16/display_driver.h"
@@ -53,6 +54,14 @@ std::optional<std::string> DisplayVendorKeyName(std::string& error) {
 
 std::string SettingsKeyPath(const std::string& vendorKeyName) {
   return "HKEY_LOCAL_MACHINE\\SOFTWARE\\" + vendorKeyName + "\\VFW";
+}
+
+void NoteMissingSettingsKey(Context& context) {
+  std::string error;
+  auto name = DisplayVendorKeyName(error);
+  if (!name || win16::RegistryListValues(SettingsKeyPath(*name))) return;
+  context.err << "orvcap: note: " << SettingsKeyPath(*name)
+              << " does not exist, so the driver keeps no settings (orvcap setup creates it)\n";
 }
 
 }  // namespace tool

@@ -20,4 +20,8 @@ std::optional<std::string> DisplayVendorKeyName(std::string& error);
 // "HKEY_LOCAL_MACHINE\SOFTWARE\<name>\VFW", the key the driver keeps its settings under.
 std::string SettingsKeyPath(const std::string& vendorKeyName);
 
+// With the display driver installed: a one-line note on stderr when the driver's settings key
+// does not exist, since the driver then keeps none of the settings a verb changes.
+void NoteMissingSettingsKey(Context& context);
+
 }  // namespace tool

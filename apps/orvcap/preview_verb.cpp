@@ -88,6 +88,7 @@ int RunPreview(Context& context) {
   if (!UseRegistry(context, error)) return Fail(context, error);
   BoardSession board;
   if (!board.Start(context, error)) return Fail(context, error);
+  NoteMissingSettingsKey(context);
   auto screen = desktop::SdlDesktop::Create(error);
   if (!screen) return Fail(context, error);
   auto window = desktop::PreviewWindow::Create("ORVCAP preview - S: Video Source, F: Video Format, Esc: quit", error);

@@ -150,6 +150,15 @@ TEST_F(CaptureVerbTest, SnapshotWritesAnImageThatOthersRead) {
   }
 }
 
+TEST_F(CaptureVerbTest, AMissingSettingsKeyIsPointedOutOnce) {
+  std::string path = dir_ + "/note.bmp";
+  ASSERT_EQ(Tool({"snapshot", "-o", path}), tool::kExitOk);
+  EXPECT_NE(err_.find("note: HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanel\\VFW does not exist"), std::string::npos) << err_;
+  ASSERT_EQ(Tool({"setup"}), tool::kExitOk);
+  ASSERT_EQ(Tool({"snapshot", "-o", path}), tool::kExitOk);
+  EXPECT_EQ(err_, "");
+}
+
 TEST_F(CaptureVerbTest, BadOptionsAreUsageErrors) {
   struct Case {
     std::vector<std::string> args;
