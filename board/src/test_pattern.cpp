@@ -97,6 +97,8 @@ void Raster::CopyFrom(const Raster& other, int x0, int y0, int x1, int y1) {
   }
 }
 
+constexpr int kTextMarginDenominator = 16;
+
 void TestPatternGenerator::Configure(Picture picture, int width, int height) {
   picture_ = picture;
   width_ = width;
@@ -108,7 +110,9 @@ void TestPatternGenerator::Configure(Picture picture, int width, int height) {
   elementBottom_ = (bandTop + band / 2 - band / 8) / 2 * 2;
   scaleX_ = std::max(1, width / 240);
   scaleY_ = 2 * scaleX_;
-  textTop_ = (bandTop + band / 2 + band / 8) / 2 * 2;
+  // The text ends a sixteenth of the height above the bottom, inside the part of the picture
+  // that a capture window of either standard keeps (PAL's 275-line window drops the lowest lines).
+  textTop_ = std::max(elementBottom_ + 2, (height - height / kTextMarginDenominator - kGlyphHeight * scaleY_) / 2 * 2);
   textLeft_ = width / 16;
   background_.Resize(width, height);
   DrawBackground();

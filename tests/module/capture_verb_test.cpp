@@ -132,14 +132,29 @@ TEST_F(CaptureVerbTest, AHalfRateSkipsEveryOtherSourceFrame) {
   EXPECT_EQ(Probe(path, "width,height,nb_read_frames"), "640\n480\n13\n");
   auto frames = DecodeFrames(path, 640, 480);
   ASSERT_EQ(frames.size(), 13u);
-  // Every second frame of the source taken. Frame 0 is due at once and comes with the first
-  // frame event after the start, so the step from it to the next frame depends on where in a
-  // source frame the stream started; the steps after it do not.
+  // Every second frame of the source taken. The stream time is whole milliseconds, so where in a
+  // source frame the stream started decides whether a frame falls one event early or late: a
+  // single step may be 1 or 3, but no frame repeats and twelve steps cover 24 source frames.
   std::vector<long> counters;
   for (const auto& frame : frames) counters.push_back(ReadFrameCounter(frame, 640, 480));
-  ASSERT_GE(counters[0], 0);
-  EXPECT_TRUE(counters[1] - counters[0] == 1 || counters[1] - counters[0] == 2) << counters[1] - counters[0];
-  for (std::size_t i = 2; i < counters.size(); ++i) EXPECT_EQ(counters[i] - counters[i - 1], 2) << "frame " << i;
+  for (long c : counters) ASSERT_GE(c, 0) << "the frame counter cannot be read";
+  for (std::size_t i = 1; i < counters.size(); ++i) {
+    long step = counters[i] - counters[i - 1];
+    EXPECT_TRUE(step >= 1 && step <= 3) << "frame " << i << " step " << step;
+  }
+  EXPECT_NEAR(counters.back() - counters.front(), 24, 1);
+}
+
+TEST_F(CaptureVerbTest, APalSourceAtItsOwnRate) {
+  std::string path = dir_ + "/capture_verb_pal.avi";
+  ASSERT_EQ(Tool({"capture", "-o", path, "--frames", "10", "--rate", "25", "--input", "svideo", "--standard", "pal",
+                  "--fast"}),
+            tool::kExitOk)
+      << err_;
+  EXPECT_EQ(Probe(path, "width,height,r_frame_rate,nb_read_frames"), "176\n144\n25/1\n10\n");
+  auto frames = DecodeFrames(path, 176, 144);
+  ASSERT_EQ(frames.size(), 10u);
+  for (std::size_t i = 1; i < frames.size(); ++i) EXPECT_NE(frames[i], frames[i - 1]) << "frame " << i << " repeats";
 }
 
 TEST_F(CaptureVerbTest, SnapshotWritesAnImageThatOthersRead) {
