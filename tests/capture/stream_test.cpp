@@ -486,15 +486,30 @@ void RequeueFromCallback(HDRVR device, UINT message, DWORD user, DWORD param1, D
   if (message == MM_DRVM_DATA) HandleStreamMessage(requeueChannel, DVM_STREAM_ADDBUFFER, static_cast<LPARAM>(param1), 0);
 }
 
-TEST_F(StreamTest, BuffersQueuedAgainFromTheFrameCallbackComeRoundInTurn) {
-  FARPTR requeue = win16::RegisterFarProc(&RequeueFromCallback);
-  requeueChannel = &videoIn_;
-  FARPTR parms = StreamParms(0);
-  FarPtrTo<VIDEO_STREAM_INIT_PARMS>(parms)->dwCallback = requeue;
-  ASSERT_EQ(Send(DVM_STREAM_INIT, static_cast<LPARAM>(parms)), DV_ERR_OK);
-  ClientHeader a = Header(4800), b = Header(4800);
-  ASSERT_EQ(Add(a), DV_ERR_OK);
-  ASSERT_EQ(Add(b), DV_ERR_OK);
+// A stream whose client queues every returned buffer again, with buffers a and b queued.
+class RequeueTest : public StreamTest {
+ protected:
+  void SetUp() override {
+    StreamTest::SetUp();
+    requeue_ = win16::RegisterFarProc(&RequeueFromCallback);
+    requeueChannel = &videoIn_;
+    FARPTR parms = StreamParms(0);
+    FarPtrTo<VIDEO_STREAM_INIT_PARMS>(parms)->dwCallback = requeue_;
+    ASSERT_EQ(Send(DVM_STREAM_INIT, static_cast<LPARAM>(parms)), DV_ERR_OK);
+    a = Header(4800);
+    b = Header(4800);
+    ASSERT_EQ(Add(a), DV_ERR_OK);
+    ASSERT_EQ(Add(b), DV_ERR_OK);
+  }
+  void TearDown() override {
+    win16::FreeFarProc(requeue_);
+    StreamTest::TearDown();
+  }
+  FARPTR requeue_ = 0;
+  ClientHeader a, b;
+};
+
+TEST_F(RequeueTest, BuffersQueuedAgainFromTheFrameCallbackComeRoundInTurn) {
   ASSERT_EQ(Send(DVM_STREAM_START), DV_ERR_OK);
   clientCalls.clear();
   for (DWORD t = 0; t < 5; ++t) EventAt(t);
@@ -503,24 +518,14 @@ TEST_F(StreamTest, BuffersQueuedAgainFromTheFrameCallbackComeRoundInTurn) {
   EXPECT_EQ(order, (std::vector<FARPTR>{a.far, b.far, a.far, b.far, a.far}));
   EXPECT_EQ(DriverState.QueueHead, b.far);
   EXPECT_EQ(DriverState.QueueTail, a.far);
-  win16::FreeFarProc(requeue);
 }
 
-TEST_F(StreamTest, ResetEndsWhenTheClientQueuesBuffersAgainFromItsCallback) {
-  FARPTR requeue = win16::RegisterFarProc(&RequeueFromCallback);
-  requeueChannel = &videoIn_;
-  FARPTR parms = StreamParms(0);
-  FarPtrTo<VIDEO_STREAM_INIT_PARMS>(parms)->dwCallback = requeue;
-  ASSERT_EQ(Send(DVM_STREAM_INIT, static_cast<LPARAM>(parms)), DV_ERR_OK);
-  ClientHeader a = Header(4800), b = Header(4800);
-  ASSERT_EQ(Add(a), DV_ERR_OK);
-  ASSERT_EQ(Add(b), DV_ERR_OK);
+TEST_F(RequeueTest, ResetEndsWhenTheClientQueuesBuffersAgainFromItsCallback) {
   EXPECT_EQ(Send(DVM_STREAM_RESET), DV_ERR_OK);
   // Both came back once and are queued again, in the same order.
   EXPECT_EQ(DriverState.QueueHead, a.far);
   EXPECT_EQ(DriverState.QueueTail, b.far);
   EXPECT_EQ(a.hdr->dwFlags, VHDR_PREPARED | VHDR_INQUEUE);
-  win16::FreeFarProc(requeue);
 }
 
 }  // namespace
