@@ -128,4 +128,16 @@ TEST_F(DriverProcTest, AnIdentifierThatNamesNoBlockOfTheDataSegmentIsRefused) {
   EXPECT_EQ(Send(0x00010000, DRV_CLOSE), 0);
 }
 
+TEST_F(DriverProcTest, AnIdentifierWhoseLowWordNamesALiveRecordIsRefusedWhenItsHighWordIsNotZero) {
+  DWORD instance = MakeInstance(VIDEO_IN);
+  DriverState.OpenCount = 1;
+  for (DWORD high : {DWORD{0x00010000}, DWORD{0x80000000}, DWORD{0xFFFF0000}}) {
+    DWORD id = high | instance;
+    EXPECT_EQ(Send(id, DVM_UPDATE), static_cast<LRESULT>(DV_ERR_INVALHANDLE)) << std::hex << id;
+    EXPECT_EQ(Send(id, DRV_CLOSE), 0) << std::hex << id;
+  }
+  EXPECT_EQ(DriverState.OpenCount, 1);
+  EXPECT_NE(Send(instance, DVM_UPDATE), static_cast<LRESULT>(DV_ERR_INVALHANDLE));
+}
+
 }  // namespace
