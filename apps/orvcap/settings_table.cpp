@@ -1,5 +1,6 @@
 #include "settings_table.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <strings.h>
@@ -65,7 +66,7 @@ LoadedSetting LoadAsDriver(const SettingInfo& setting, bool keyExists,
     return loaded;
   }
   char text[kDataSize + 1] = {};
-  std::memcpy(text, data->data(), data->size());
+  std::copy(data->begin(), data->end(), text);
   auto value = static_cast<std::uint32_t>(ReadDecimal(text));
   if (value < setting.low || value > setting.high) {
     loaded.why = "reads as " + std::to_string(value) + ", outside " + std::to_string(setting.low) + ".." +

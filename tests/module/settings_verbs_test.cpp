@@ -82,13 +82,14 @@ TEST_F(SettingsVerbsTest, HandEditedValuesShowHowTheDriverReadsThem) {
   {
     std::ofstream f(path_, std::ios::app);
     f << "\"VFW.InputStandard\"=\"abc\"\r\n\"VFW.Contrast\"=\"256\"\r\n\"VFW.Color\"=\"1234567890\"\r\n"
-      << "\"VFW.Brightness\"=\"  +12x\"\r\n";
+      << "\"VFW.Brightness\"=\"  +12x\"\r\n\"VFW.FilterVideo\"=hex:\r\n";
   }
   ASSERT_EQ(Run({"settings"}), tool::kExitOk) << err_;
   EXPECT_NE(out_.find("VFW.InputStandard      0\n"), std::string::npos) << out_;  // no digits: 0, PAL
   EXPECT_NE(out_.find("VFW.Contrast         108  default (reads as 256, outside 0..255)"), std::string::npos);
   EXPECT_NE(out_.find("VFW.Color            127  default (longer than 10 bytes)"), std::string::npos);
   EXPECT_NE(out_.find("VFW.Brightness        12\n"), std::string::npos);
+  EXPECT_NE(out_.find("VFW.FilterVideo        0\n"), std::string::npos) << out_;  // no bytes: no digits
 }
 
 TEST_F(SettingsVerbsTest, ADamagedStoreIsReportedAndKept) {
