@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "capture/capture_modes.h"
+#include "dialogs/dialog_ids.h"
 #include "platform_setup.h"
 #include "win16/clock.h"
 #include "win16/headless.h"
@@ -10,12 +12,7 @@
 namespace tool {
 namespace {
 
-// Controls of the Video Source and Video Format dialogs.
-constexpr INT16 kIdOk = 1;
-constexpr INT16 kIdPal = 1000, kIdNtsc = 1001, kIdComposite = 1004, kIdSVideo = 1005;
-constexpr INT16 kIdContrast = 1006, kIdBrightness = 1007, kIdColor = 1008, kIdAutoDetect = 1010;
-constexpr INT16 kIdModeList = 1011;
-constexpr int kModeCount = 18;
+constexpr int kModeCount = kCaptureModeCount;
 constexpr int kMaxWidth = 4094, kMaxHeight = 4096;
 
 bool ParseInt(const std::string& text, int low, int high, int& value) {
@@ -190,21 +187,21 @@ bool CaptureSession::ApplySource(const SourceOptions& source, std::string& error
       [&](HWND dialog, win16::HeadlessDesktop& desktop) {
         using win16::ScriptAction;
         if (source.connector) {
-          INT16 id = *source.connector == 1 ? kIdComposite : kIdSVideo;
+          INT16 id = *source.connector == 1 ? IDC_COMPOSITE : IDC_SVIDEO;
           if (!Checked(dialog, id)) desktop.Then(ScriptAction::Click(Id(id)));
         }
         if (source.standard) {
           bool wantAuto = *source.standard == "auto";
-          if (Checked(dialog, kIdAutoDetect) != wantAuto) desktop.Then(ScriptAction::Click(Id(kIdAutoDetect)));
-          if (!wantAuto) desktop.Then(ScriptAction::Click(Id(*source.standard == "pal" ? kIdPal : kIdNtsc)));
+          if (Checked(dialog, IDC_AUTODETECT) != wantAuto) desktop.Then(ScriptAction::Click(Id(IDC_AUTODETECT)));
+          if (!wantAuto) desktop.Then(ScriptAction::Click(Id(*source.standard == "pal" ? IDC_PAL : IDC_NTSC)));
         }
         auto scroll = [&](const std::optional<int>& v, INT16 id) {
           if (v) desktop.Then(ScriptAction::Scroll(Id(id), SB_THUMBTRACK, static_cast<INT16>(*v)));
         };
-        scroll(source.contrast, kIdContrast);
-        scroll(source.brightness, kIdBrightness);
-        scroll(source.color, kIdColor);
-        desktop.Then(ScriptAction::Click(Id(kIdOk)));
+        scroll(source.contrast, IDC_CONTRAST);
+        scroll(source.brightness, IDC_BRIGHTNESS);
+        scroll(source.color, IDC_COLOR);
+        desktop.Then(ScriptAction::Click(Id(IDOK)));
       },
       error);
 }
@@ -214,8 +211,8 @@ bool CaptureSession::ApplyFormat(const FormatOptions& format, std::string& error
     bool ok = RunDialog(
         *videoIn_,
         [&](HWND, win16::HeadlessDesktop& desktop) {
-          desktop.Then(win16::ScriptAction::Choose(Id(kIdModeList), *format.mode));
-          desktop.Then(win16::ScriptAction::Click(Id(kIdOk)));
+          desktop.Then(win16::ScriptAction::Choose(Id(IDC_CAPTURE_SIZE), *format.mode));
+          desktop.Then(win16::ScriptAction::Click(Id(IDOK)));
         },
         error);
     if (!ok) return false;

@@ -5,23 +5,35 @@
 #include <cstring>
 #include <strings.h>
 
+#include "settings/setting_table.h"
+
 namespace tool {
 namespace {
 
 constexpr std::size_t kDataSize = 10;
 constexpr const char* kPrefix = "VFW.";
 
-constexpr std::array<SettingInfo, 9> kSettings = {{
-    {"InputStandard", 0, 1, 1, "0 = PAL, 1 = NTSC"},
-    {"InputConnector", 0, 1, 1, "0 = S-Video, 1 = Composite"},
-    {"Contrast", 0, 255, 108, "decoder contrast"},
-    {"Brightness", 0, 255, 127, "decoder brightness"},
-    {"Color", 0, 255, 127, "colour saturation"},
-    {"AutoDetect", 0, 1, 1, "1 = detect the video standard automatically"},
-    {"ModeIndex", 1, 17, 4, "capture size, a line of the capture table"},
-    {"FilterVideo", 0, 1, 1, "1 = filter the captured video"},
-    {"BobVideo", 0, 1, 0, "1 = bob (field) capture"},
-}};
+// What each of the driver's settings means, in the order of its table.
+constexpr std::array<const char*, std::size(kSettingTable)> kMeanings = {
+    "0 = PAL, 1 = NTSC",
+    "0 = S-Video, 1 = Composite",
+    "decoder contrast",
+    "decoder brightness",
+    "colour saturation",
+    "1 = detect the video standard automatically",
+    "capture size, a line of the capture table",
+    "1 = filter the captured video",
+    "1 = bob (field) capture",
+};
+
+const std::array<SettingInfo, std::size(kSettingTable)> kSettings = [] {
+  std::array<SettingInfo, std::size(kSettingTable)> all{};
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const SettingDefinition& d = *kSettingTable[i];
+    all[i] = SettingInfo{d.ValueName + std::strlen(kPrefix), d.Low, d.High, d.Default, kMeanings[i]};
+  }
+  return all;
+}();
 
 bool IsBlank(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
 

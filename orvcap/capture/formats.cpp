@@ -6,12 +6,6 @@
 #include "hw/engine.h"
 #include "win16/memory.h"
 
-const CaptureMode CaptureModeTable[kCaptureModeCount] = {
-    {40, 30, ""},   {80, 60, ""},   {120, 90, ""},  {160, 120, ""}, {176, 144, "QCIF"}, {200, 150, ""},
-    {240, 180, ""}, {280, 210, ""}, {320, 240, ""}, {352, 288, "CIF"}, {360, 270, ""},  {400, 300, ""},
-    {440, 330, ""}, {480, 360, ""}, {520, 390, ""}, {560, 420, ""}, {600, 450, ""},     {640, 480, ""},
-};
-
 namespace {
 
 constexpr WORD kPlanes = 1;

@@ -1,17 +1,9 @@
 // Formats, capture modes and rectangles: the image geometry of the driver.
 #pragma once
 
+#include "capture/capture_modes.h"
 #include "driver/channel_instance.h"
 #include "win16/types.h"
-
-struct CaptureMode {
-  DWORD Width;
-  DWORD Height;
-  const char* Suffix;
-};
-
-constexpr unsigned kCaptureModeCount = 18;
-extern const CaptureMode CaptureModeTable[kCaptureModeCount];
 
 constexpr DWORD kMinSizeImage = 4800;
 constexpr DWORD kFormatHeaderSize = 40;

@@ -1,26 +1,25 @@
 #include "dialogs/format_dialog.h"
 
 #include "capture/formats.h"
+#include "dialogs/dialog_helpers.h"
 #include "dialogs/dialog_ids.h"
 #include "dialogs/dialog_messages.h"
 #include "driver/driver_state.h"
 #include "driver/module_data.h"
 #include "hw/engine.h"
+#include "settings/setting_table.h"
 #include "win16/user.h"
 
 namespace {
 
-constexpr LONG kDefaultModeIndex = 4;
-constexpr INT16 kDefaultBobVideo = 0, kDefaultFilterVideo = 1;
+constexpr auto kDefaultModeIndex = static_cast<LONG>(kModeIndexSetting.Default);
+constexpr auto kDefaultBobVideo = static_cast<INT16>(kBobVideoSetting.Default);
+constexpr auto kDefaultFilterVideo = static_cast<INT16>(kFilterVideoSetting.Default);
 constexpr char kListLineFormat[] = "%d x %d %s";
 
 FormatSettings& Settings() { return DriverState.Format; }
 
 WORD ModeLine() { return LoWord(static_cast<DWORD>(Settings().ModeIndex)); }
-
-void SetCheck(HWND dialog, INT16 id, bool checked) {
-  SendMessage(GetDlgItem(dialog, id), BM_SETCHECK, checked ? 1 : 0, 0);
-}
 
 void Refresh(HWND dialog) {
   HWND list = GetDlgItem(dialog, IDC_CAPTURE_SIZE);
@@ -35,8 +34,6 @@ void Refresh(HWND dialog) {
   SetCheck(dialog, IDC_FILTER_VIDEO, Settings().FilterVideo != 0);
   SetCheck(dialog, IDC_BOB_VIDEO, Settings().BobVideo != 0);
 }
-
-void SendRefresh(HWND dialog) { SendMessage(dialog, WM_DLG_REFRESH, 0, 0); }
 
 void Accept(HWND dialog) {
   BITMAPINFOHEADER format = DriverState.CaptureFormat;

@@ -1,10 +1,12 @@
 #include "dialogs/source_dialog.h"
 
+#include "dialogs/dialog_helpers.h"
 #include "dialogs/dialog_ids.h"
 #include "dialogs/dialog_messages.h"
 #include "driver/driver_state.h"
 #include "hw/decoder.h"
 #include "hw/standard.h"
+#include "settings/setting_table.h"
 #include "win16/mmsystem.h"
 #include "win16/user.h"
 
@@ -14,15 +16,13 @@ constexpr UINT kDetectTimer = 1;
 constexpr UINT kDetectMillis = 2500;
 constexpr INT16 kPictureMin = 0, kPictureMax = 255;
 constexpr INT16 kLineStep = 1, kPageStep = 10;
-constexpr BYTE kDefaultContrast = 108, kDefaultBrightness = 127, kDefaultColor = 127;
+constexpr auto kDefaultContrast = static_cast<BYTE>(kContrastSetting.Default);
+constexpr auto kDefaultBrightness = static_cast<BYTE>(kBrightnessSetting.Default);
+constexpr auto kDefaultColor = static_cast<BYTE>(kColorSetting.Default);
 constexpr char kAutoDetectText[] = "Auto Detect";
 constexpr char kDetectingText[] = "Detecting...";
 
 SourceSettings& Settings() { return DriverState.Source; }
-
-void SetCheck(HWND dialog, INT16 id, bool checked) {
-  SendMessage(GetDlgItem(dialog, id), BM_SETCHECK, checked ? 1 : 0, 0);
-}
 
 void Refresh(HWND dialog) {
   SetWindowText(GetDlgItem(dialog, IDC_AUTODETECT), kAutoDetectText);
@@ -40,8 +40,6 @@ void Refresh(HWND dialog) {
   SetCheck(dialog, IDC_PAL, pal);
   SetCheck(dialog, IDC_NTSC, !pal);
 }
-
-void SendRefresh(HWND dialog) { SendMessage(dialog, WM_DLG_REFRESH, 0, 0); }
 
 void StartDetection(HWND dialog) {
   DriverState.DetectInProgress = 1;

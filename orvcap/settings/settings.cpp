@@ -1,56 +1,23 @@
 #include "settings/settings.h"
 
 #include "driver/driver_state.h"
+#include "settings/setting_table.h"
 #include "settings/settings_key.h"
 #include "win16/registry.h"
 
 namespace {
 
-constexpr char kInputStandardValue[] = "VFW.InputStandard";
-constexpr char kInputConnectorValue[] = "VFW.InputConnector";
-constexpr char kContrastValue[] = "VFW.Contrast";
-constexpr char kBrightnessValue[] = "VFW.Brightness";
-constexpr char kColorValue[] = "VFW.Color";
-constexpr char kAutoDetectValue[] = "VFW.AutoDetect";
-constexpr char kModeIndexValue[] = "VFW.ModeIndex";
-constexpr char kFilterVideoValue[] = "VFW.FilterVideo";
-constexpr char kBobVideoValue[] = "VFW.BobVideo";
-
-constexpr INT16 kDefaultInputStandard = 1;   // NTSC
-constexpr INT16 kDefaultInputConnector = 1;  // Composite
-constexpr BYTE kDefaultContrast = 108;
-constexpr BYTE kDefaultBrightness = 127;
-constexpr BYTE kDefaultColor = 127;
-constexpr INT16 kDefaultAutoDetect = 1;
-constexpr LONG kDefaultModeIndex = 4;
-constexpr INT16 kDefaultFilterVideo = 1;
-constexpr INT16 kDefaultBobVideo = 0;
-
-constexpr DWORD kMaxPictureLevel = 255;  // contrast, brightness and colour are 8-bit
-constexpr DWORD kSwitchLimit = 2;        // a switch is 0 or 1
-constexpr DWORD kModeIndexLimit = 18;    // indexes 1..17 of CaptureModeTable are accepted
 constexpr DWORD kDecimalBase = 10;
 
-// The tests apply to all 32 bits of the value read, so 65537 is not 1.
-INT16 LoadSwitch(const char* name, INT16 fallback) {
+// The value read when it passes the setting's test, else the default. The test applies to all 32
+// bits of the value read, so 65537 is not 1; the caller keeps the setting's width of it.
+DWORD LoadValue(const SettingDefinition& setting) {
   DWORD value = 0;
-  if (ReadSetting(name, &value) == 1 && value < kSwitchLimit) return static_cast<INT16>(value & 0xFFFF);
-  return fallback;
+  if (ReadSetting(setting.ValueName, &value) == 1 && setting.Accepts(value)) return value;
+  return setting.Default;
 }
-
-BYTE LoadLevel(const char* name, BYTE fallback) {
-  DWORD value = 0;
-  if (ReadSetting(name, &value) == 1 && value <= kMaxPictureLevel) return static_cast<BYTE>(value & 0xFF);
-  return fallback;
-}
-
-LONG LoadModeIndex() {
-  DWORD value = 0;
-  if (ReadSetting(kModeIndexValue, &value) == 1 && value != 0 && value < kModeIndexLimit) {
-    return static_cast<LONG>(value);
-  }
-  return kDefaultModeIndex;
-}
+INT16 LoadSwitch(const SettingDefinition& setting) { return static_cast<INT16>(LoadValue(setting) & 0xFFFF); }
+BYTE LoadLevel(const SettingDefinition& setting) { return static_cast<BYTE>(LoadValue(setting) & 0xFF); }
 
 // The settings' widths as they are written: 16-bit settings sign-extended, 8-bit ones
 // zero-extended.
@@ -132,27 +99,27 @@ WORD WriteSetting(const char* name, DWORD value) {
 }
 
 WORD LoadSettings() {
-  DriverState.Source.InputStandard = LoadSwitch(kInputStandardValue, kDefaultInputStandard);
-  DriverState.Source.InputConnector = LoadSwitch(kInputConnectorValue, kDefaultInputConnector);
-  DriverState.Source.Contrast = LoadLevel(kContrastValue, kDefaultContrast);
-  DriverState.Source.Brightness = LoadLevel(kBrightnessValue, kDefaultBrightness);
-  DriverState.Source.Color = LoadLevel(kColorValue, kDefaultColor);
-  DriverState.Source.AutoDetect = LoadSwitch(kAutoDetectValue, kDefaultAutoDetect);
-  DriverState.Format.ModeIndex = LoadModeIndex();
-  DriverState.Format.FilterVideo = LoadSwitch(kFilterVideoValue, kDefaultFilterVideo);
-  DriverState.Format.BobVideo = LoadSwitch(kBobVideoValue, kDefaultBobVideo);
+  DriverState.Source.InputStandard = LoadSwitch(kInputStandardSetting);
+  DriverState.Source.InputConnector = LoadSwitch(kInputConnectorSetting);
+  DriverState.Source.Contrast = LoadLevel(kContrastSetting);
+  DriverState.Source.Brightness = LoadLevel(kBrightnessSetting);
+  DriverState.Source.Color = LoadLevel(kColorSetting);
+  DriverState.Source.AutoDetect = LoadSwitch(kAutoDetectSetting);
+  DriverState.Format.ModeIndex = static_cast<LONG>(LoadValue(kModeIndexSetting));
+  DriverState.Format.FilterVideo = LoadSwitch(kFilterVideoSetting);
+  DriverState.Format.BobVideo = LoadSwitch(kBobVideoSetting);
   return 1;
 }
 
 WORD SaveSettings() {
-  WriteSetting(kInputStandardValue, Widen(DriverState.Source.InputStandard));
-  WriteSetting(kInputConnectorValue, Widen(DriverState.Source.InputConnector));
-  WriteSetting(kContrastValue, Widen(DriverState.Source.Contrast));
-  WriteSetting(kBrightnessValue, Widen(DriverState.Source.Brightness));
-  WriteSetting(kColorValue, Widen(DriverState.Source.Color));
-  WriteSetting(kAutoDetectValue, Widen(DriverState.Source.AutoDetect));
-  WriteSetting(kModeIndexValue, static_cast<DWORD>(DriverState.Format.ModeIndex));
-  WriteSetting(kBobVideoValue, Widen(DriverState.Format.BobVideo));
-  WriteSetting(kFilterVideoValue, Widen(DriverState.Format.FilterVideo));
+  WriteSetting(kInputStandardSetting.ValueName, Widen(DriverState.Source.InputStandard));
+  WriteSetting(kInputConnectorSetting.ValueName, Widen(DriverState.Source.InputConnector));
+  WriteSetting(kContrastSetting.ValueName, Widen(DriverState.Source.Contrast));
+  WriteSetting(kBrightnessSetting.ValueName, Widen(DriverState.Source.Brightness));
+  WriteSetting(kColorSetting.ValueName, Widen(DriverState.Source.Color));
+  WriteSetting(kAutoDetectSetting.ValueName, Widen(DriverState.Source.AutoDetect));
+  WriteSetting(kModeIndexSetting.ValueName, static_cast<DWORD>(DriverState.Format.ModeIndex));
+  WriteSetting(kBobVideoSetting.ValueName, Widen(DriverState.Format.BobVideo));
+  WriteSetting(kFilterVideoSetting.ValueName, Widen(DriverState.Format.FilterVideo));
   return 1;
 }
