@@ -4,14 +4,13 @@
 #include "driver/driver_state.h"
 #include "hw/decoder.h"
 #include "hw/escape.h"
+#include "hw/standard_window.h"
 #include "settings/settings.h"
 #include "win16/gdi.h"
 
 namespace {
 
 constexpr HWND kScreen = 0;
-constexpr LONG kNtscExtInWidth = 320, kNtscExtInHeight = 240;
-constexpr LONG kPalExtInWidth = 370, kPalExtInHeight = 275;
 constexpr WORD kBitCount = 16;
 constexpr WORD kPlanes = 1;
 
@@ -49,11 +48,11 @@ WORD BringUpHardware() {
   LoadSettings();
 
   if (DriverState.Source.InputStandard == kStandardNtsc) {
-    DriverState.ExtInWidth = kNtscExtInWidth;
-    DriverState.ExtInHeight = kNtscExtInHeight;
+    DriverState.ExtInWidth = kNtscWindow.Width;
+    DriverState.ExtInHeight = kNtscWindow.Height;
   } else {
-    DriverState.ExtInWidth = kPalExtInWidth;
-    DriverState.ExtInHeight = kPalExtInHeight;
+    DriverState.ExtInWidth = kPalWindow.Width;
+    DriverState.ExtInHeight = kPalWindow.Height;
   }
   RECT extIn{0, 0, static_cast<INT16>(DriverState.ExtInWidth), static_cast<INT16>(DriverState.ExtInHeight)};
   SetExtInDestRect(&extIn);

@@ -3,6 +3,7 @@
 #include "driver/driver_state.h"
 #include "hw/decoder.h"
 #include "hw/escape.h"
+#include "hw/standard_window.h"
 
 namespace {
 
@@ -14,18 +15,6 @@ constexpr DWORD kRegWindowWidth = 149, kRegWindowHeight = 150, kRegWindowPitch =
 constexpr DWORD kRegFirstLine = 153, kRegEndLine = 154;
 constexpr DWORD kRegClipFirst = 155, kRegClipLast = 156;
 constexpr DWORD kClipFirstValue = 0, kClipLastValue = 0xFFFF;
-
-// The capture window of each standard: command 3's size and the vertical range of a frame.
-struct CaptureWindow {
-  DWORD Width;
-  DWORD Height;
-  DWORD FirstLine;
-  DWORD EndLine;
-};
-constexpr CaptureWindow kPalWindow = {370, 275, 26, 301};
-constexpr CaptureWindow kNtscWindow = {320, 240, 18, 258};
-static_assert(kPalWindow.EndLine - kPalWindow.FirstLine == kPalWindow.Height);
-static_assert(kNtscWindow.EndLine - kNtscWindow.FirstLine == kNtscWindow.Height);
 
 // The register set of EngineSetFilters, in the order it is written. Register 144 takes its value
 // from BobVideo.
@@ -94,7 +83,7 @@ WORD CaptureUnitRelease() {
 }
 
 WORD EngineSetWindow(INT16 standard) {
-  const CaptureWindow& window = standard == kStandardPal ? kPalWindow : kNtscWindow;
+  const StandardWindow& window = standard == kStandardPal ? kPalWindow : kNtscWindow;
   EnginePacket packet;
   PutU32(packet.in, kArgWidth, window.Width);
   PutU32(packet.in, kArgHeight, window.Height);

@@ -4,14 +4,7 @@
 #include "driver/driver_state.h"
 #include "hw/decoder.h"
 #include "hw/engine.h"
-
-namespace {
-
-// The external-in frame of each standard.
-constexpr LONG kPalExtInWidth = 370, kPalExtInHeight = 275;
-constexpr LONG kNtscExtInWidth = 320, kNtscExtInHeight = 240;
-
-}  // namespace
+#include "hw/standard_window.h"
 
 // Every caller has stored the new standard in InputStandard before the call; the steps work from
 // that field, so the argument itself is not read.
@@ -22,11 +15,11 @@ WORD ApplyVideoStandard(INT16 /*standard*/) {
   DecoderSetStandard(source.InputStandard);
   DecoderSetPicture(source.Contrast, source.Brightness, source.Color);
   if (source.InputStandard == kStandardPal) {
-    DriverState.ExtInWidth = kPalExtInWidth;
-    DriverState.ExtInHeight = kPalExtInHeight;
+    DriverState.ExtInWidth = kPalWindow.Width;
+    DriverState.ExtInHeight = kPalWindow.Height;
   } else if (source.InputStandard == kStandardNtsc) {
-    DriverState.ExtInWidth = kNtscExtInWidth;
-    DriverState.ExtInHeight = kNtscExtInHeight;
+    DriverState.ExtInWidth = kNtscWindow.Width;
+    DriverState.ExtInHeight = kNtscWindow.Height;
   }
   RECT frame = {0, 0, static_cast<INT16>(DriverState.ExtInWidth), static_cast<INT16>(DriverState.ExtInHeight)};
   SetExtInDestRect(&frame);
