@@ -160,7 +160,7 @@ Verb DialogVerb() {
           "                       key KEY | wait MILLISECONDS | close | endsession\n"
           "                     CONTROL is an id or the control's text (\"Auto Detect\"); CODE lineup,\n"
           "                     linedown, pageup, pagedown, thumbtrack, thumbposition, ...; KEY enter,\n"
-          "                     esc, tab, shift+tab, space, up, down, alt+LETTER, ...\n"
+          "                     esc, tab, shift+tab, space, up, down, alt+LETTER, alt+f4, ...\n"
           "  --window           let the script drive the real window instead, on the real clock\n"
           "  --screenshot FILE  save the window as a PNG picture when the dialog closes\n" +
               BoardOptionsHelp(),

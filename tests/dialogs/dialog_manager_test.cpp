@@ -155,12 +155,13 @@ TEST_F(DialogManagerTest, TabMovesBetweenTabStopsAndEnterPressesTheDefaultOrFocu
   EXPECT_EQ(seen.back().wParam, IDOK) << "from a check box, Enter presses the default button";
 }
 
-TEST_F(DialogManagerTest, EscapeAndTheCloseBoxSendCancel) {
+TEST_F(DialogManagerTest, EscapeAltF4AndTheCloseBoxSendCancel) {
   struct Case {
     ScriptAction action;
     std::vector<UINT> messages;
   };
   const Case cases[] = {{ScriptAction::Key(win16::VK_ESCAPE), {WM_COMMAND}},
+                        {ScriptAction::Key(win16::VK_F4, false, true), {WM_CLOSE, WM_COMMAND}},
                         {ScriptAction::Close(), {WM_CLOSE, WM_COMMAND}}};
   for (const Case& c : cases) {
     seen.clear();
@@ -169,6 +170,23 @@ TEST_F(DialogManagerTest, EscapeAndTheCloseBoxSendCancel) {
     for (const Message& m : Take()) messages.push_back(m.message);
     EXPECT_EQ(messages, c.messages);
   }
+}
+
+TEST_F(DialogManagerTest, AltSpaceLeavesTheFocusedControlAlone) {
+  std::vector<Message> afterAltSpace;
+  LRESULT checkBefore = -1;
+  auto check = [](HWND dialog) { return SendMessage(Handle(dialog, IDC_AUTODETECT), BM_GETCHECK, 0, 0); };
+  Run(IDD_VIDEO_SOURCE, {ScriptAction::Click("Auto Detect"), ScriptAction::Run([&](HWND dialog) {
+                           Take();
+                           checkBefore = check(dialog);
+                         }),
+                         ScriptAction::Key(win16::VK_SPACE, false, true),
+                         ScriptAction::Run([&](HWND dialog) {
+                           afterAltSpace = Take();
+                           EXPECT_EQ(check(dialog), checkBefore);
+                         }),
+                         ScriptAction::Key(win16::VK_ESCAPE)});
+  EXPECT_TRUE(afterAltSpace.empty()) << afterAltSpace.front();
 }
 
 TEST_F(DialogManagerTest, MnemonicsPressTheirButtons) {

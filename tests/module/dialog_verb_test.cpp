@@ -2,6 +2,8 @@
 // emulated board, the state printed, and the settings the driver saves at the close.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <sstream>
 
 #include "support/temp_dir.h"
@@ -99,6 +101,57 @@ TEST_F(DialogVerbTest, ArgumentsAreChecked) {
   }
   EXPECT_EQ(Run({"dialog", "source", "--script", dir_.File("missing.txt")}), tool::kExitError);
   EXPECT_NE(err_.find("cannot read the script"), std::string::npos) << err_;
+}
+
+// Sets (or, for a null value, removes) environment variables for one scope and puts them back.
+class ScopedEnv {
+ public:
+  using Values = std::vector<std::pair<const char*, const char*>>;
+  explicit ScopedEnv(const Values& values) {
+    for (const auto& [name, value] : values) {
+      const char* old = std::getenv(name);
+      saved_.emplace_back(name, old == nullptr ? std::nullopt : std::optional<std::string>(old));
+      Set(name, value);
+    }
+  }
+  ~ScopedEnv() {
+    for (const auto& [name, value] : saved_) Set(name.c_str(), value ? value->c_str() : nullptr);
+  }
+
+ private:
+  static void Set(const char* name, const char* value) {
+    if (value == nullptr) {
+      unsetenv(name);
+    } else {
+      setenv(name, value, 1);
+    }
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(DialogVerbTest, WithoutADisplayTheWindowedVerbsSaySoInOneLine) {
+  struct Case {
+    ScopedEnv::Values env;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}}, "no display to show windows on"},
+      {{{"DISPLAY", ":97"}, {"WAYLAND_DISPLAY", nullptr}, {"XDG_RUNTIME_DIR", nullptr}}, "the display refuses windows"},
+  };
+  const std::vector<std::string> verbs[] = {{"dialog", "source"}, {"preview", "--frames", "1"}};
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& verb : verbs) {
+      ScopedEnv::Values env = c.env;
+      env.emplace_back("SDL_VIDEODRIVER", nullptr);
+      ScopedEnv scoped(env);
+      EXPECT_EQ(Run(verb), tool::kExitError) << verb[0] << ": " << err_;
+      std::size_t at = err_.rfind("orvcap: ");
+      ASSERT_NE(at, std::string::npos) << err_;
+      std::string last = err_.substr(at);
+      EXPECT_NE(last.find(c.message), std::string::npos) << err_;
+      EXPECT_EQ(last.find('\n'), last.size() - 1) << "one line: " << last;
+    }
+  }
 }
 
 }  // namespace

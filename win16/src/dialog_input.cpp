@@ -196,9 +196,23 @@ void Mnemonic(Window& dialog, char letter) {
   }
 }
 
+void Close(Window& dialog);
+
+// The keys the system menu answers with Alt held: Alt+F4 closes the dialog as its close box does;
+// Alt+Space would open the system menu, which dialogs here do not draw, so it does nothing (and
+// never presses the focused button). True when the key was one of them.
+bool SystemKey(Window& dialog, WORD key) {
+  if (key == VK_F4) {
+    Close(dialog);
+    return true;
+  }
+  return key == VK_SPACE;
+}
+
 void Key(Window& dialog, const InputEvent& event) {
   HWND handle = dialog.handle;
   Window* focus = FindWindow(dialog.focus);
+  if (event.alt && SystemKey(dialog, event.key)) return;
   switch (event.key) {
     case VK_TAB:
       SetFocusControl(dialog, NextTabStop(dialog, dialog.focus, event.shift));

@@ -63,7 +63,7 @@ bool KeyName(const std::string& word, ScriptAction& action) {
       {"enter", VK_RETURN}, {"return", VK_RETURN}, {"esc", VK_ESCAPE},   {"escape", VK_ESCAPE},
       {"tab", VK_TAB},      {"space", VK_SPACE},   {"up", VK_UP},         {"down", VK_DOWN},
       {"left", VK_LEFT},    {"right", VK_RIGHT},   {"pageup", VK_PRIOR},  {"pagedown", VK_NEXT},
-      {"home", VK_HOME},    {"end", VK_END}};
+      {"home", VK_HOME},    {"end", VK_END},       {"f4", VK_F4}};
   std::string w = Lower(word);
   for (;;) {
     if (w.rfind("shift+", 0) == 0) {

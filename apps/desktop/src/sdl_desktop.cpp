@@ -4,6 +4,8 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 
 #include "win16/clock.h"
 #include "win16/user.h"
@@ -70,6 +72,7 @@ std::optional<WORD> VirtualKey(SDL_Keycode key) {
     case SDLK_PAGEDOWN: return win16::VK_NEXT;
     case SDLK_HOME: return win16::VK_HOME;
     case SDLK_END: return win16::VK_END;
+    case SDLK_F4: return win16::VK_F4;
     default: break;
   }
   if (key >= SDLK_a && key <= SDLK_z) return static_cast<WORD>('A' + (key - SDLK_a));
@@ -86,13 +89,41 @@ SDL_HitTestResult HitTest(SDL_Window* window, const SDL_Point* p, void*) {
   return inCaption ? SDL_HITTEST_DRAGGABLE : SDL_HITTEST_NORMAL;
 }
 
+bool HasEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// A display that windows can appear on: an X server or a Wayland compositor, or a video driver
+// the user chose for SDL by name.
+bool HasDisplay() { return HasEnv("DISPLAY") || HasEnv("WAYLAND_DISPLAY") || HasEnv("SDL_VIDEODRIVER"); }
+
+// SDL's stand-ins that draw nowhere a person sees, unless the user asked for one of them.
+bool ShowsWindows(const char* driver) {
+  if (driver == nullptr) return false;
+  std::string_view name(driver);
+  bool invisible = name == "offscreen" || name == "dummy" || name == "evdev";
+  return !invisible || HasEnv("SDL_VIDEODRIVER");
+}
+
 }  // namespace
 
 std::unique_ptr<SdlDesktop> SdlDesktop::Create(std::string& error) {
+  if (!HasDisplay()) {
+    error = "no display to show windows on (DISPLAY and WAYLAND_DISPLAY are not set); "
+            "headless runs go through --script";
+    return nullptr;
+  }
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_PING, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("no desktop to show the dialog on: ") + SDL_GetError();
+    error = std::string("the display refuses windows: ") + SDL_GetError();
+    return nullptr;
+  }
+  if (!ShowsWindows(SDL_GetCurrentVideoDriver())) {
+    error = std::string("the display refuses windows (SDL fell back to its ") + SDL_GetCurrentVideoDriver() +
+            " driver); headless runs go through --script";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   std::unique_ptr<SdlDesktop> d(new SdlDesktop);
