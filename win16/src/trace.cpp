@@ -55,6 +55,25 @@ void StopTrace() {
   CloseLocked(s);
 }
 
+namespace {
+
+// The platform's texts are in the Windows-1252 code page: bytes 0x80 to 0x9F are its own
+// characters (the five it leaves undefined pass as the C1 controls of the same number), and 0xA0
+// up are Latin-1, whose code points are the byte values.
+constexpr std::uint16_t kWindows1252From80[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+constexpr unsigned char kFirstWindows1252Only = 0x80, kFirstLatin1 = 0xA0;
+
+std::uint16_t Windows1252CodePoint(unsigned char byte) {
+  if (byte >= kFirstWindows1252Only && byte < kFirstLatin1) return kWindows1252From80[byte - kFirstWindows1252Only];
+  return byte;
+}
+
+}  // namespace
+
 std::string JsonQuote(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {
@@ -64,7 +83,7 @@ std::string JsonQuote(std::string_view text) {
       out += c;
     } else if (u < 0x20 || u >= 0x7F) {
       char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", u);
+      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(Windows1252CodePoint(u)));
       out += buf;
     } else {
       out += c;
