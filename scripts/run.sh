@@ -3,12 +3,15 @@
 # registry key for the emulated board, and captures a few seconds of video from the board.
 # The file lands in ./capture.avi, or where the first argument says.
 set -euo pipefail
+output=$(realpath -m "${1:-capture.avi}")
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 install_packages "${BUILD_PACKAGES[@]}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)"
-output=${1:-capture.avi}
 ./build/bin/orvcap setup
-./build/bin/orvcap capture -o "$output" --seconds 3 --rate 15
-echo "the capture is in $(realpath "$output")"
+# The driver keeps the source and format options as its settings, so a verb run before (say
+# snapshot --mode 17) would change this capture; naming them all captures the same every time.
+./build/bin/orvcap capture -o "$output" --seconds 3 --rate 15 \
+  --input composite --standard auto --brightness 127 --contrast 108 --color 127 --mode 4
+echo "the capture is in $output"
