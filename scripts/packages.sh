@@ -23,6 +23,7 @@ BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev pkg-config libav
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libx11-dev fonts-liberation2)
 # Outside readers the tests check the output with: ffprobe reads the files the tool writes,
 # identify opens the captured BMP files; Xvfb is the X server the dialogs' real windows open on.
-TEST_PACKAGES=(ffmpeg imagemagick xvfb)
+# dpkg-dev gives the Debian package made by the install test its dependencies (dpkg-shlibdeps).
+TEST_PACKAGES=(ffmpeg imagemagick xvfb dpkg-dev)
 # The baseline the benchmarks measure against in the same run.
 BENCH_PACKAGES=(ffmpeg)

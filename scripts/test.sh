@@ -23,4 +23,6 @@ echo "== the entries stress test under ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVCAP_WERROR=ON -DORVCAP_SANITIZE=thread
 cmake --build build-tsan -j "$jobs" --target test_stress orvcap_drv orvcap32
 TSAN_OPTIONS=halt_on_error=1 ./build-tsan/tests/test_stress
+echo "== the installed tool and the Debian package, without the build folder"
+bash scripts/install_test.sh build
 echo "== all tests passed"

@@ -39,7 +39,7 @@ void PrintHelp(std::ostream& out) {
       << "                   under the XDG config directory)\n"
       << "  --fresh-registry start the registry store afresh when its file cannot be read\n"
       << "  --driver FILE    the driver module to load (default: ORVCAP_DRIVER, or orvcap.drv beside\n"
-      << "                   this program)\n"
+      << "                   this program, or in the module folder of its installed tree)\n"
       << "  --board FILE, --source INPUT=PICTURE[:STANDARD], --fault FAULT\n"
       << "                   the emulated board: see any verb's --help\n"
       << "  --help           this text; VERB --help tells about one verb\n";
@@ -73,7 +73,12 @@ bool WantsHelp(const Context& context) {
 std::string DriverPath(const Context& context) {
   if (!context.global.driver.empty()) return context.global.driver;
   if (const char* env = std::getenv("ORVCAP_DRIVER"); env != nullptr && *env != '\0') return env;
-  return ExecutableDir() + "/orvcap.drv";
+  // Beside the tool in a build, in the module folder of an installed tree.
+  const std::string beside = ExecutableDir() + "/orvcap.drv";
+  const std::string installed =
+      (std::filesystem::path(ExecutableDir()) / ORVCAP_MODULEDIR_FROM_BINDIR / "orvcap.drv").lexically_normal();
+  std::error_code ec;
+  return std::filesystem::exists(beside, ec) || !std::filesystem::exists(installed, ec) ? beside : installed;
 }
 
 int RunTool(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {

@@ -51,7 +51,8 @@ int RunTool(const std::vector<std::string>& argv, std::ostream& out, std::ostrea
 int Fail(Context& context, const std::string& message);        // error line on stderr, exit 1
 int UsageError(Context& context, const std::string& message);  // error line and hint, exit 2
 bool WantsHelp(const Context& context);
-// The driver module to load: --driver, ORVCAP_DRIVER, or orvcap.drv beside the tool.
+// The driver module to load: --driver, ORVCAP_DRIVER, or orvcap.drv beside the tool (a build) or
+// in the module folder of the installed tree the tool belongs to.
 std::string DriverPath(const Context& context);
 
 }  // namespace tool

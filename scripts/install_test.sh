@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The installed tool works without its build: installs the build folder's tree into a temporary
+# prefix, moves the build folder out of the way, and captures with the installed tool; then makes
+# the Debian package and captures with what it installs (with dpkg under CI, which runs as root;
+# unpacked into a folder otherwise). Run by scripts/test.sh after the tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+work=$(mktemp -d)
+moved=""
+cleanup() {
+  if [ -n "$moved" ]; then mv "$moved" "$build"; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Captures 10 frames with the tool at $1 and checks what ffprobe reads of the file.
+capture_with() {
+  local tool=$1 name=$2
+  "$tool" --registry "$work/$name.reg" setup >/dev/null
+  "$tool" --registry "$work/$name.reg" capture -o "$work/$name.avi" --frames 10 --fast >/dev/null
+  local frames
+  frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
+    -of default=nokey=1:noprint_wrappers=1 "$work/$name.avi")
+  if [ "$frames" != 10 ]; then
+    echo "install test: $tool wrote $frames frames, not 10" >&2
+    exit 1
+  fi
+  echo "install test: $tool captured 10 frames"
+}
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/orvcap_*.deb | head -n 1)
+cp "$deb" "$work/"
+moved="$work/build-moved"
+mv "$build" "$moved"
+capture_with "$work/prefix/bin/orvcap" prefix
+
+dpkg-deb -x "$work/$(basename "$deb")" "$work/unpacked"
+capture_with "$work/unpacked/usr/bin/orvcap" unpacked
+if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then
+  dpkg -i "$work/$(basename "$deb")" >/dev/null
+  capture_with /usr/bin/orvcap package
+  dpkg -r orvcap >/dev/null
+fi
+echo "install test: passed"
