@@ -1,6 +1,7 @@
-// The file a verb writes must be none of the files the same run reads or keeps: a video or an
-// image written over the registry store, the driver module, the board file or the trace would
-// destroy it (and the registry store would be saved over the video in turn).
+// The file a verb writes (capture, snapshot, a screenshot) must be none of the files the same run
+// reads or keeps: a video or an image written over the registry store, the driver module, the
+// board file or the trace would destroy it (and the registry store would be saved over the video
+// in turn).
 #pragma once
 
 #include <string>

@@ -217,11 +217,13 @@ TEST_F(CaptureVerbTest, AnOutputThatIsAFileOfTheRunIsRefused) {
       {{"--registry", store, "capture", "-o", store, "--frames", "1", "--fast"}, "the registry store"},
       // The same file by another name, and a file not there yet by its path.
       {{"--registry", store, "capture", "-o", dir.File("./sub/../store.avi"), "--frames", "1"}, "the registry store"},
-      {{"--registry", dir.File("new.avi"), "capture", "-o", dir.File("../" + folder + "/new.avi")}, "the registry store"},
+      {{"--registry", dir.File("new.avi"), "capture", "-o", dir.File("../" + folder + "/new.avi")},
+       "the registry store"},
       {{"--board", dir.File("board.png"), "snapshot", "-o", dir.File("board.png")}, "the board file"},
       {{"--trace", dir.File("trace.bmp"), "snapshot", "-o", dir.File("trace.bmp")}, "the trace file"},
       {{"--driver", dir.File("driver.avi"), "capture", "-o", dir.File("driver.avi")}, "the driver module"},
       {{"--trace", dir.File("shot.png"), "dialog", "source", "--screenshot", dir.File("shot.png")}, "the trace file"},
+      {{"--board", dir.File("board.png"), "preview", "--screenshot", dir.File("board.png")}, "the board file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[1]);

@@ -69,7 +69,8 @@ TEST(Printable, WhatDoesNotPrintIsEscapedAndEverythingElseStays) {
   };
   const Case cases[] = {
       {"source composite=bars:pal # ok", "source composite=bars:pal # ok"},
-      {"caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xa5", "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xa5"},
+      {"caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xa5",
+       "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xa5"},  // well-formed UTF-8 stays
       {"\x1b[31mred\x1b[0m", "\\x1b[31mred\\x1b[0m"},  // a terminal's colour escape
       {"line\nnext\r\t", "line\\x0anext\\x0d\\x09"},
       {std::string("nul\0here", 8), "nul\\x00here"},

@@ -216,7 +216,8 @@ TEST_F(WritersTest, AContainerThatRefusesTheStreamSaysSoInOneLineAndLeavesNoFile
     SCOPED_TRACE(c.name);
     std::string error;
     std::unique_ptr<writers::VideoWriter> writer;
-    std::string logged = Stderr([&] { writer = writers::VideoWriter::Open(File(c.name), {kWidth, kHeight, 40000}, error); });
+    std::string logged =
+        Stderr([&] { writer = writers::VideoWriter::Open(File(c.name), {kWidth, kHeight, 40000}, error); });
     EXPECT_FALSE(writer);
     EXPECT_EQ(logged, "");  // the library's own log stays off the terminal
     EXPECT_EQ(error.rfind("cannot write " + File(c.name) + ": ", 0), 0u) << error;
