@@ -62,26 +62,6 @@ bool EndsWith(const std::string& s, const char* suffix) {
   return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, suffix) == 0;
 }
 
-}  // namespace
-
-std::size_t DibStride(int width) { return (static_cast<std::size_t>(width) * kBytesPerPixel + 3) / 4 * 4; }
-
-struct VideoWriter::State {
-  AVFormatContext* context = nullptr;
-  AVStream* stream = nullptr;
-  AVRational period{1, 1};  // one frame, the unit of the packets' times
-  bool headerWritten = false;
-  bool closed = false;
-  ~State() {
-    if (context != nullptr) {
-      if (!(context->oformat->flags & AVFMT_NOFILE) && context->pb != nullptr) avio_closep(&context->pb);
-      avformat_free_context(context);
-    }
-  }
-};
-
-namespace {
-
 // An output context for `path` with one rawvideo RGB555 stream of `format`; the file is not
 // opened. Null with the reason in `error`.
 AVFormatContext* NewContext(const std::string& path, const AVOutputFormat* container, const VideoFormat& format,
@@ -147,6 +127,22 @@ bool ContainerTakes(const std::string& path, const AVOutputFormat* container, co
 }
 
 }  // namespace
+
+std::size_t DibStride(int width) { return (static_cast<std::size_t>(width) * kBytesPerPixel + 3) / 4 * 4; }
+
+struct VideoWriter::State {
+  AVFormatContext* context = nullptr;
+  AVStream* stream = nullptr;
+  AVRational period{1, 1};  // one frame, the unit of the packets' times
+  bool headerWritten = false;
+  bool closed = false;
+  ~State() {
+    if (context != nullptr) {
+      if (!(context->oformat->flags & AVFMT_NOFILE) && context->pb != nullptr) avio_closep(&context->pb);
+      avformat_free_context(context);
+    }
+  }
+};
 
 std::unique_ptr<VideoWriter> VideoWriter::Open(const std::string& path, const VideoFormat& format, std::string& error) {
   if (format.width <= 0 || format.height == 0 || format.microSecPerFrame == 0) {
