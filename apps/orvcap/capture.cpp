@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "capture_session.h"
+#include "output_guard.h"
 #include "tool.h"
 #include "win16/clock.h"
 #include "win16/frame_events.h"
@@ -133,6 +134,7 @@ int RunCapture(Context& context) {
   bool secondsGiven = false;
   double seconds = kDefaultSeconds;
   if (int status = ParseRequest(context, rest, request, secondsGiven, seconds); status >= 0) return status;
+  if (int status = RefuseOutputOfTheRun(context, request.output); status != kExitOk) return status;
   if (request.frames == 0) request.frames = std::max<std::uint64_t>(1, std::llround(seconds * request.rate));
   auto period = static_cast<DWORD>(std::llround(1e6 / request.rate));
 

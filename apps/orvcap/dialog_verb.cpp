@@ -1,22 +1,25 @@
 // orvcap dialog source|format: the driver's Video Source or Video Format dialog, on the desktop
 // in a real window, or headless from a script of what a person does.
-#include <fstream>
 #include <memory>
 #include <ostream>
-#include <sstream>
 
 #include "board_setup.h"
 #include "desktop_installed.h"
 #include "desktop/sdl_desktop.h"
+#include "output_guard.h"
 #include "platform_setup.h"
 #include "tool.h"
 #include "vfw/capture.h"
+#include "win16/bounded_file.h"
 #include "win16/clock.h"
 #include "win16/desktop.h"
 #include "win16/headless.h"
 
 namespace tool {
 namespace {
+
+// A script is what a person does in one dialog, an action a line: a megabyte is far beyond any.
+constexpr win16::FileKind kScriptFile{"the script", 1 << 20};
 
 struct DialogOptions {
   DWORD channel = VIDEO_EXTERNALIN;
@@ -61,14 +64,9 @@ bool ParseOptions(Context& context, DialogOptions& options, std::string& error) 
 }
 
 bool ReadScript(const std::string& path, std::vector<win16::ScriptAction>& actions, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read the script " + path;
-    return false;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  if (!win16::ParseDialogScript(text.str(), actions, error)) {
+  std::string text;
+  if (!win16::ReadBoundedFile(path, kScriptFile, text, error)) return false;
+  if (!win16::ParseDialogScript(text, actions, error)) {
     error = path + ": " + error;
     return false;
   }
@@ -79,6 +77,9 @@ int RunDialog(Context& context) {
   DialogOptions options;
   std::string error;
   if (!ParseOptions(context, options, error)) return UsageError(context, error);
+  if (!options.screenshot.empty()) {
+    if (int status = RefuseOutputOfTheRun(context, options.screenshot); status != kExitOk) return status;
+  }
   std::vector<win16::ScriptAction> actions;
   if (!options.script.empty() && !ReadScript(options.script, actions, error)) return Fail(context, error);
   bool headless = !options.script.empty() && !options.window;

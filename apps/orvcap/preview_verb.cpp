@@ -9,6 +9,7 @@
 #include "desktop/preview_window.h"
 #include "desktop/sdl_desktop.h"
 #include "desktop_installed.h"
+#include "output_guard.h"
 #include "platform_setup.h"
 #include "tool.h"
 #include "vfw/capture.h"
@@ -85,6 +86,9 @@ int RunPreview(Context& context) {
   PreviewOptions options;
   std::string error;
   if (!ParseOptions(context, options, error)) return UsageError(context, error);
+  if (!options.screenshot.empty()) {
+    if (int status = RefuseOutputOfTheRun(context, options.screenshot); status != kExitOk) return status;
+  }
   if (!UseRegistry(context, error)) return Fail(context, error);
   BoardSession board;
   if (!board.Start(context, error)) return Fail(context, error);

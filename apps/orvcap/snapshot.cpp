@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "capture_session.h"
+#include "output_guard.h"
 #include "tool.h"
 #include "writers/image_writer.h"
 
@@ -26,6 +27,7 @@ int RunSnapshot(Context& context) {
   if (writers::ImageKindOf(output) == writers::ImageKind::Unknown) {
     return UsageError(context, "snapshot writes .bmp or .png files, not " + output);
   }
+  if (int status = RefuseOutputOfTheRun(context, output); status != kExitOk) return status;
 
   CaptureSession session;
   if (!session.Start(context, options, error)) return Fail(context, error);

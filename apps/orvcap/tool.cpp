@@ -7,6 +7,7 @@
 #include <map>
 #include <ostream>
 
+#include "win16/printable.h"
 #include "win16/trace.h"
 
 namespace tool {
@@ -54,12 +55,12 @@ std::string ExecutableDir() {
 }  // namespace
 
 int Fail(Context& context, const std::string& message) {
-  context.err << kProgram << ": " << message << "\n";
+  context.err << kProgram << ": " << win16::Printable(message) << "\n";
   return kExitError;
 }
 
 int UsageError(Context& context, const std::string& message) {
-  context.err << kProgram << ": " << message << " (try --help)\n";
+  context.err << kProgram << ": " << win16::Printable(message) << " (try --help)\n";
   return kExitUsage;
 }
 
@@ -81,8 +82,10 @@ std::string DriverPath(const Context& context) {
   return std::filesystem::exists(beside, ec) || !std::filesystem::exists(installed, ec) ? beside : installed;
 }
 
-int RunTool(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
-  Context context{GlobalOptions{}, {}, out, err};
+namespace {
+
+int ParseAndRun(Context& context, const std::vector<std::string>& argv) {
+  std::ostream& out = context.out;
   if (const char* env = std::getenv("ORVCAP_REGISTRY"); env != nullptr) context.global.registry = env;
   std::size_t i = 0;
   for (; i < argv.size(); ++i) {
@@ -116,7 +119,7 @@ int RunTool(const std::vector<std::string>& argv, std::ostream& out, std::ostrea
     }
   }
   if (i == argv.size()) {
-    PrintHelp(err);
+    PrintHelp(context.err);
     return kExitUsage;
   }
   auto it = verbs().find(argv[i]);
@@ -127,12 +130,32 @@ int RunTool(const std::vector<std::string>& argv, std::ostream& out, std::ostrea
     out << "usage: " << kProgram << " " << verb.name << " " << verb.usage;
     return kExitOk;
   }
-  if (!context.global.trace.empty() && !win16::StartTraceFile(context.global.trace)) {
-    return Fail(context, "cannot write the trace file " + context.global.trace);
+  std::string error;
+  if (!context.global.trace.empty() && !win16::StartTraceFile(context.global.trace, error)) {
+    return Fail(context, error);
   }
   int status = verb.run(context);
-  win16::StopTrace();
+  // A trace that lost lines is a failed run, though the verb itself succeeded.
+  if (!win16::StopTrace(&error)) {
+    Fail(context, error);
+    if (status == kExitOk) status = kExitError;
+  }
   return status;
+}
+
+}  // namespace
+
+int RunTool(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
+  Context context{GlobalOptions{}, {}, out, err};
+  try {
+    return ParseAndRun(context, argv);
+  } catch (const std::exception& e) {
+    win16::StopTrace();
+    return Fail(context, std::string("unexpected failure: ") + e.what());
+  } catch (...) {
+    win16::StopTrace();
+    return Fail(context, "unexpected failure");
+  }
 }
 
 }  // namespace tool

@@ -1,12 +1,17 @@
 #include "board/board_config.h"
 
 #include <charconv>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "win16/bounded_file.h"
+#include "win16/printable.h"
+
 namespace board {
 namespace {
+
+// A board file is a few lines of words: four megabytes is far beyond any.
+constexpr win16::FileKind kBoardFile{"the board file", 4 << 20};
 
 std::vector<std::string_view> Split(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
@@ -36,7 +41,8 @@ bool ParseInput(std::string_view text, Input& input) {
   return false;
 }
 
-std::string Quote(std::string_view text) { return "'" + std::string(text) + "'"; }
+// The user's text in a message, with what does not print escaped.
+std::string Quote(std::string_view text) { return "'" + win16::Printable(text) + "'"; }
 
 bool ParseSource(std::string_view value, BoardConfig& config, std::string& error) {
   auto fail = [&](const std::string& why) {
@@ -189,7 +195,7 @@ bool ApplyBoardText(std::string_view text, std::string_view origin, BoardConfig&
     std::string why;
     if (value.empty() || !ApplyBoardWord(kind, value, config, why)) {
       if (why.empty()) why = "expected 'source VALUE' or 'fault VALUE', not " + Quote(line);
-      error = std::string(origin) + ":" + std::to_string(number) + ": " + why;
+      error = win16::Printable(origin) + ":" + std::to_string(number) + ": " + why;
       return false;
     }
   }
@@ -197,14 +203,9 @@ bool ApplyBoardText(std::string_view text, std::string_view origin, BoardConfig&
 }
 
 bool LoadBoardFile(const std::string& path, BoardConfig& config, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read the board file " + path;
-    return false;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  return ApplyBoardText(text.str(), path, config, error);
+  std::string text;
+  if (!win16::ReadBoundedFile(path, kBoardFile, text, error)) return false;
+  return ApplyBoardText(text, path, config, error);
 }
 
 std::string FaultWord(const EscapeFault& f) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,10 +12,12 @@
 
 #include "board/test_pattern.h"
 #include "support/shell.h"
+#include "support/temp_dir.h"
 #include "tool.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using orvcap_test::HaveProgram;
 using orvcap_test::Shell;
 
@@ -196,6 +199,42 @@ TEST_F(CaptureVerbTest, BadOptionsAreUsageErrors) {
     EXPECT_EQ(Tool(c.args), tool::kExitUsage) << c.message;
     EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
   }
+}
+
+TEST_F(CaptureVerbTest, AnOutputThatIsAFileOfTheRunIsRefused) {
+  testing_support::TempDir dir;
+  const std::string registryText = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kept]\n\"Value\"=\"1\"\n";
+  const std::string store = dir.File("store.avi");
+  testing_support::WriteFile(store, registryText);
+  testing_support::WriteFile(dir.File("board.png"), "source composite=bars\n");
+  fs::create_directories(dir.File("sub"));
+  const std::string folder = dir.Path().filename().string();
+  struct Case {
+    std::vector<std::string> args;
+    const char* what;
+  };
+  const Case cases[] = {
+      {{"--registry", store, "capture", "-o", store, "--frames", "1", "--fast"}, "the registry store"},
+      // The same file by another name, and a file not there yet by its path.
+      {{"--registry", store, "capture", "-o", dir.File("./sub/../store.avi"), "--frames", "1"}, "the registry store"},
+      {{"--registry", dir.File("new.avi"), "capture", "-o", dir.File("../" + folder + "/new.avi")},
+       "the registry store"},
+      {{"--board", dir.File("board.png"), "snapshot", "-o", dir.File("board.png")}, "the board file"},
+      {{"--trace", dir.File("trace.bmp"), "snapshot", "-o", dir.File("trace.bmp")}, "the trace file"},
+      {{"--driver", dir.File("driver.avi"), "capture", "-o", dir.File("driver.avi")}, "the driver module"},
+      {{"--trace", dir.File("shot.png"), "dialog", "source", "--screenshot", dir.File("shot.png")}, "the trace file"},
+      {{"--board", dir.File("board.png"), "preview", "--screenshot", dir.File("board.png")}, "the board file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    EXPECT_EQ(Tool(c.args), tool::kExitUsage);
+    EXPECT_NE(err_.find(std::string("is ") + c.what + " of this run"), std::string::npos) << err_;
+    EXPECT_EQ(testing_support::ReadFile(store), registryText);
+  }
+  EXPECT_FALSE(fs::exists(dir.File("new.avi")));
+  // A device is no file of the run, and may take both.
+  EXPECT_EQ(Tool({"--trace", "/dev/null", "capture", "-o", "/dev/null", "--frames", "1", "--fast"}), tool::kExitOk)
+      << err_;
 }
 
 TEST_F(CaptureVerbTest, BoardFaultsReachTheUserAsClearErrors) {

@@ -155,4 +155,17 @@ TEST(Tool, TraceFileParsesLineByLine) {
   std::remove(path.c_str());
 }
 
+TEST(Tool, ATraceThatCannotBeWrittenFailsTheRun) {
+  int status = -1;
+  std::string err;
+  std::string out = RunTool({"--trace", "/dev/full", "--driver", kModule, "info"}, status, &err);
+  EXPECT_NE(out.find("module:      ORVCAP"), std::string::npos) << out;  // the verb itself ran
+  EXPECT_EQ(status, tool::kExitError);
+  EXPECT_EQ(err, "orvcap: cannot write the trace file /dev/full: No space left on device\n");
+  // A verb that fails keeps its own status.
+  RunTool({"--trace", "/dev/full", "--driver", "/nonexistent.drv", "info"}, status, &err);
+  EXPECT_EQ(status, tool::kExitError);
+  EXPECT_NE(err.find("cannot read /nonexistent.drv"), std::string::npos) << err;
+}
+
 }  // namespace

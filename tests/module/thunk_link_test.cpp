@@ -1,5 +1,6 @@
 // The loaded module and its companion: the link made at load, and a load refused without it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -37,14 +38,19 @@ TEST(ThunkLink, AModuleWithoutAMatchingCompanionBesideItDoesNotLoad) {
   struct Case {
     const char* name;
     const char* companion;  // copied beside the module, or none
+    bool fifo = false;      // a FIFO in the companion's place, which the dynamic loader would wait on
   };
   const std::string other = std::string(ORVCAP_TEST_MODULES_DIR) + "/other-script/orvcap32.dll";
-  for (Case c : {Case{"no companion", nullptr}, Case{"companion of another script", other.c_str()}}) {
+  for (Case c : {Case{"no companion", nullptr}, Case{"companion of another script", other.c_str()},
+                 Case{"a FIFO for a companion", nullptr, true}}) {
     SCOPED_TRACE(c.name);
     fs::remove_all(base);
     fs::create_directories(base);
     fs::copy_file(kBin + "/orvcap.drv", base / "orvcap.drv");
     if (c.companion != nullptr) fs::copy_file(c.companion, base / "orvcap32.dll");
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo((base / "orvcap32.dll").c_str(), 0600), 0);
+    }
     std::string error;
     auto module = win16::LoadedModule::Load((base / "orvcap.drv").string(), error);
     EXPECT_FALSE(module);
@@ -52,7 +58,8 @@ TEST(ThunkLink, AModuleWithoutAMatchingCompanionBesideItDoesNotLoad) {
     EXPECT_EQ(win16::ThunkLinkCount(), 0u);
     EXPECT_EQ(win16::FindModuleFile("orvcap.drv"), "");
   }
-  fs::copy_file(kBin + "/orvcap32.dll", base / "orvcap32.dll", fs::copy_options::overwrite_existing);
+  fs::remove(base / "orvcap32.dll");
+  fs::copy_file(kBin + "/orvcap32.dll", base / "orvcap32.dll");
   std::string error;
   EXPECT_TRUE(win16::LoadedModule::Load((base / "orvcap.drv").string(), error)) << error;
   fs::remove_all(base);

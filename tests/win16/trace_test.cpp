@@ -45,9 +45,10 @@ TEST(Trace, TextIsReadAsWindows1252) {
 
 TEST(Trace, FileHoldsOneObjectPerLine) {
   std::string path = ::testing::TempDir() + "/trace_test.jsonl";
-  ASSERT_TRUE(win16::StartTraceFile(path));
+  std::string error;
+  ASSERT_TRUE(win16::StartTraceFile(path, error)) << error;
   for (int i = 0; i < 3; ++i) win16::TraceLine("Call").Arg("i", i).Result(i);
-  win16::StopTrace();
+  EXPECT_TRUE(win16::StopTrace(&error)) << error;
   std::ifstream in(path);
   std::string line;
   int n = 0;
@@ -58,7 +59,24 @@ TEST(Trace, FileHoldsOneObjectPerLine) {
   }
   EXPECT_EQ(n, 3);
   std::remove(path.c_str());
-  EXPECT_FALSE(win16::StartTraceFile("/nonexistent-dir/trace.jsonl"));
+  EXPECT_FALSE(win16::StartTraceFile("/nonexistent-dir/trace.jsonl", error));
+  EXPECT_EQ(error, "cannot write the trace file /nonexistent-dir/trace.jsonl: No such file or directory");
+}
+
+TEST(Trace, AFileThatRefusesALineEndsTheTraceAndStopSaysWhy) {
+  std::string error;
+  ASSERT_TRUE(win16::StartTraceFile("/dev/full", error)) << error;  // every write fails: no space
+  win16::TraceLine("Call").Arg("i", 1).Result(0);
+  EXPECT_FALSE(win16::TraceEnabled());  // nothing more is built for a file that takes nothing
+  win16::TraceLine("Call").Arg("i", 2).Result(0);
+  EXPECT_FALSE(win16::StopTrace(&error));
+  EXPECT_EQ(error, "cannot write the trace file /dev/full: No space left on device");
+  // The failure belongs to that trace: the next one starts clean.
+  std::string path = ::testing::TempDir() + "/trace_after_full.jsonl";
+  ASSERT_TRUE(win16::StartTraceFile(path, error)) << error;
+  win16::TraceLine("Call").Result(0);
+  EXPECT_TRUE(win16::StopTrace(&error)) << error;
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
 // The file writers, read back by real outside readers: ffprobe and ffmpeg for video files and
 // for the single-frame images.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/shell.h"
+#include "support/temp_dir.h"
 #include "writers/image_writer.h"
 #include "writers/video_writer.h"
 
@@ -51,8 +57,58 @@ class WritersTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
   std::string File(const std::string& name) { return (dir_ / name).string(); }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   fs::path dir_;
 };
+
+// What the calling thread writes to stderr while `run` runs.
+template <class Fn>
+std::string Stderr(Fn run) {
+  std::fflush(stderr);
+  std::FILE* capture = std::tmpfile();
+  int saved = ::dup(STDERR_FILENO);
+  ::dup2(::fileno(capture), STDERR_FILENO);
+  run();
+  std::fflush(stderr);
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  std::rewind(capture);
+  std::string text;
+  for (int c; (c = std::fgetc(capture)) != EOF;) text += static_cast<char>(c);
+  std::fclose(capture);
+  return text;
+}
+
+// WriteImage in a child process whose files may grow to `limit` bytes only, as on a full disk:
+// the child's error, or "" when it succeeded.
+std::string WriteImageWithin(rlim_t limit, const std::string& path) {
+  int pipe[2];
+  if (::pipe(pipe) != 0) return "no pipe";
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe[0]);
+    ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+    rlimit rl{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &rl);
+    std::string error;
+    if (writers::WriteImage(path, kWidth, kHeight, Pattern(0), error)) error.clear();
+    if (::write(pipe[1], error.data(), error.size()) < 0) ::_exit(2);
+    ::_exit(0);
+  }
+  ::close(pipe[1]);
+  std::string error;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) error.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipe[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? error : "the child failed";
+}
 
 void ExpectRightWayUp(const std::vector<std::uint8_t>& rgb) {
   ASSERT_EQ(rgb.size(), std::size_t{3} * kWidth * kHeight);
@@ -115,6 +171,61 @@ TEST_F(WritersTest, SingleFramesAsBmpAndPngReadBackUpright) {
   EXPECT_FALSE(writers::WriteImage(File("frame.jpg"), kWidth, kHeight, Pattern(0), error));
   EXPECT_NE(error.find(".bmp"), std::string::npos);
   EXPECT_FALSE(writers::WriteImage(File("frame.png"), kWidth, kHeight, std::vector<std::uint8_t>(100), error));
+}
+
+TEST_F(WritersTest, AnImageThatCannotBeWrittenWholeLeavesNothingAndSaysWhy) {
+  constexpr rlim_t kRoomForAHeader = 64;  // below either image of a 176 x 144 frame
+  testing_support::WriteFile(File("old.bmp"), "the picture before");
+  for (const char* name : {"new.bmp", "new.png", "old.bmp"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(WriteImageWithin(kRoomForAHeader, File(name)), "cannot write " + File(name) + ": File too large");
+    EXPECT_EQ(Names(), std::vector<std::string>{"old.bmp"});  // no part of a file, no temporary
+    EXPECT_EQ(testing_support::ReadFile(File("old.bmp")), "the picture before");
+  }
+  EXPECT_EQ(WriteImageWithin(RLIM_INFINITY, File("old.bmp")), "");
+  EXPECT_EQ(Shell("ffprobe -v error -show_entries stream=width -of csv=p=0 '" + File("old.bmp") + "'"), "176\n");
+
+  // Through a link the file it names is written, and the link stays.
+  fs::create_symlink(File("old.bmp"), File("link.bmp"));
+  std::string error;
+  ASSERT_TRUE(writers::WriteImage(File("link.bmp"), kWidth, kHeight, Pattern(1), error)) << error;
+  EXPECT_TRUE(fs::is_symlink(File("link.bmp")));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"link.bmp", "old.bmp"}));
+  // A device is written in place, and its failure is told.
+  fs::create_symlink("/dev/full", File("full.png"));
+  EXPECT_FALSE(writers::WriteImage(File("full.png"), kWidth, kHeight, Pattern(0), error));
+  EXPECT_EQ(error, "cannot write " + File("full.png") + ": No space left on device");
+  EXPECT_FALSE(writers::WriteImage(File("missing/x.png"), kWidth, kHeight, Pattern(0), error));
+  EXPECT_EQ(error, "cannot write " + File("missing/x.png") + ": No such file or directory");
+}
+
+TEST_F(WritersTest, AContainerThatRefusesTheStreamSaysSoInOneLineAndLeavesNoFile) {
+  testing_support::WriteFile(File("old.mkv"), "the video before");
+  struct Case {
+    const char* name;
+    const char* reason;  // what the message must tell
+  };
+  const Case cases[] = {
+      {"x.mp4", "Could not find tag for codec rawvideo"},
+      {"x.mkv", "Raw RGB is not supported Natively in Matroska"},
+      {"old.mkv", "Raw RGB is not supported Natively in Matroska"},
+      {"x.png", "not a video file"},  // a picture sequence, a file a frame
+      {"x.jpg", "not a video file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    std::unique_ptr<writers::VideoWriter> writer;
+    std::string logged =
+        Stderr([&] { writer = writers::VideoWriter::Open(File(c.name), {kWidth, kHeight, 40000}, error); });
+    EXPECT_FALSE(writer);
+    EXPECT_EQ(logged, "");  // the library's own log stays off the terminal
+    EXPECT_EQ(error.rfind("cannot write " + File(c.name) + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    EXPECT_EQ(Names(), std::vector<std::string>{"old.mkv"});
+    EXPECT_EQ(testing_support::ReadFile(File("old.mkv")), "the video before");
+  }
 }
 
 }  // namespace

@@ -1,10 +1,7 @@
 #include "win16/loader.h"
 
 #include <dlfcn.h>
-#include <elf.h>
 #include <link.h>
-
-#include <fstream>
 
 #include "win16/entry_lock.h"
 #include "win16/far_proc.h"
@@ -18,13 +15,11 @@ using StartupFn = HINSTANCE (*)();
 
 // The module's start-up code is its ELF entry point, as a 16-bit module's is the entry of its
 // header: not an export, found from the file header and the load address.
-StartupFn FindStartup(void* handle, const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  Elf64_Ehdr eh{};
-  if (!in.read(reinterpret_cast<char*>(&eh), sizeof eh) || eh.e_entry == 0) return nullptr;
+StartupFn FindStartup(void* handle, std::uint64_t entry) {
+  if (entry == 0) return nullptr;
   link_map* map = nullptr;
   if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return nullptr;
-  return reinterpret_cast<StartupFn>(map->l_addr + eh.e_entry);
+  return reinterpret_cast<StartupFn>(map->l_addr + entry);
 }
 
 }  // namespace
@@ -43,7 +38,7 @@ std::unique_ptr<LoadedModule> LoadedModule::Load(const std::string& path, std::s
   module->driverProc_ = reinterpret_cast<DriverProcFn>(module->Export("DRIVERPROC"));
   module->dllEntryPoint_ = reinterpret_cast<DllEntryPointFn>(module->Export("DLLENTRYPOINT"));
   module->wep_ = reinterpret_cast<WepFn>(module->Export("WEP"));
-  StartupFn startup = FindStartup(module->handle_, path);
+  StartupFn startup = FindStartup(module->handle_, module->info_.entry);
   if (module->driverProc_ == nullptr || module->dllEntryPoint_ == nullptr || module->wep_ == nullptr ||
       startup == nullptr) {
     error = path + " is not a driver module (DRIVERPROC, DLLENTRYPOINT, WEP or the entry point missing)";

@@ -2,9 +2,9 @@
 // resource section, and the defined names of the dynamic symbol table.
 #include <elf.h>
 
+#include <charconv>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <limits>
 #include <sstream>
 
 #include "win16/loader.h"
@@ -14,13 +14,6 @@ namespace {
 
 constexpr const char* kInfoSection = ".orvcap_modinfo";
 constexpr const char* kResourceSection = ".orvcap_rsrc";
-
-bool ReadFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
 
 template <class T>
 bool At(const std::string& bytes, std::uint64_t offset, T& out) {
@@ -43,7 +36,19 @@ std::string CString(std::string_view table, std::uint64_t offset) {
   return std::string(rest.substr(0, rest.find('\0')));
 }
 
-void ParseInfo(std::string_view text, ModuleInfo& info) {
+// The heap size is a WORD.
+bool ParseHeapSize(std::string_view text, unsigned& heapSize) {
+  unsigned value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size() || value > std::numeric_limits<std::uint16_t>::max()) {
+    return false;
+  }
+  heapSize = value;
+  return true;
+}
+
+// False when a line holds what is not a value of its kind.
+bool ParseInfo(std::string_view text, ModuleInfo& info) {
   std::istringstream lines{std::string(text.substr(0, text.find('\0')))};
   std::string line;
   bool inExports = false;
@@ -58,11 +63,12 @@ void ParseInfo(std::string_view text, ModuleInfo& info) {
     } else if (line.rfind("description=", 0) == 0) {
       info.description = line.substr(12);
     } else if (line.rfind("heapsize=", 0) == 0) {
-      info.heapSize = static_cast<unsigned>(std::stoul(line.substr(9)));
+      if (!ParseHeapSize(std::string_view(line).substr(9), info.heapSize)) return false;
     } else if (line == "exports=") {
       inExports = true;
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -70,16 +76,14 @@ void ParseInfo(std::string_view text, ModuleInfo& info) {
 bool ReadModuleInfo(const std::string& path, ModuleInfo& info, std::string& error) {
   info = ModuleInfo{};
   std::string bytes;
-  if (!ReadFile(path, bytes)) {
-    error = "cannot read " + path;
-    return false;
-  }
+  if (!ReadBoundedFile(path, kModuleFile, bytes, error)) return false;
   Elf64_Ehdr eh{};
   if (!At(bytes, 0, eh) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64 ||
       eh.e_shentsize != sizeof(Elf64_Shdr)) {
     error = path + " is not a module file";
     return false;
   }
+  info.entry = eh.e_entry;
   std::vector<Elf64_Shdr> sections(eh.e_shnum);
   for (unsigned i = 0; i < eh.e_shnum; ++i) {
     if (!At(bytes, eh.e_shoff + std::uint64_t{i} * sizeof(Elf64_Shdr), sections[i])) {
@@ -96,7 +100,10 @@ bool ReadModuleInfo(const std::string& path, ModuleInfo& info, std::string& erro
   for (const Elf64_Shdr& s : sections) {
     std::string_view content;
     if (CString(names, s.sh_name) == kInfoSection && Slice(bytes, s, content)) {
-      ParseInfo(content, info);
+      if (!ParseInfo(content, info)) {
+        error = path + ": damaged module information (the heap size is not a number up to 65535)";
+        return false;
+      }
       haveInfo = true;
     }
     if (CString(names, s.sh_name) == kResourceSection && Slice(bytes, s, content)) {

@@ -86,6 +86,11 @@ BOOL Attach(ThunkData16& data16, FARPTR thunkData16, const std::string& dll16, c
     return 0;
   }
   std::string path = CompanionPath(modulePath, dll32);
+  // The dynamic loader would wait on a FIFO for ever and read a device without end.
+  if (std::string refusal; !CheckBoundedFile(path, kModuleFile, refusal)) {
+    why = "cannot load the companion: " + refusal;
+    return 0;
+  }
   void* companion = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (companion == nullptr) {
     const char* error = dlerror();

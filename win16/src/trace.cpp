@@ -1,7 +1,9 @@
 #include "win16/trace.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "win16/clock.h"
@@ -13,6 +15,8 @@ struct TraceState {
   std::mutex mutex;
   std::atomic<bool> on{false};
   std::FILE* file = nullptr;
+  std::string path;
+  std::string writeError;  // the first failure to write the file, which ends the tracing
   std::function<void(const std::string&)> sink;
 };
 
@@ -21,24 +25,48 @@ TraceState& state() {
   return s;
 }
 
-void CloseLocked(TraceState& s) {
+// The failure of the last call, in errno.
+std::string WriteFailure(const std::string& path) {
+  const int failure = errno;
+  return "cannot write the trace file " + path + ": " + std::strerror(failure);
+}
+
+// Closes the trace; gives what went wrong writing its file, or nothing.
+std::string CloseLocked(TraceState& s) {
   s.on = false;
-  if (s.file != nullptr) std::fclose(s.file);
+  if (s.file != nullptr && std::fclose(s.file) != 0 && s.writeError.empty()) s.writeError = WriteFailure(s.path);
+  std::string error = std::move(s.writeError);
   s.file = nullptr;
+  s.path.clear();
+  s.writeError.clear();
   s.sink = nullptr;
+  return error;
+}
+
+void WriteLocked(TraceState& s, const std::string& line) {
+  if (!s.writeError.empty()) return;
+  if (std::fputs(line.c_str(), s.file) < 0 || std::fputc('\n', s.file) == EOF || std::fflush(s.file) != 0) {
+    s.writeError = WriteFailure(s.path);
+    s.on = false;
+  }
 }
 
 }  // namespace
 
 bool TraceEnabled() { return state().on.load(std::memory_order_relaxed); }
 
-bool StartTraceFile(const std::string& path) {
+bool StartTraceFile(const std::string& path, std::string& error) {
   TraceState& s = state();
   std::lock_guard lock(s.mutex);
   CloseLocked(s);
   s.file = std::fopen(path.c_str(), "w");
-  s.on = s.file != nullptr;
-  return s.on;
+  if (s.file == nullptr) {
+    error = WriteFailure(path);
+    return false;
+  }
+  s.path = path;
+  s.on = true;
+  return true;
 }
 
 void StartTraceSink(std::function<void(const std::string&)> sink) {
@@ -49,10 +77,13 @@ void StartTraceSink(std::function<void(const std::string&)> sink) {
   s.on = true;
 }
 
-void StopTrace() {
+bool StopTrace(std::string* error) {
   TraceState& s = state();
   std::lock_guard lock(s.mutex);
-  CloseLocked(s);
+  std::string failure = CloseLocked(s);
+  if (failure.empty()) return true;
+  if (error != nullptr) *error = failure;
+  return false;
 }
 
 namespace {
@@ -162,9 +193,7 @@ void TraceLine::Finish() {
   TraceState& s = state();
   std::lock_guard lock(s.mutex);
   if (s.file != nullptr) {
-    std::fputs(text_.c_str(), s.file);
-    std::fputc('\n', s.file);
-    std::fflush(s.file);
+    WriteLocked(s, text_);
   } else if (s.sink) {
     s.sink(text_);
   }

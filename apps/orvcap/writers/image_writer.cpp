@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "writers/video_writer.h"
+#include "writers/whole_file.h"
 
 namespace writers {
 namespace {
@@ -21,16 +21,6 @@ void PutLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
 }
 void PutBe(std::vector<std::uint8_t>& out, std::uint32_t value) {
   for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-bool Save(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) {
-    error = "cannot write " + path;
-    return false;
-  }
-  return true;
 }
 
 // The DIB as it stands, behind a file header.
@@ -124,14 +114,14 @@ bool WriteImage(const std::string& path, int width, int height, std::span<const 
   std::span<const std::uint8_t> image = dib.first(size);
   switch (ImageKindOf(path)) {
     case ImageKind::Bmp:
-      return Save(path, Bmp(width, height, image), error);
+      return WriteWholeFile(path, Bmp(width, height, image), error);
     case ImageKind::Png: {
       std::vector<std::uint8_t> png;
       if (!Png(width, height, image, png)) {
         error = "cannot compress the image";
         return false;
       }
-      return Save(path, png, error);
+      return WriteWholeFile(path, png, error);
     }
     case ImageKind::Unknown:
       break;

@@ -4,27 +4,126 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
+#include <libavutil/log.h>
 #include <libavutil/rational.h>
 }
 
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace writers {
 namespace {
 
 constexpr int kBytesPerPixel = 2;
 constexpr int kMicrosPerSecond = 1'000'000;
+constexpr std::size_t kLogLineSize = 1024;
 
+// The library's last error message on this thread: the library logs on the thread that calls it.
+thread_local std::string lastLibraryError;
+
+// Keeps the library's error messages for our own error lines instead of printing them; the rest
+// of its log is dropped.
+void KeepLibraryError(void*, int level, const char* format, std::va_list args) {
+  if (level > AV_LOG_ERROR) return;
+  char text[kLogLineSize];
+  std::vsnprintf(text, sizeof text, format, args);
+  // A message can come in pieces; a new one starts after a newline.
+  if (!lastLibraryError.empty() && lastLibraryError.back() == '\n') lastLibraryError.clear();
+  lastLibraryError += text;
+}
+
+void QuietLibraryLog() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_callback(KeepLibraryError); });
+  lastLibraryError.clear();
+}
+
+// The library's reason for `code`: its last error message when there is one, with the code's text.
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);
-  return text;
+  std::string message;
+  for (char c : lastLibraryError) {
+    if (c == '\n' || c == '\r') c = ' ';
+    if (c != ' ' || (!message.empty() && message.back() != ' ')) message += c;
+  }
+  while (!message.empty() && message.back() == ' ') message.pop_back();
+  lastLibraryError.clear();
+  return message.empty() ? std::string(text) : message + " (" + text + ")";
 }
 
 bool EndsWith(const std::string& s, const char* suffix) {
   std::size_t n = std::strlen(suffix);
   return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, suffix) == 0;
+}
+
+// An output context for `path` with one rawvideo RGB555 stream of `format`; the file is not
+// opened. Null with the reason in `error`.
+AVFormatContext* NewContext(const std::string& path, const AVOutputFormat* container, const VideoFormat& format,
+                            bool bottomUp, AVStream*& stream, std::string& error) {
+  AVFormatContext* context = nullptr;
+  int rc = avformat_alloc_output_context2(&context, container, nullptr, path.c_str());
+  if (rc < 0 || context == nullptr) {
+    error = "cannot write " + path + ": " + AvError(rc);
+    return nullptr;
+  }
+  stream = avformat_new_stream(context, nullptr);
+  if (stream == nullptr) {
+    avformat_free_context(context);
+    error = "cannot add a video stream";
+    return nullptr;
+  }
+  AVRational period{static_cast<int>(format.microSecPerFrame), kMicrosPerSecond};
+  av_reduce(&period.num, &period.den, period.num, period.den, INT32_MAX);
+  stream->time_base = period;
+  stream->avg_frame_rate = av_inv_q(period);
+  stream->r_frame_rate = av_inv_q(period);
+  AVCodecParameters* p = stream->codecpar;
+  p->codec_type = AVMEDIA_TYPE_VIDEO;
+  p->codec_id = AV_CODEC_ID_RAWVIDEO;
+  p->codec_tag = 0;  // in AVI: BI_RGB, a plain DIB
+  p->format = AV_PIX_FMT_RGB555LE;
+  p->width = format.width;
+  p->height = std::abs(format.height);
+  p->bits_per_coded_sample = 16;
+  if (bottomUp) {
+    // Tells the AVI muxer that the rows stand bottom-up, so that it writes a positive height.
+    static constexpr char kBottomUp[] = "BottomUp";
+    p->extradata = static_cast<std::uint8_t*>(av_mallocz(sizeof kBottomUp + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (p->extradata == nullptr) {
+      avformat_free_context(context);
+      error = "out of memory";
+      return nullptr;
+    }
+    std::memcpy(p->extradata, kBottomUp, sizeof kBottomUp);
+    p->extradata_size = sizeof kBottomUp;
+  }
+  return context;
+}
+
+// Whether the container takes the stream: its header written to memory, so that a refused
+// combination is found before the file is created.
+bool ContainerTakes(const std::string& path, const AVOutputFormat* container, const VideoFormat& format,
+                    bool bottomUp, std::string& error) {
+  AVStream* stream = nullptr;
+  AVFormatContext* context = NewContext(path, container, format, bottomUp, stream, error);
+  if (context == nullptr) return false;
+  int rc = avio_open_dyn_buf(&context->pb);
+  if (rc >= 0) {
+    rc = avformat_write_header(context, nullptr);
+    std::uint8_t* header = nullptr;
+    avio_close_dyn_buf(context->pb, &header);
+    av_free(header);
+    context->pb = nullptr;
+  }
+  avformat_free_context(context);
+  if (rc < 0) error = "cannot write " + path + ": " + AvError(rc);
+  return rc >= 0;
 }
 
 }  // namespace
@@ -50,58 +149,37 @@ std::unique_ptr<VideoWriter> VideoWriter::Open(const std::string& path, const Vi
     error = "no frame size or rate to write";
     return nullptr;
   }
-  std::unique_ptr<VideoWriter> writer(new VideoWriter);
-  writer->format_ = format;
-  writer->state_ = std::make_unique<State>();
-  State& s = *writer->state_;
+  QuietLibraryLog();
   const AVOutputFormat* container = av_guess_format(nullptr, path.c_str(), nullptr);
   if (container == nullptr || EndsWith(path, ".avi")) container = av_guess_format("avi", nullptr, nullptr);
-  int rc = avformat_alloc_output_context2(&s.context, container, nullptr, path.c_str());
-  if (rc < 0 || s.context == nullptr) {
+  if (container->flags & AVFMT_NOFILE) {
+    // Such a muxer (image2 for .png, .jpg, ...) writes files of its own, one a frame.
+    error = "cannot write " + path + ": the name asks for " +
+            (container->long_name != nullptr ? container->long_name : container->name) + ", not a video file";
+    return nullptr;
+  }
+  const bool bottomUp = std::strcmp(container->name, "avi") == 0 && format.height > 0;
+  if (!ContainerTakes(path, container, format, bottomUp, error)) return nullptr;
+
+  std::unique_ptr<VideoWriter> writer(new VideoWriter);
+  writer->format_ = format;
+  writer->bottomUpInFile_ = bottomUp;
+  writer->state_ = std::make_unique<State>();
+  State& s = *writer->state_;
+  s.context = NewContext(path, container, format, bottomUp, s.stream, error);
+  if (s.context == nullptr) return nullptr;
+  s.period = s.stream->time_base;
+  const bool existed = ::access(path.c_str(), F_OK) == 0;
+  int rc = avio_open(&s.context->pb, path.c_str(), AVIO_FLAG_WRITE);
+  if (rc < 0) {
     error = "cannot write " + path + ": " + AvError(rc);
     return nullptr;
-  }
-  writer->bottomUpInFile_ = std::strcmp(s.context->oformat->name, "avi") == 0 && format.height > 0;
-  s.stream = avformat_new_stream(s.context, nullptr);
-  if (s.stream == nullptr) {
-    error = "cannot add a video stream";
-    return nullptr;
-  }
-  AVRational period{static_cast<int>(format.microSecPerFrame), kMicrosPerSecond};
-  av_reduce(&period.num, &period.den, period.num, period.den, INT32_MAX);
-  s.period = period;
-  s.stream->time_base = period;
-  s.stream->avg_frame_rate = av_inv_q(period);
-  s.stream->r_frame_rate = av_inv_q(period);
-  AVCodecParameters* p = s.stream->codecpar;
-  p->codec_type = AVMEDIA_TYPE_VIDEO;
-  p->codec_id = AV_CODEC_ID_RAWVIDEO;
-  p->codec_tag = 0;  // in AVI: BI_RGB, a plain DIB
-  p->format = AV_PIX_FMT_RGB555LE;
-  p->width = format.width;
-  p->height = std::abs(format.height);
-  p->bits_per_coded_sample = 16;
-  if (writer->bottomUpInFile_) {
-    // Tells the AVI muxer that the rows stand bottom-up, so that it writes a positive height.
-    static constexpr char kBottomUp[] = "BottomUp";
-    p->extradata = static_cast<std::uint8_t*>(av_mallocz(sizeof kBottomUp + AV_INPUT_BUFFER_PADDING_SIZE));
-    if (p->extradata == nullptr) {
-      error = "out of memory";
-      return nullptr;
-    }
-    std::memcpy(p->extradata, kBottomUp, sizeof kBottomUp);
-    p->extradata_size = sizeof kBottomUp;
-  }
-  if (!(s.context->oformat->flags & AVFMT_NOFILE)) {
-    rc = avio_open(&s.context->pb, path.c_str(), AVIO_FLAG_WRITE);
-    if (rc < 0) {
-      error = "cannot write " + path + ": " + AvError(rc);
-      return nullptr;
-    }
   }
   rc = avformat_write_header(s.context, nullptr);
   if (rc < 0) {
     error = "cannot write " + path + ": " + AvError(rc);
+    avio_closep(&s.context->pb);
+    if (!existed) ::unlink(path.c_str());
     return nullptr;
   }
   s.headerWritten = true;
@@ -143,6 +221,7 @@ bool VideoWriter::Write(std::span<const std::uint8_t> dib, std::string& error) {
   packet->duration = 1;
   packet->flags |= AV_PKT_FLAG_KEY;
   av_packet_rescale_ts(packet, s.period, s.stream->time_base);
+  lastLibraryError.clear();
   int rc = av_write_frame(s.context, packet);
   av_packet_free(&packet);
   if (rc < 0) {
@@ -157,6 +236,7 @@ bool VideoWriter::Close(std::string& error) {
   if (!state_ || state_->closed) return true;
   State& s = *state_;
   s.closed = true;
+  lastLibraryError.clear();
   int rc = s.headerWritten ? av_write_trailer(s.context) : 0;
   if (rc < 0) {
     error = "cannot finish the file: " + AvError(rc);

@@ -19,7 +19,10 @@ struct VideoFormat {
 
 class VideoWriter {
  public:
-  // Opens `path` for writing; gives nullptr with a reason in `error`.
+  // Opens `path` for writing; gives nullptr with a one-line reason in `error` (the library's own
+  // message among it: the library logs nothing itself). A container that does not take the
+  // stream, or a name that asks for a sequence of pictures (.png, .jpg), is refused before the
+  // file is created, so nothing is left behind and a file already there stays as it was.
   static std::unique_ptr<VideoWriter> Open(const std::string& path, const VideoFormat& format, std::string& error);
   ~VideoWriter();
   VideoWriter(const VideoWriter&) = delete;

@@ -9,9 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "win16/bounded_file.h"
 #include "win16/types.h"
 
 namespace win16 {
+
+// A module file, the driver's or its companion's, is some hundreds of kilobytes, a few megabytes
+// when built with sanitizers: 64 MB is far beyond any.
+constexpr FileKind kModuleFile{"", std::uint64_t{64} << 20};
 
 struct ModuleInfo {
   std::string name;
@@ -20,6 +25,7 @@ struct ModuleInfo {
   std::vector<std::pair<unsigned, std::string>> exports;  // ordinal, name, from the module definition
   std::vector<std::string> dynamicExports;                 // defined names of the dynamic symbol table
   std::vector<std::uint8_t> resources;                     // the compiled resource file it carries
+  std::uint64_t entry = 0;  // the start-up code: the ELF entry point, from the load address
 };
 
 // Reads the module's information and resource sections and its dynamic symbol table from the file.

@@ -12,11 +12,15 @@
 namespace win16 {
 
 bool TraceEnabled();
-// Writes the trace to a file (truncated). False when it cannot be opened.
-bool StartTraceFile(const std::string& path);
+// Writes the trace to a file (truncated). False with the reason in `error` when it cannot be
+// opened.
+bool StartTraceFile(const std::string& path, std::string& error);
 // Hands every line (without its newline) to `sink`; for tests.
 void StartTraceSink(std::function<void(const std::string&)> sink);
-void StopTrace();
+// Ends the trace and closes its file. False, with the reason in `error` when one is given, when
+// the file did not take every line: tracing stopped at the first line it could not write, so the
+// file ends with the lines before it.
+bool StopTrace(std::string* error = nullptr);
 
 // Builds one line. Nothing is built or written while the trace is off.
 class TraceLine {
