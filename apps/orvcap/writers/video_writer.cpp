@@ -7,14 +7,23 @@ extern "C" {
 #include <libavutil/rational.h>
 }
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "writers/output_file.h"
 
 namespace writers {
 namespace {
 
 constexpr int kBytesPerPixel = 2;
 constexpr int kMicrosPerSecond = 1'000'000;
+constexpr int kIoBufferSize = 1 << 16;
+// Room kept for what a container adds to a frame (chunk header, padding, a sync point) and for
+// what finishing the file adds (see TrailerRoom).
+constexpr std::int64_t kChunkRoom = 64;
+constexpr std::int64_t kTrailerRoomFixed = 4096;
+constexpr std::int64_t kTrailerRoomPerFrame = 64;
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -32,18 +41,54 @@ bool EndsWith(const std::string& s, const char* suffix) {
 std::size_t DibStride(int width) { return (static_cast<std::size_t>(width) * kBytesPerPixel + 3) / 4 * 4; }
 
 struct VideoWriter::State {
+  std::string path;
+  std::unique_ptr<OutputFile> file;
+  std::string ioError;  // why the file refused a write, in the system's words
   AVFormatContext* context = nullptr;
+  AVIOContext* io = nullptr;
   AVStream* stream = nullptr;
   AVRational period{1, 1};  // one frame, the unit of the packets' times
-  bool headerWritten = false;
-  bool closed = false;
+  bool done = false;
   ~State() {
-    if (context != nullptr) {
-      if (!(context->oformat->flags & AVFMT_NOFILE) && context->pb != nullptr) avio_closep(&context->pb);
-      avformat_free_context(context);
+    if (context != nullptr) avformat_free_context(context);
+    if (io != nullptr) {
+      av_freep(&io->buffer);
+      avio_context_free(&io);
     }
   }
+  // The reason of a failed libavformat call: the file's own when it refused a write.
+  std::string Reason(int code) const { return ioError.empty() ? AvError(code) : ioError; }
+
+  // libavformat's output goes through these into `file` (`opaque` is the State).
+  static int WriteToFile(void* opaque, std::uint8_t* data, int size) {
+    auto* s = static_cast<State*>(opaque);
+    std::string error;
+    if (s->file->Write({data, static_cast<std::size_t>(size)}, error)) return size;
+    int code = errno;
+    if (s->ioError.empty()) s->ioError = error;
+    return AVERROR(code);
+  }
+  static std::int64_t SeekInFile(void* opaque, std::int64_t offset, int whence) {
+    OutputFile& file = *static_cast<State*>(opaque)->file;
+    if (whence & AVSEEK_SIZE) return file.End();
+    whence &= ~AVSEEK_FORCE;
+    std::int64_t to = whence == SEEK_SET ? offset
+                      : whence == SEEK_CUR ? file.Position() + offset
+                      : whence == SEEK_END ? file.End() + offset
+                                           : -1;
+    return file.Seek(to) ? to : AVERROR(EINVAL);
+  }
 };
+
+namespace {
+
+// What finishing a file of `frames` frames may add to it at most: AVI's idx1 and OpenDML index
+// (24 bytes a frame), NUT's index and repeated headers, and the closing chunks.
+std::int64_t TrailerRoom(std::uint64_t frames) {
+  return kTrailerRoomFixed + static_cast<std::int64_t>(frames) * kTrailerRoomPerFrame;
+}
+
+}  // namespace
 
 std::unique_ptr<VideoWriter> VideoWriter::Open(const std::string& path, const VideoFormat& format, std::string& error) {
   if (format.width <= 0 || format.height == 0 || format.microSecPerFrame == 0) {
@@ -54,8 +99,13 @@ std::unique_ptr<VideoWriter> VideoWriter::Open(const std::string& path, const Vi
   writer->format_ = format;
   writer->state_ = std::make_unique<State>();
   State& s = *writer->state_;
+  s.path = path;
   const AVOutputFormat* container = av_guess_format(nullptr, path.c_str(), nullptr);
   if (container == nullptr || EndsWith(path, ".avi")) container = av_guess_format("avi", nullptr, nullptr);
+  if (container->flags & AVFMT_NOFILE) {
+    error = "cannot write " + path + ": the " + container->name + " container writes files of its own";
+    return nullptr;
+  }
   int rc = avformat_alloc_output_context2(&s.context, container, nullptr, path.c_str());
   if (rc < 0 || s.context == nullptr) {
     error = "cannot write " + path + ": " + AvError(rc);
@@ -92,30 +142,38 @@ std::unique_ptr<VideoWriter> VideoWriter::Open(const std::string& path, const Vi
     std::memcpy(p->extradata, kBottomUp, sizeof kBottomUp);
     p->extradata_size = sizeof kBottomUp;
   }
-  if (!(s.context->oformat->flags & AVFMT_NOFILE)) {
-    rc = avio_open(&s.context->pb, path.c_str(), AVIO_FLAG_WRITE);
-    if (rc < 0) {
-      error = "cannot write " + path + ": " + AvError(rc);
-      return nullptr;
-    }
-  }
-  rc = avformat_write_header(s.context, nullptr);
-  if (rc < 0) {
-    error = "cannot write " + path + ": " + AvError(rc);
+  s.file = OutputFile::Create(path, error);
+  if (!s.file) return nullptr;
+  auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
+  s.io = buffer == nullptr ? nullptr
+                           : avio_alloc_context(buffer, kIoBufferSize, 1, &s, nullptr, State::WriteToFile,
+                                                s.file->Seekable() ? State::SeekInFile : nullptr);
+  if (s.io == nullptr) {
+    av_free(buffer);
+    error = "out of memory";
     return nullptr;
   }
-  s.headerWritten = true;
+  s.context->pb = s.io;
+  rc = avformat_write_header(s.context, nullptr);
+  if (rc >= 0) {
+    avio_flush(s.io);
+    rc = s.io->error;
+  }
+  std::string reason;
+  if (rc < 0 || !s.file->Reserve(avio_tell(s.io) + TrailerRoom(0), reason)) {
+    error = "cannot write " + path + ": " + (rc < 0 ? s.Reason(rc) : reason);
+    return nullptr;
+  }
   return writer;
 }
 
 VideoWriter::~VideoWriter() {
-  std::string ignored;
-  Close(ignored);
+  if (state_ && !state_->done) Discard();
 }
 
 bool VideoWriter::Write(std::span<const std::uint8_t> dib, std::string& error) {
   State& s = *state_;
-  if (s.closed) {
+  if (s.done) {
     error = "the file is closed";
     return false;
   }
@@ -126,8 +184,15 @@ bool VideoWriter::Write(std::span<const std::uint8_t> dib, std::string& error) {
     error = "a frame of " + std::to_string(dib.size()) + " bytes is shorter than its format";
     return false;
   }
+  const std::size_t bytes = row * rows;
+  std::string reason;
+  if (!s.file->Reserve(avio_tell(s.io) + kChunkRoom + static_cast<std::int64_t>(bytes) + TrailerRoom(frames_ + 1),
+                       reason)) {
+    error = "cannot write frame " + std::to_string(frames_ + 1) + " to " + s.path + ": " + reason;
+    return false;
+  }
   AVPacket* packet = av_packet_alloc();
-  if (packet == nullptr || av_new_packet(packet, static_cast<int>(row * rows)) < 0) {
+  if (packet == nullptr || av_new_packet(packet, static_cast<int>(bytes)) < 0) {
     av_packet_free(&packet);
     error = "out of memory";
     return false;
@@ -146,7 +211,7 @@ bool VideoWriter::Write(std::span<const std::uint8_t> dib, std::string& error) {
   int rc = av_write_frame(s.context, packet);
   av_packet_free(&packet);
   if (rc < 0) {
-    error = "cannot write a frame: " + AvError(rc);
+    error = "cannot write frame " + std::to_string(frames_ + 1) + " to " + s.path + ": " + s.Reason(rc);
     return false;
   }
   ++frames_;
@@ -154,15 +219,27 @@ bool VideoWriter::Write(std::span<const std::uint8_t> dib, std::string& error) {
 }
 
 bool VideoWriter::Close(std::string& error) {
-  if (!state_ || state_->closed) return true;
+  if (!state_ || state_->done) return true;
   State& s = *state_;
-  s.closed = true;
-  int rc = s.headerWritten ? av_write_trailer(s.context) : 0;
-  if (rc < 0) {
-    error = "cannot finish the file: " + AvError(rc);
+  s.done = true;
+  int rc = av_write_trailer(s.context);
+  if (rc >= 0) {
+    avio_flush(s.io);
+    rc = s.io->error;
+  }
+  if (rc < 0) error = "cannot finish " + s.path + ": " + s.Reason(rc) + "; it is kept as written, without its index";
+  std::string committed;
+  if (!s.file->Commit(committed)) {
+    error = rc < 0 ? error + "; " + committed : committed;
     return false;
   }
-  return true;
+  return rc >= 0;
+}
+
+void VideoWriter::Discard() {
+  if (!state_) return;
+  state_->done = true;
+  if (state_->file) state_->file->Discard();
 }
 
 }  // namespace writers
