@@ -9,6 +9,8 @@
 #include "desktop_installed.h"
 #include "desktop/sdl_desktop.h"
 #include "platform_setup.h"
+#include "settings_save_check.h"
+#include "stop_request.h"
 #include "tool.h"
 #include "vfw/capture.h"
 #include "win16/clock.h"
@@ -91,7 +93,9 @@ int RunDialog(Context& context) {
     ~ClockBack() { win16::SetClockMode(mode); }
   } clockBack{previousClock};
 
+  StopRequest stop;
   if (!UseRegistry(context, error)) return Fail(context, error);
+  SettingsSaveCheck settingsSaved;
   BoardSession board;
   if (!board.Start(context, error)) return Fail(context, error);
   NoteMissingSettingsKey(context);
@@ -125,8 +129,9 @@ int RunDialog(Context& context) {
   vfw::Result<void> shown;
   std::string finalState;
   {
-    DesktopInstalled installed(headless ? static_cast<win16::InputDriver*>(&scripted) : screen.get(),
-                               headless ? static_cast<win16::Renderer*>(&scripted) : screen.get());
+    // A stop gives the dialog up; the channels then close as usual and the driver saves its settings.
+    StoppableInput input(headless ? static_cast<win16::InputDriver&>(scripted) : *screen, stop);
+    DesktopInstalled installed(&input, headless ? static_cast<win16::Renderer*>(&scripted) : screen.get());
     shown = channel.Dialog(0, false);
   }
   std::string scriptError = headless ? scripted.Error() : screen->ScriptError();
@@ -135,6 +140,11 @@ int RunDialog(Context& context) {
   externalIn.value().reset();
   driver.value().reset();
 
+  if (std::string lost = settingsSaved.Failure(); !lost.empty()) return Fail(context, lost);
+  if (stop.Requested()) {
+    context.err << "orvcap: stopped by " << stop.Cause() << ": the dialog was given up and the driver closed\n";
+    return stop.ExitStatus();
+  }
   if (!shown) return Fail(context, shown.error().Message());
   if (!scriptError.empty()) return Fail(context, options.script + ": " + scriptError);
   if (screen && !screen->SaveError().empty()) return Fail(context, screen->SaveError());

@@ -10,6 +10,8 @@
 #include "desktop/sdl_desktop.h"
 #include "desktop_installed.h"
 #include "platform_setup.h"
+#include "settings_save_check.h"
+#include "stop_request.h"
 #include "tool.h"
 #include "vfw/capture.h"
 
@@ -85,7 +87,9 @@ int RunPreview(Context& context) {
   PreviewOptions options;
   std::string error;
   if (!ParseOptions(context, options, error)) return UsageError(context, error);
+  StopRequest stop;
   if (!UseRegistry(context, error)) return Fail(context, error);
+  SettingsSaveCheck settingsSaved;
   BoardSession board;
   if (!board.Start(context, error)) return Fail(context, error);
   NoteMissingSettingsKey(context);
@@ -119,10 +123,12 @@ int RunPreview(Context& context) {
       quit = true;
     }
   });
-  DesktopInstalled installed(screen.get(), screen.get());
+  // A stop gives an open dialog up, then ends the preview; the channels close as usual.
+  StoppableInput input(*screen, stop);
+  DesktopInstalled installed(&input, screen.get());
 
   Uint32 next = SDL_GetTicks();
-  while (!quit && (options.frames < 0 || source.Frames() < options.frames)) {
+  while (!quit && !stop.Requested() && (options.frames < 0 || source.Frames() < options.frames)) {
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) {
       if (e.type == SDL_QUIT ||
@@ -137,7 +143,7 @@ int RunPreview(Context& context) {
         }
       }
     }
-    if (quit) break;
+    if (quit || stop.Requested()) break;
     if (!source.Next(error)) return Fail(context, "DVM_FRAME: " + error);
     next += kFramePeriod;
     Uint32 now = SDL_GetTicks();
@@ -150,6 +156,14 @@ int RunPreview(Context& context) {
     context.out << "screenshot: " << options.screenshot << "\n";
   }
   context.out << "frames shown: " << source.Frames() << "\n";
+  videoIn.value().reset();
+  externalIn.value().reset();
+  driver.value().reset();
+  if (std::string lost = settingsSaved.Failure(); !lost.empty()) return Fail(context, lost);
+  if (stop.Requested()) {
+    context.err << "orvcap: stopped by " << stop.Cause() << ": the driver closed\n";
+    return stop.ExitStatus();
+  }
   return kExitOk;
 }
 
