@@ -130,8 +130,10 @@ int RunDialog(Context& context) {
   std::string finalState;
   {
     // A stop gives the dialog up; the channels then close as usual and the driver saves its settings.
-    StoppableInput input(headless ? static_cast<win16::InputDriver&>(scripted) : *screen, stop);
-    DesktopInstalled installed(&input, headless ? static_cast<win16::Renderer*>(&scripted) : screen.get());
+    StoppableInput stoppable(scripted, stop);
+    if (screen) screen->SetGiveUp([&] { return stop.Requested(); });
+    DesktopInstalled installed(headless ? static_cast<win16::InputDriver*>(&stoppable) : screen.get(),
+                               headless ? static_cast<win16::Renderer*>(&scripted) : screen.get());
     shown = channel.Dialog(0, false);
   }
   std::string scriptError = headless ? scripted.Error() : screen->ScriptError();

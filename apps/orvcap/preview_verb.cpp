@@ -124,8 +124,8 @@ int RunPreview(Context& context) {
     }
   });
   // A stop gives an open dialog up, then ends the preview; the channels close as usual.
-  StoppableInput input(*screen, stop);
-  DesktopInstalled installed(&input, screen.get());
+  screen->SetGiveUp([&] { return stop.Requested(); });
+  DesktopInstalled installed(screen.get(), screen.get());
 
   Uint32 next = SDL_GetTicks();
   while (!quit && !stop.Requested() && (options.frames < 0 || source.Frames() < options.frames)) {

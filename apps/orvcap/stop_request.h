@@ -44,7 +44,8 @@ class StopRequest {
 };
 
 // The input of a dialog's modal loop, given up (Quit) once a stop is asked for; `input` gives it
-// meanwhile.
+// meanwhile. For an input that returns at every step, such as a script's (the SDL desktop waits
+// inside NextInput and is given SetGiveUp instead).
 class StoppableInput : public win16::InputDriver {
  public:
   StoppableInput(win16::InputDriver& input, StopRequest& stop) : input_(input), stop_(stop) {}
