@@ -174,7 +174,9 @@ Verb PreviewVerb() {
           "[--frames N] [--screenshot FILE]\n\n"
           "Opens both channels on the emulated board and shows the frames DVM_FRAME captures, 25 a\n"
           "second, in a window. S opens the Video Source dialog, F the Video Format dialog; the video\n"
-          "goes on while a dialog is open and shows its changes at once. Esc or closing the window ends.\n\n"
+          "goes on while a dialog is open and shows its changes at once. Esc or closing the window ends.\n"
+          "SIGINT, SIGTERM or SIGHUP end it too (an open dialog is given up) and the channels close as\n"
+          "usual; the exit status is then 128 + the signal's number.\n\n"
           "  --frames N         end after N frames\n"
           "  --screenshot FILE  save the last frame shown as a PNG picture\n" +
               BoardOptionsHelp(),
