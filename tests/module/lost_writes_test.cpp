@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
+#include <cstring>
+#include <sstream>
 #include <string>
 
 #include "support/shell.h"
@@ -55,9 +56,11 @@ TEST_F(LostWrites, AFrameTheFileCannotTakeEndsTheCaptureWithAFinishedFile) {
   ASSERT_EQ(Run({"capture", "-o", path, "--frames", "50", "--mode", "9", "--fast"}, {.fileSizeLimit = 1 << 20}),
             1)
       << err_;
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(out_, m, std::regex(R"(frames captured:  (\d+))"))) << out_;
-  long frames = std::stol(m[1]);
+  std::size_t at = out_.find("frames captured:");
+  ASSERT_NE(at, std::string::npos) << out_;
+  std::istringstream summary(out_.substr(at + std::strlen("frames captured:")));
+  long frames = 0;
+  summary >> frames;
   EXPECT_GE(frames, 2);
   EXPECT_LT(frames, 50);
   EXPECT_NE(err_.find("File too large; " + path + " is incomplete: it holds the " + std::to_string(frames) +

@@ -5,7 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
-#include <regex>
+#include <sstream>
 #include <string>
 
 #include "support/shell.h"
@@ -40,22 +40,20 @@ std::vector<std::string> LongCapture(const TempDir& dir, const std::string& outp
   return WithFiles(dir, {"capture", "-o", output, "--frames", "100000", "--rate", std::to_string(kRate), "--mode", "0"});
 }
 
-// The progress line has counted `frames` frames.
-bool Counted(const ToolProcess& tool, int frames) {
-  std::smatch m;
-  std::string shown = tool.Output();
-  static const std::regex progress(R"(frame (\d+)/)");
-  int last = 0;
-  for (auto it = std::sregex_iterator(shown.begin(), shown.end(), progress); it != std::sregex_iterator(); ++it) {
-    last = std::stoi((*it)[1]);
-  }
-  return last >= frames;
+// The number written after the last `label` in `text`; -1 when there is none.
+long NumberAfterLast(const std::string& text, const std::string& label) {
+  std::size_t at = text.rfind(label);
+  if (at == std::string::npos) return -1;
+  std::istringstream in(text.substr(at + label.size()));
+  long n = -1;
+  in >> n;
+  return in ? n : -1;
 }
 
-long SummaryFrames(const std::string& shown) {
-  std::smatch m;
-  return std::regex_search(shown, m, std::regex(R"(frames captured:  (\d+))")) ? std::stol(m[1]) : -1;
-}
+// The progress line has counted `frames` frames.
+bool Counted(const ToolProcess& tool, int frames) { return NumberAfterLast(tool.Output(), "frame ") >= frames; }
+
+long SummaryFrames(const std::string& shown) { return NumberAfterLast(shown, "frames captured:"); }
 
 // What ffprobe reads of the file: the frames it holds and the duration (-1 when there is none).
 std::pair<long, double> Probe(const std::string& path) {
@@ -146,9 +144,8 @@ class WindowStopSignals : public ::testing::Test {
     ToolProcess settings(dir_.Path().string());
     EXPECT_TRUE(settings.Start(kTool, WithFiles(dir_, {"settings"}), {}));
     EXPECT_EQ(settings.Wait(kEndTimeout), 0) << settings.Errors();
-    std::smatch m;
-    std::string listed = settings.Output();
-    return std::regex_search(listed, m, std::regex("VFW\\." + name + " +(\\d+)")) ? m[1].str() : std::string();
+    long value = NumberAfterLast(settings.Output(), "VFW." + name);
+    return value < 0 ? std::string() : std::to_string(value);
   }
 
   testing_support::XvfbServer server_;
