@@ -5,6 +5,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -134,11 +136,23 @@ class WindowStopSignals : public ::testing::Test {
     std::string why;
     if (!server_.Start(why)) GTEST_SKIP() << why;
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    // Under LeakSanitizer the desktop's D-Bus library leaves a block at exit in every windowed run;
+    // it is that library's, not the tool's.
+    if (const char* options = std::getenv("LSAN_OPTIONS")) leakOptions_ = options;
+    WriteFile(dir_.File("lsan.supp"), "leak:libdbus-1.so\n");
+    ::setenv("LSAN_OPTIONS", ("suppressions=" + dir_.File("lsan.supp")).c_str(), 1);
     ToolProcess setup(dir_.Path().string());
     ASSERT_TRUE(setup.Start(kTool, WithFiles(dir_, {"setup"}), {}));
     ASSERT_EQ(setup.Wait(kEndTimeout), 0) << setup.Errors();
   }
-  void TearDown() override { server_.Stop(); }
+  void TearDown() override {
+    server_.Stop();
+    if (leakOptions_) {
+      ::setenv("LSAN_OPTIONS", leakOptions_->c_str(), 1);
+    } else {
+      ::unsetenv("LSAN_OPTIONS");
+    }
+  }
   // The driver's setting `name` as `orvcap settings` lists it; empty when it has none.
   std::string Setting(const std::string& name) {
     ToolProcess settings(dir_.Path().string());
@@ -150,6 +164,7 @@ class WindowStopSignals : public ::testing::Test {
 
   testing_support::XvfbServer server_;
   TempDir dir_;
+  std::optional<std::string> leakOptions_;
 };
 
 TEST_F(WindowStopSignals, ADialogGivenUpBySigtermClosesTheDriverWhichSavesTheSettings) {
