@@ -13,6 +13,7 @@
 
 #include "capture_session.h"
 #include "output_guard.h"
+#include "stop_request.h"
 #include "tool.h"
 #include "win16/clock.h"
 #include "win16/frame_events.h"
@@ -27,9 +28,12 @@ constexpr int kDefaultBuffers = 4;
 constexpr int kMaxBuffers = 64;
 constexpr double kMaxRate = 1000.0;
 constexpr std::chrono::milliseconds kWaitSlice{100};
-// A stream that hands back no frame for this long on the platform clock has stalled (under the
-// virtual clock too, where the clock moves from frame event to frame event).
+// A stream that hands back no frame for this long on the platform clock, or for kStallPeriods
+// frame periods at a slower rate, has stalled (under the virtual clock too, where the clock moves
+// from frame event to frame event).
 constexpr std::uint64_t kStallMicros = 5'000'000;
+constexpr std::uint64_t kStallPeriods = 3;
+constexpr std::uint64_t kMicrosPerSecond = 1'000'000;
 
 struct StreamRequest {
   std::string output;
@@ -125,6 +129,72 @@ int ParseRequest(Context& context, const std::vector<std::string>& args, StreamR
   return -1;
 }
 
+// How long a stream may hand back no frame before it counts as stalled, on the platform clock:
+// several frame periods at the rate asked, and never less than kStallMicros.
+std::uint64_t StallMicros(DWORD period) { return std::max<std::uint64_t>(kStallMicros, kStallPeriods * period); }
+
+// How the frame loop ended.
+struct StreamRun {
+  enum class Ending { AllFrames, Stopped, WriteFailed, Failed };
+  Ending ending = Ending::AllFrames;
+  std::string error;
+  DWORD firstTime = 0, lastTime = 0;  // dwTimeCaptured of the first and the last frame written
+};
+
+// Takes the frames the stream hands back into the writer until the frames asked for are in, a
+// stop is asked for, a write fails, or the stream fails or stalls.
+StreamRun TakeFrames(CaptureSession& session, vfw::Stream& stream, Handback& handback, writers::VideoWriter& writer,
+                     const StreamRequest& request, DWORD period, StopRequest& stop, Progress& progress) {
+  StreamRun run;
+  auto end = [&](StreamRun::Ending ending, std::string error) {
+    run.ending = ending;
+    run.error = std::move(error);
+    return run;
+  };
+  std::uint64_t lastFrame = win16::ClockMicros();
+  const std::uint64_t stall = StallMicros(period);
+  while (writer.FramesWritten() < request.frames) {
+    if (stop.Requested()) return end(StreamRun::Ending::Stopped, "");
+    if (session.Fast()) {
+      std::uint64_t next = win16::NextFrameEventMicros();
+      if (next == win16::kNoFrameEvent) return end(StreamRun::Ending::Failed, "the capture engine gives no frame events");
+      win16::SetVirtualClock(next);
+      win16::DeliverDueFrameEvents();
+    }
+    for (vfw::FrameBuffer* buffer : handback.Take(session.Fast() ? std::chrono::milliseconds(0) : kWaitSlice)) {
+      const VIDEOHDR& header = buffer->Header();
+      if (run.ending == StreamRun::Ending::AllFrames && writer.FramesWritten() < request.frames &&
+          header.dwBytesUsed > 0) {
+        std::string error;
+        if (!writer.Write(buffer->Frame(), error)) return end(StreamRun::Ending::WriteFailed, error);
+        if (writer.FramesWritten() == 1) run.firstTime = header.dwTimeCaptured;
+        run.lastTime = header.dwTimeCaptured;
+        lastFrame = win16::ClockMicros();
+      }
+      if (auto added = stream.AddBuffer(*buffer); !added) return end(StreamRun::Ending::Failed, added.error().Message());
+    }
+    auto position = stream.GetPosition();
+    progress.Show(writer.FramesWritten(), position ? *position : 0);
+    if (win16::ClockMicros() - lastFrame > stall) {
+      return end(StreamRun::Ending::Failed, "the stream stalled: no frame came back for " +
+                                                std::to_string(stall / kMicrosPerSecond) + " s of stream time");
+    }
+  }
+  return run;
+}
+
+void PrintSummary(std::ostream& out, const StreamRequest& request, const BITMAPINFOHEADER& format,
+                  std::uint64_t written, const StreamRun& run, std::optional<DWORD> position, DWORD skipped) {
+  double span = (run.lastTime - run.firstTime) / 1000.0;
+  out << "wrote " << request.output << ": " << written << " frames of " << format.biWidth << "x" << format.biHeight
+      << " RGB555 at " << request.rate << " frames/s\n"
+      << "frames captured:  " << written << "\n"
+      << "frames skipped:   " << skipped << " (for want of a buffer)\n"
+      << "stream time:      " << std::fixed << std::setprecision(3) << position.value_or(0) / 1000.0 << " s\n"
+      << "effective rate:   " << std::setprecision(2) << (written > 1 && span > 0 ? (written - 1) / span : 0.0)
+      << " frames/s\n";
+}
+
 int RunCapture(Context& context) {
   CaptureOptions options;
   std::vector<std::string> rest;
@@ -138,6 +208,7 @@ int RunCapture(Context& context) {
   if (request.frames == 0) request.frames = std::max<std::uint64_t>(1, std::llround(seconds * request.rate));
   auto period = static_cast<DWORD>(std::llround(1e6 / request.rate));
 
+  StopRequest stop(StopRequest::Keys::Terminal);
   CaptureSession session;
   if (!session.Start(context, options, error)) return Fail(context, error);
   const BITMAPINFOHEADER format = session.Format();
@@ -145,7 +216,11 @@ int RunCapture(Context& context) {
   std::vector<std::unique_ptr<vfw::FrameBuffer>> buffers;
   for (int i = 0; i < request.buffers; ++i) {
     auto buffer = vfw::FrameBuffer::Allocate(format.biSizeImage);
-    if (!buffer) return Fail(context, buffer.error().Message());
+    if (!buffer) {
+      return Fail(context, "frame buffer " + std::to_string(i + 1) + " of " + std::to_string(request.buffers) + " (" +
+                               std::to_string(format.biSizeImage) + " bytes): " + buffer.error().Message() +
+                               ": segmented client memory is full; ask for fewer --buffers or a smaller size");
+    }
     buffers.push_back(std::move(*buffer));
   }
   writers::VideoFormat videoFormat{format.biWidth, format.biHeight, period};
@@ -163,55 +238,50 @@ int RunCapture(Context& context) {
   if (auto started = (*stream)->Start(); !started) return Fail(context, started.error().Message());
 
   Progress progress(context.err, request.frames);
-  std::uint64_t written = 0;
-  DWORD firstTime = 0, lastTime = 0;
-  std::uint64_t lastFrame = win16::ClockMicros();
-  while (written < request.frames) {
-    if (session.Fast()) {
-      std::uint64_t next = win16::NextFrameEventMicros();
-      if (next == win16::kNoFrameEvent) return Fail(context, "the capture engine gives no frame events");
-      win16::SetVirtualClock(next);
-      win16::DeliverDueFrameEvents();
-    }
-    for (vfw::FrameBuffer* buffer : handback.Take(session.Fast() ? std::chrono::milliseconds(0) : kWaitSlice)) {
-      const VIDEOHDR& header = buffer->Header();
-      if (written < request.frames && header.dwBytesUsed > 0) {
-        if (!writer->Write(buffer->Frame(), error)) return Fail(context, error);
-        if (written == 0) firstTime = header.dwTimeCaptured;
-        lastTime = header.dwTimeCaptured;
-        ++written;
-        lastFrame = win16::ClockMicros();
-      }
-      if (auto added = (*stream)->AddBuffer(*buffer); !added) return Fail(context, added.error().Message());
-    }
-    auto position = (*stream)->GetPosition();
-    progress.Show(written, position ? *position : 0);
-    if (win16::ClockMicros() - lastFrame > kStallMicros) {
-      progress.Done();
-      return Fail(context, "the stream stalled: no frame came back for " + std::to_string(kStallMicros / 1'000'000) +
-                               " s of stream time");
-    }
-  }
+  StreamRun run = TakeFrames(session, **stream, handback, *writer, request, period, stop, progress);
   progress.Done();
+  std::string signalWarning = session.SignalWarning();
 
+  // The stream ends as a client ends it, however the loop ended.
   auto position = (*stream)->GetPosition();
   auto report = (*stream)->GetError();
   (*stream)->Stop();
   handback.Close();
   (*stream)->Reset();
   (*stream)->Fini();
-  if (!writer->Close(error)) return Fail(context, error);
+  stream->reset();
 
-  double span = (lastTime - firstTime) / 1000.0;
-  std::ostream& out = context.out;
-  out << "wrote " << request.output << ": " << written << " frames of " << format.biWidth << "x" << format.biHeight
-      << " RGB555 at " << request.rate << " frames/s\n"
-      << "frames captured:  " << written << "\n"
-      << "frames skipped:   " << (report ? report->skipped : 0) << " (for want of a buffer)\n"
-      << "stream time:      " << std::fixed << std::setprecision(3) << (position ? *position : 0) / 1000.0 << " s\n"
-      << "effective rate:   " << std::setprecision(2) << (written > 1 && span > 0 ? (written - 1) / span : 0.0)
-      << " frames/s\n";
-  return kExitOk;
+  const std::uint64_t written = writer->FramesWritten();
+  const bool keepFile = written > 0 && run.ending != StreamRun::Ending::Failed;
+  int status = kExitOk;
+  if (!keepFile) {
+    writer->Discard();
+    std::string untouched = "; " + request.output + " is left as it was";
+    if (run.ending == StreamRun::Ending::Stopped) {
+      context.err << "orvcap: stopped by " << stop.Cause() << " before the first frame" << untouched << "\n";
+      status = stop.ExitStatus();
+    } else {
+      status = Fail(context, run.error + untouched);
+    }
+  } else {
+    std::string finishError;
+    bool finished = writer->Close(finishError);
+    PrintSummary(context.out, request, format, written, run, position ? std::optional<DWORD>(*position) : std::nullopt,
+                 report ? report->skipped : 0);
+    if (run.ending == StreamRun::Ending::WriteFailed) {
+      status = Fail(context, run.error + "; " + request.output + " is incomplete: it holds the " +
+                                 std::to_string(written) + " frames written before");
+    }
+    if (!finished) status = Fail(context, finishError);
+    if (run.ending == StreamRun::Ending::Stopped) {
+      context.err << "orvcap: stopped by " << stop.Cause() << ": " << request.output << " holds the " << written
+                  << " frames captured\n";
+      if (status == kExitOk) status = stop.ExitStatus();
+    }
+  }
+  if (!signalWarning.empty()) context.err << "orvcap: warning: " << signalWarning << "\n";
+  if (!session.Finish(error)) status = Fail(context, error);
+  return status;
 }
 
 }  // namespace
@@ -221,7 +291,12 @@ Verb CaptureVerb() {
           "-o FILE [--frames N | --seconds S] [--rate FPS] [--buffers N] [options]\n\n"
           "Captures a stream through the driver, paced by the board's frame events, into FILE: AVI\n"
           "(rawvideo RGB555 in a DIB stream) by default, or the container the extension names\n"
-          "(.nut, ...). Shows progress on a terminal and ends with a summary.\n\n"
+          "(.nut, ...). Shows progress on a terminal and ends with a summary. FILE is replaced only\n"
+          "by a capture that got frames. Ctrl-C (SIGINT), SIGTERM, SIGHUP or q typed on the terminal\n"
+          "stop the capture early: the stream is stopped, FILE finished with the frames captured and\n"
+          "the exit status is 128 + the signal's number (130 for Ctrl-C), 0 for q; a second signal\n"
+          "ends at once. When FILE cannot take a frame (a full disk), it is finished with the frames\n"
+          "before and the exit status is 1.\n\n"
           "  -o, --output FILE   the file to write\n"
           "  --frames N          capture N frames\n"
           "  --seconds S         capture S seconds of video at the rate (default 5)\n"

@@ -2,18 +2,24 @@
 
 #include <charconv>
 
+#include "board/decoder.h"
+#include "board/escape_client.h"
 #include "capture/capture_modes.h"
 #include "dialogs/dialog_ids.h"
 #include "platform_setup.h"
 #include "win16/clock.h"
 #include "win16/headless.h"
+#include "win16/memory.h"
 #include "win16/user.h"
+#include "writers/video_writer.h"
 
 namespace tool {
 namespace {
 
 constexpr int kModeCount = kCaptureModeCount;
 constexpr int kMaxWidth = 4094, kMaxHeight = 4096;
+constexpr int kMuxShift = 5, kMuxMask = 3;  // the decoder's input multiplexer: IFORM bits 6-5
+constexpr std::size_t kBytesPerMegabyte = 1 << 20;
 
 bool ParseInt(const std::string& text, int low, int high, int& value) {
   const char* end = text.data() + text.size();
@@ -25,6 +31,16 @@ bool ParseSize(const std::string& text, std::pair<int, int>& size) {
   auto x = text.find('x');
   return x != std::string::npos && ParseInt(text.substr(0, x), 1, kMaxWidth, size.first) &&
          ParseInt(text.substr(x + 1), 1, kMaxHeight, size.second);
+}
+
+// The bytes of one frame at `size`: 16-bit rows padded to 4 bytes.
+std::size_t FrameBytes(const std::pair<int, int>& size) {
+  return writers::DibStride(size.first) * static_cast<std::size_t>(size.second);
+}
+
+// A frame buffer is one block of the client's segmented memory, which holds at most this.
+std::string FrameLimitText() {
+  return std::to_string(win16::kMaxBlockSize / kBytesPerMegabyte) + " MB";
 }
 
 bool Checked(HWND dialog, INT16 id) { return SendMessage(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0) != 0; }
@@ -113,7 +129,13 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& o
       if (!value(v)) return false;
       std::pair<int, int> size;
       if (!ParseSize(v, size)) {
-        error = "--size takes WIDTHxHEIGHT (width 1 to 4094), not " + v;
+        error = "--size takes WIDTHxHEIGHT (width 1 to " + std::to_string(kMaxWidth) + ", height 1 to " +
+                std::to_string(kMaxHeight) + "), not " + v;
+        return false;
+      }
+      if (FrameBytes(size) > win16::kMaxBlockSize) {
+        error = "--size " + v + " makes frames of " + std::to_string(FrameBytes(size)) + " bytes, more than the " +
+                FrameLimitText() + " a frame buffer of segmented client memory holds";
         return false;
       }
       options.format.size = size;
@@ -138,16 +160,44 @@ std::string CaptureOptionsHelp() {
          "  --brightness N, --contrast N, --color N   picture controls, 0 to 255\n"
          "  --mode N                   a line of the capture table (0: 40x30 ... 4: 176x144 QCIF ...\n"
          "                             9: 352x288 CIF ... 17: 640x480)\n"
-         "  --size WxH                 any capture size, set with DVM_FORMAT\n"
+         "  --size WxH                 any capture size, set with DVM_FORMAT: width 1 to " + std::to_string(kMaxWidth) +
+         ",\n"
+         "                             height 1 to " + std::to_string(kMaxHeight) + ", and a frame (2 bytes a pixel, rows padded\n"
+         "                             to 4 bytes) of at most " + FrameLimitText() +
+         ", one block of segmented client memory\n"
+         "                             (" + std::to_string(kMaxWidth) + "x" +
+         std::to_string(win16::kMaxBlockSize / writers::DibStride(kMaxWidth)) + " at the most width)\n"
          "  --fast                     run on the virtual clock, as fast as the machine allows\n" +
          BoardOptionsHelp();
 }
 
 CaptureSession::~CaptureSession() {
+  std::string ignored;
+  Finish(ignored);
+  if (clockChanged_) win16::SetClockMode(win16::ClockMode::Real);
+}
+
+bool CaptureSession::Finish(std::string& error) {
   videoIn_.reset();
   externalIn_.reset();
   driver_.reset();
-  if (clockChanged_) win16::SetClockMode(win16::ClockMode::Real);
+  error = settingsSaved_.Failure();
+  return error.empty();
+}
+
+std::string CaptureSession::SignalWarning() {
+  board::EscapeClient decoder(Board());
+  board::EscapeClient::Answer status = decoder.DecoderRead(board::reg::kStatus);
+  board::EscapeClient::Answer iform = decoder.DecoderRead(board::reg::kIform);
+  if (!status.ok() || !iform.ok()) return {};
+  int mux = (iform.out[board::decoder_packet::kRegister] >> kMuxShift) & kMuxMask;
+  std::string input = mux == board::kMuxComposite ? "composite" : mux == board::kMuxSVideo ? "S-Video" : "selected";
+  std::uint8_t bits = status.out[board::decoder_packet::kRegister];
+  if ((bits & board::kStatusPres) == 0) return "no signal on the " + input + " input: the frames are black";
+  if ((bits & board::kStatusHloc) == 0) {
+    return "the decoder does not lock to the signal on the " + input + " input (is the standard right?)";
+  }
+  return {};
 }
 
 bool CaptureSession::Start(Context& context, const CaptureOptions& options, std::string& error) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board_setup.h"
+#include "settings_save_check.h"
 #include "tool.h"
 #include "vfw/capture.h"
 
@@ -48,6 +49,13 @@ class CaptureSession {
 
   // Registry, board and clock; the driver with both channels open; the options applied.
   bool Start(Context& context, const CaptureOptions& options, std::string& error);
+  // Closes the channels and the driver, which saves its settings then. False with the reason when
+  // the driver could not save them.
+  bool Finish(std::string& error);
+  // One line when the decoder, asked through the display driver as the driver asks it, finds no
+  // signal on the selected input or does not lock to it: the frames are black or unstable then.
+  // Empty otherwise, and when the decoder does not answer.
+  std::string SignalWarning();
 
   vfw::Channel& VideoIn() { return *videoIn_; }
   vfw::Channel& ExternalIn() { return *externalIn_; }
@@ -59,6 +67,7 @@ class CaptureSession {
   bool ApplySource(const SourceOptions& source, std::string& error);
   bool ApplyFormat(const FormatOptions& format, std::string& error);
 
+  SettingsSaveCheck settingsSaved_;
   BoardSession board_;
   std::unique_ptr<vfw::Driver> driver_;
   std::unique_ptr<vfw::Channel> externalIn_;

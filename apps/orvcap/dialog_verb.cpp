@@ -8,6 +8,8 @@
 #include "desktop/sdl_desktop.h"
 #include "output_guard.h"
 #include "platform_setup.h"
+#include "settings_save_check.h"
+#include "stop_request.h"
 #include "tool.h"
 #include "vfw/capture.h"
 #include "win16/bounded_file.h"
@@ -92,7 +94,9 @@ int RunDialog(Context& context) {
     ~ClockBack() { win16::SetClockMode(mode); }
   } clockBack{previousClock};
 
+  StopRequest stop;
   if (!UseRegistry(context, error)) return Fail(context, error);
+  SettingsSaveCheck settingsSaved;
   BoardSession board;
   if (!board.Start(context, error)) return Fail(context, error);
   NoteMissingSettingsKey(context);
@@ -126,7 +130,10 @@ int RunDialog(Context& context) {
   vfw::Result<void> shown;
   std::string finalState;
   {
-    DesktopInstalled installed(headless ? static_cast<win16::InputDriver*>(&scripted) : screen.get(),
+    // A stop gives the dialog up; the channels then close as usual and the driver saves its settings.
+    StoppableInput stoppable(scripted, stop);
+    if (screen) screen->SetGiveUp([&] { return stop.Requested(); });
+    DesktopInstalled installed(headless ? static_cast<win16::InputDriver*>(&stoppable) : screen.get(),
                                headless ? static_cast<win16::Renderer*>(&scripted) : screen.get());
     shown = channel.Dialog(0, false);
   }
@@ -136,6 +143,11 @@ int RunDialog(Context& context) {
   externalIn.value().reset();
   driver.value().reset();
 
+  if (std::string lost = settingsSaved.Failure(); !lost.empty()) return Fail(context, lost);
+  if (stop.Requested()) {
+    context.err << "orvcap: stopped by " << stop.Cause() << ": the dialog was given up and the driver closed\n";
+    return stop.ExitStatus();
+  }
   if (!shown) return Fail(context, shown.error().Message());
   if (!scriptError.empty()) return Fail(context, options.script + ": " + scriptError);
   if (screen && !screen->SaveError().empty()) return Fail(context, screen->SaveError());
@@ -154,7 +166,9 @@ Verb DialogVerb() {
           "source|format [--script FILE [--window]] [--screenshot FILE]\n\n"
           "Opens the driver's channels on the emulated board and shows the dialog of the external-in\n"
           "channel (source) or of the video-in channel (format) in a window on the desktop; changes\n"
-          "reach the board at once, and the settings are saved when the channels close.\n\n"
+          "reach the board at once, and the settings are saved when the channels close. SIGINT,\n"
+          "SIGTERM or SIGHUP give the dialog up and close the channels as usual; the exit status is\n"
+          "then 128 + the signal's number.\n\n"
           "  --script FILE      drive the dialog headless, as a person would, one action a line, on the\n"
           "                     virtual clock; prints the state of every control and the dialog's result:\n"
           "                       click CONTROL | scroll CONTROL CODE [POSITION] | choose CONTROL LINE [double]\n"

@@ -11,6 +11,8 @@
 #include "desktop_installed.h"
 #include "output_guard.h"
 #include "platform_setup.h"
+#include "settings_save_check.h"
+#include "stop_request.h"
 #include "tool.h"
 #include "vfw/capture.h"
 
@@ -89,7 +91,9 @@ int RunPreview(Context& context) {
   if (!options.screenshot.empty()) {
     if (int status = RefuseOutputOfTheRun(context, options.screenshot); status != kExitOk) return status;
   }
+  StopRequest stop;
   if (!UseRegistry(context, error)) return Fail(context, error);
+  SettingsSaveCheck settingsSaved;
   BoardSession board;
   if (!board.Start(context, error)) return Fail(context, error);
   NoteMissingSettingsKey(context);
@@ -123,10 +127,12 @@ int RunPreview(Context& context) {
       quit = true;
     }
   });
+  // A stop gives an open dialog up, then ends the preview; the channels close as usual.
+  screen->SetGiveUp([&] { return stop.Requested(); });
   DesktopInstalled installed(screen.get(), screen.get());
 
   Uint32 next = SDL_GetTicks();
-  while (!quit && (options.frames < 0 || source.Frames() < options.frames)) {
+  while (!quit && !stop.Requested() && (options.frames < 0 || source.Frames() < options.frames)) {
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) {
       if (e.type == SDL_QUIT ||
@@ -141,7 +147,7 @@ int RunPreview(Context& context) {
         }
       }
     }
-    if (quit) break;
+    if (quit || stop.Requested()) break;
     if (!source.Next(error)) return Fail(context, "DVM_FRAME: " + error);
     next += kFramePeriod;
     Uint32 now = SDL_GetTicks();
@@ -154,6 +160,14 @@ int RunPreview(Context& context) {
     context.out << "screenshot: " << options.screenshot << "\n";
   }
   context.out << "frames shown: " << source.Frames() << "\n";
+  videoIn.value().reset();
+  externalIn.value().reset();
+  driver.value().reset();
+  if (std::string lost = settingsSaved.Failure(); !lost.empty()) return Fail(context, lost);
+  if (stop.Requested()) {
+    context.err << "orvcap: stopped by " << stop.Cause() << ": the driver closed\n";
+    return stop.ExitStatus();
+  }
   return kExitOk;
 }
 
@@ -164,7 +178,9 @@ Verb PreviewVerb() {
           "[--frames N] [--screenshot FILE]\n\n"
           "Opens both channels on the emulated board and shows the frames DVM_FRAME captures, 25 a\n"
           "second, in a window. S opens the Video Source dialog, F the Video Format dialog; the video\n"
-          "goes on while a dialog is open and shows its changes at once. Esc or closing the window ends.\n\n"
+          "goes on while a dialog is open and shows its changes at once. Esc or closing the window ends.\n"
+          "SIGINT, SIGTERM or SIGHUP end it too (an open dialog is given up) and the channels close as\n"
+          "usual; the exit status is then 128 + the signal's number.\n\n"
           "  --frames N         end after N frames\n"
           "  --screenshot FILE  save the last frame shown as a PNG picture\n" +
               BoardOptionsHelp(),

@@ -39,6 +39,10 @@ int RunSnapshot(Context& context) {
     return Fail(context, error);
   }
   context.out << "wrote " << output << ": " << format.biWidth << "x" << format.biHeight << " RGB555 frame\n";
+  if (std::string warning = session.SignalWarning(); !warning.empty()) {
+    context.err << "orvcap: warning: " << warning << "\n";
+  }
+  if (!session.Finish(error)) return Fail(context, error);
   return kExitOk;
 }
 

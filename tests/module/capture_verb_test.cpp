@@ -14,6 +14,8 @@
 #include "support/shell.h"
 #include "support/temp_dir.h"
 #include "tool.h"
+#include "win16/memory.h"
+#include "writers/video_writer.h"
 
 namespace {
 
@@ -191,6 +193,8 @@ TEST_F(CaptureVerbTest, BadOptionsAreUsageErrors) {
       {{"capture", "-o", "x.avi", "--standard", "secam"}, "--standard takes pal, ntsc or auto"},
       {{"capture", "-o", "x.avi", "--contrast", "300"}, "from 0 to 255"},
       {{"capture", "-o", "x.avi", "--size", "5000x10"}, "--size takes WIDTHxHEIGHT"},
+      {{"capture", "-o", "x.avi", "--size", "4094x4096"}, "more than the 16 MB a frame buffer of segmented client memory"},
+      {{"snapshot", "-o", "x.bmp", "--size", "2897x2897"}, "more than the 16 MB a frame buffer"},
       {{"capture", "-o", "x.avi", "--mode", "18"}, "--mode takes a line of the capture table"},
       {{"capture", "-o", "x.avi", "--mode", "3", "--size", "64x64"}, "cannot be given together"},
       {{"snapshot", "-o", "x.gif"}, "snapshot writes .bmp or .png"},
@@ -247,6 +251,83 @@ TEST_F(CaptureVerbTest, BoardFaultsReachTheUserAsClearErrors) {
   EXPECT_EQ(Tool({"--fault", "escape=10040:cmd=10:fail=always", "capture", "-o", path, "--frames", "2", "--fast"}),
             tool::kExitError);
   EXPECT_NE(err_.find("the stream stalled"), std::string::npos) << err_;
+}
+
+TEST_F(CaptureVerbTest, TheLargestFrameTheHelpNamesIsCapturedAndOneMoreLineIsRefused) {
+  const int width = 4094;
+  const int height = static_cast<int>(win16::kMaxBlockSize / writers::DibStride(width));
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  ASSERT_EQ(Tool({"capture", "--help"}), tool::kExitOk);
+  EXPECT_NE(out_.find("of at most 16 MB"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("(" + size + " at the most width)"), std::string::npos) << out_;
+  std::string path = dir_ + "/largest.nut";
+  ASSERT_EQ(Tool({"capture", "-o", path, "--size", size, "--frames", "1", "--buffers", "1", "--fast"}), tool::kExitOk)
+      << err_;
+  EXPECT_EQ(Probe(path, "width,height,nb_read_frames"), std::to_string(width) + "\n" + std::to_string(height) + "\n1\n");
+  EXPECT_EQ(Tool({"capture", "-o", path, "--size", std::to_string(width) + "x" + std::to_string(height + 1)}),
+            tool::kExitUsage);
+}
+
+TEST_F(CaptureVerbTest, RatesBelowOneFrameInFiveSecondsDoNotStall) {
+  for (const char* rate : {"0.1", "0.15", "0.199"}) {
+    SCOPED_TRACE(rate);
+    std::string path = dir_ + "/slow.avi";
+    ASSERT_EQ(Tool({"capture", "-o", path, "--frames", "3", "--rate", rate, "--mode", "0", "--fast"}), tool::kExitOk)
+        << err_;
+    EXPECT_EQ(Probe(path, "nb_read_frames"), "3\n");
+  }
+}
+
+TEST_F(CaptureVerbTest, AFailedCaptureLeavesTheFileBeforeAndNoOther) {
+  testing_support::TempDir dir;
+  for (const char* name : {"before.avi", "new.avi"}) {
+    SCOPED_TRACE(name);
+    std::string path = dir.File(name);
+    bool existed = std::string(name) == "before.avi";
+    if (existed) testing_support::WriteFile(path, "the file before");
+    // An engine that never tells the stream time: frame events come, frames never do.
+    EXPECT_EQ(Tool({"--fault", "escape=10040:cmd=10:fail=always", "capture", "-o", path, "--frames", "2", "--fast"}),
+              tool::kExitError);
+    EXPECT_NE(err_.find("the stream stalled"), std::string::npos) << err_;
+    EXPECT_NE(err_.find(path + " is left as it was"), std::string::npos) << err_;
+    std::vector<std::string> entries;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) entries.push_back(e.path().filename());
+    EXPECT_EQ(entries, std::vector<std::string>{"before.avi"});
+    if (existed) {
+      EXPECT_EQ(testing_support::ReadFile(path), "the file before");
+    }
+  }
+}
+
+TEST_F(CaptureVerbTest, ANoSignalOrUnlockedInputIsWarnedOfOnce) {
+  struct Case {
+    std::vector<std::string> fault;
+    const char* warning;  // nullptr: none
+  };
+  const Case cases[] = {
+      {{}, nullptr},
+      {{"--fault", "no-signal=composite"}, "warning: no signal on the composite input: the frames are black"},
+      {{"--fault", "no-signal=svideo", "--fault", "no-signal=composite"}, "warning: no signal on the composite input"},
+      {{"--fault", "wrong-standard=composite"}, "warning: the decoder does not lock to the signal on the composite input"},
+      {{"--fault", "no-signal=svideo"}, nullptr},  // not the input captured
+  };
+  for (const Case& c : cases) {
+    for (const char* verb : {"capture", "snapshot"}) {
+      SCOPED_TRACE(std::string(verb) + " " + (c.fault.empty() ? "" : c.fault.back()));
+      std::vector<std::string> args = c.fault;
+      std::string path = dir_ + (std::string(verb) == "capture" ? "/signal.avi" : "/signal.bmp");
+      args.insert(args.end(), {verb, "-o", path, "--fast"});
+      if (std::string(verb) == "capture") args.insert(args.end(), {"--frames", "2"});
+      ASSERT_EQ(Tool(args), tool::kExitOk) << err_;
+      std::size_t at = err_.find("warning:");
+      if (c.warning == nullptr) {
+        EXPECT_EQ(at, std::string::npos) << err_;
+      } else {
+        EXPECT_NE(err_.find(c.warning), std::string::npos) << err_;
+        EXPECT_EQ(err_.find("warning:", at + 1), std::string::npos) << "one warning line: " << err_;
+      }
+    }
+  }
 }
 
 }  // namespace

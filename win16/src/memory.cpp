@@ -10,7 +10,6 @@ namespace {
 
 constexpr std::size_t kSelectorCount = 8192;  // the size of a descriptor table
 constexpr WORD kSelectorRpl = 7;              // local table, ring 3: the low bits of every selector
-constexpr DWORD kMaxBlockSize = 16u << 20;
 
 struct Descriptor {
   bool live = false;

@@ -2,6 +2,7 @@
 #include <span>
 
 #include "registry_platform.h"
+#include "registry_save_failures.h"
 #include "win16/registry.h"
 #include "win16/trace.h"
 
@@ -132,6 +133,7 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD /*reserved*/, DWORD type, c
     std::lock_guard lock(r.mutex);
     status = win16::SetValueLocked(r, key, name, type, data, cbData, path, error);
   }
+  if (status == ERROR_CANTWRITE) win16::NoteRegistrySaveFailure(error);
   win16::TraceLine line("RegSetValueEx");
   line.Arg("hKey", key).Arg("path", win16::JoinKeyPath(path)).Arg("name", win16::Text(name)).Arg("type", type)
       .Hex("data", std::span<const std::uint8_t>(data, data == nullptr ? 0 : cbData)).Arg("cbData", cbData);

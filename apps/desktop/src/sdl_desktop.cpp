@@ -489,6 +489,7 @@ std::optional<InputEvent> SdlDesktop::ScriptStep(HWND dialog, std::optional<Uint
 
 InputEvent SdlDesktop::NextInput(HWND dialog, std::optional<std::uint64_t> deadlineMicros) {
   for (;;) {
+    if (giveUp_ && giveUp_()) return Event(InputEvent::Kind::Quit);
     if (!pending_.empty()) {
       InputEvent e = pending_.front();
       pending_.pop_front();

@@ -4,23 +4,29 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
-#include <libavutil/log.h>
 #include <libavutil/rational.h>
 }
 
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
+#include "writers/output_file.h"
+
 namespace writers {
 namespace {
 
 constexpr int kBytesPerPixel = 2;
 constexpr int kMicrosPerSecond = 1'000'000;
+constexpr int kIoBufferSize = 1 << 16;
+// Room kept for what a container adds to a frame (chunk header, padding, a sync point) and for
+// what finishing the file adds (see TrailerRoom).
+constexpr std::int64_t kChunkRoom = 64;
+constexpr std::int64_t kTrailerRoomFixed = 4096;
+constexpr std::int64_t kTrailerRoomPerFrame = 64;
 constexpr std::size_t kLogLineSize = 1024;
 
 // The library's last error message on this thread: the library logs on the thread that calls it.
@@ -131,18 +137,54 @@ bool ContainerTakes(const std::string& path, const AVOutputFormat* container, co
 std::size_t DibStride(int width) { return (static_cast<std::size_t>(width) * kBytesPerPixel + 3) / 4 * 4; }
 
 struct VideoWriter::State {
+  std::string path;
+  std::unique_ptr<OutputFile> file;
+  std::string ioError;  // why the file refused a write, in the system's words
   AVFormatContext* context = nullptr;
+  AVIOContext* io = nullptr;
   AVStream* stream = nullptr;
   AVRational period{1, 1};  // one frame, the unit of the packets' times
-  bool headerWritten = false;
-  bool closed = false;
+  bool done = false;
   ~State() {
-    if (context != nullptr) {
-      if (!(context->oformat->flags & AVFMT_NOFILE) && context->pb != nullptr) avio_closep(&context->pb);
-      avformat_free_context(context);
+    if (context != nullptr) avformat_free_context(context);
+    if (io != nullptr) {
+      av_freep(&io->buffer);
+      avio_context_free(&io);
     }
   }
+  // The reason of a failed libavformat call: the file's own when it refused a write.
+  std::string Reason(int code) const { return ioError.empty() ? AvError(code) : ioError; }
+
+  // libavformat's output goes through these into `file` (`opaque` is the State).
+  static int WriteToFile(void* opaque, std::uint8_t* data, int size) {
+    auto* s = static_cast<State*>(opaque);
+    std::string error;
+    if (s->file->Write({data, static_cast<std::size_t>(size)}, error)) return size;
+    int code = errno;
+    if (s->ioError.empty()) s->ioError = error;
+    return AVERROR(code);
+  }
+  static std::int64_t SeekInFile(void* opaque, std::int64_t offset, int whence) {
+    OutputFile& file = *static_cast<State*>(opaque)->file;
+    if (whence & AVSEEK_SIZE) return file.End();
+    whence &= ~AVSEEK_FORCE;
+    std::int64_t to = whence == SEEK_SET ? offset
+                      : whence == SEEK_CUR ? file.Position() + offset
+                      : whence == SEEK_END ? file.End() + offset
+                                           : -1;
+    return file.Seek(to) ? to : AVERROR(EINVAL);
+  }
 };
+
+namespace {
+
+// What finishing a file of `frames` frames may add to it at most: AVI's idx1 and OpenDML index
+// (24 bytes a frame), NUT's index and repeated headers, and the closing chunks.
+std::int64_t TrailerRoom(std::uint64_t frames) {
+  return kTrailerRoomFixed + static_cast<std::int64_t>(frames) * kTrailerRoomPerFrame;
+}
+
+}  // namespace
 
 std::unique_ptr<VideoWriter> VideoWriter::Open(const std::string& path, const VideoFormat& format, std::string& error) {
   if (format.width <= 0 || format.height == 0 || format.microSecPerFrame == 0) {
@@ -166,34 +208,42 @@ std::unique_ptr<VideoWriter> VideoWriter::Open(const std::string& path, const Vi
   writer->bottomUpInFile_ = bottomUp;
   writer->state_ = std::make_unique<State>();
   State& s = *writer->state_;
+  s.path = path;
   s.context = NewContext(path, container, format, bottomUp, s.stream, error);
   if (s.context == nullptr) return nullptr;
   s.period = s.stream->time_base;
-  const bool existed = ::access(path.c_str(), F_OK) == 0;
-  int rc = avio_open(&s.context->pb, path.c_str(), AVIO_FLAG_WRITE);
-  if (rc < 0) {
-    error = "cannot write " + path + ": " + AvError(rc);
+  s.file = OutputFile::Create(path, error);
+  if (!s.file) return nullptr;
+  auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
+  s.io = buffer == nullptr ? nullptr
+                           : avio_alloc_context(buffer, kIoBufferSize, 1, &s, nullptr, State::WriteToFile,
+                                                s.file->Seekable() ? State::SeekInFile : nullptr);
+  if (s.io == nullptr) {
+    av_free(buffer);
+    error = "out of memory";
     return nullptr;
   }
-  rc = avformat_write_header(s.context, nullptr);
-  if (rc < 0) {
-    error = "cannot write " + path + ": " + AvError(rc);
-    avio_closep(&s.context->pb);
-    if (!existed) ::unlink(path.c_str());
+  s.context->pb = s.io;
+  int rc = avformat_write_header(s.context, nullptr);
+  if (rc >= 0) {
+    avio_flush(s.io);
+    rc = s.io->error;
+  }
+  std::string reason;
+  if (rc < 0 || !s.file->Reserve(avio_tell(s.io) + TrailerRoom(0), reason)) {
+    error = "cannot write " + path + ": " + (rc < 0 ? s.Reason(rc) : reason);
     return nullptr;
   }
-  s.headerWritten = true;
   return writer;
 }
 
 VideoWriter::~VideoWriter() {
-  std::string ignored;
-  Close(ignored);
+  if (state_ && !state_->done) Discard();
 }
 
 bool VideoWriter::Write(std::span<const std::uint8_t> dib, std::string& error) {
   State& s = *state_;
-  if (s.closed) {
+  if (s.done) {
     error = "the file is closed";
     return false;
   }
@@ -204,8 +254,15 @@ bool VideoWriter::Write(std::span<const std::uint8_t> dib, std::string& error) {
     error = "a frame of " + std::to_string(dib.size()) + " bytes is shorter than its format";
     return false;
   }
+  const std::size_t bytes = row * rows;
+  std::string reason;
+  if (!s.file->Reserve(avio_tell(s.io) + kChunkRoom + static_cast<std::int64_t>(bytes) + TrailerRoom(frames_ + 1),
+                       reason)) {
+    error = "cannot write frame " + std::to_string(frames_ + 1) + " to " + s.path + ": " + reason;
+    return false;
+  }
   AVPacket* packet = av_packet_alloc();
-  if (packet == nullptr || av_new_packet(packet, static_cast<int>(row * rows)) < 0) {
+  if (packet == nullptr || av_new_packet(packet, static_cast<int>(bytes)) < 0) {
     av_packet_free(&packet);
     error = "out of memory";
     return false;
@@ -221,11 +278,10 @@ bool VideoWriter::Write(std::span<const std::uint8_t> dib, std::string& error) {
   packet->duration = 1;
   packet->flags |= AV_PKT_FLAG_KEY;
   av_packet_rescale_ts(packet, s.period, s.stream->time_base);
-  lastLibraryError.clear();
   int rc = av_write_frame(s.context, packet);
   av_packet_free(&packet);
   if (rc < 0) {
-    error = "cannot write a frame: " + AvError(rc);
+    error = "cannot write frame " + std::to_string(frames_ + 1) + " to " + s.path + ": " + s.Reason(rc);
     return false;
   }
   ++frames_;
@@ -233,16 +289,28 @@ bool VideoWriter::Write(std::span<const std::uint8_t> dib, std::string& error) {
 }
 
 bool VideoWriter::Close(std::string& error) {
-  if (!state_ || state_->closed) return true;
+  if (!state_ || state_->done) return true;
   State& s = *state_;
-  s.closed = true;
+  s.done = true;
   lastLibraryError.clear();
-  int rc = s.headerWritten ? av_write_trailer(s.context) : 0;
-  if (rc < 0) {
-    error = "cannot finish the file: " + AvError(rc);
+  int rc = av_write_trailer(s.context);
+  if (rc >= 0) {
+    avio_flush(s.io);
+    rc = s.io->error;
+  }
+  if (rc < 0) error = "cannot finish " + s.path + ": " + s.Reason(rc) + "; it is kept as written, without its index";
+  std::string committed;
+  if (!s.file->Commit(committed)) {
+    error = rc < 0 ? error + "; " + committed : committed;
     return false;
   }
-  return true;
+  return rc >= 0;
+}
+
+void VideoWriter::Discard() {
+  if (!state_) return;
+  state_->done = true;
+  if (state_->file) state_->file->Discard();
 }
 
 }  // namespace writers

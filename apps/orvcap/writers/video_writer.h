@@ -2,6 +2,12 @@
 // classic 1 GB limit), or the container the file name's extension names (NUT, for one; Matroska
 // refuses raw RGB). Frames are 16-bit DIBs (RGB555, rows bottom-up); they are stored as rawvideo
 // rgb555le, for AVI in a bottom-up DIB stream as they stand.
+//
+// The file is written under a temporary name beside its path and takes the path's place only when
+// it is closed (output_file.h); a writer destroyed without Close leaves the path as it was. Room
+// for the file's index and trailer is kept on the disk as the frames are written, so that a
+// frame that does not fit (a full disk, the file size limit) is refused before it reaches the
+// file and the frames before it can still be finished into a file that reads back whole.
 #pragma once
 
 #include <cstdint>
@@ -19,20 +25,25 @@ struct VideoFormat {
 
 class VideoWriter {
  public:
-  // Opens `path` for writing; gives nullptr with a one-line reason in `error` (the library's own
-  // message among it: the library logs nothing itself). A container that does not take the
-  // stream, or a name that asks for a sequence of pictures (.png, .jpg), is refused before the
-  // file is created, so nothing is left behind and a file already there stays as it was.
+  // Starts a file for `path`; gives nullptr with a one-line reason in `error` (the library's own
+  // message among it: the library logs nothing itself), leaving `path` as it was. A container
+  // that does not take the stream, or a name that asks for a sequence of pictures (.png, .jpg),
+  // is refused before anything is written.
   static std::unique_ptr<VideoWriter> Open(const std::string& path, const VideoFormat& format, std::string& error);
+  // Discards the file unless it was closed.
   ~VideoWriter();
   VideoWriter(const VideoWriter&) = delete;
   VideoWriter& operator=(const VideoWriter&) = delete;
 
   // Appends one frame: a DIB of `format`, rows padded to 4 bytes. False (with `error`) when the
-  // frame is too short or the file cannot be written.
+  // frame is too short or the file cannot take it; the frames written before stay, and Close
+  // still finishes the file with them.
   bool Write(std::span<const std::uint8_t> dib, std::string& error);
-  // Finishes the file; the destructor does it too, without reporting.
+  // Finishes the file with the frames written and puts it in the place of the path. False with
+  // the reason when it could not be finished; what was written is put in place all the same.
   bool Close(std::string& error);
+  // Removes the file written: the path stays as it was.
+  void Discard();
   std::uint64_t FramesWritten() const { return frames_; }
 
  private:

@@ -17,6 +17,8 @@ namespace win16 {
 
 constexpr WORD kSelectorIncrement = 8;  // __AHINCR
 constexpr DWORD kSegmentSize = 0x10000;
+// The largest client block: 256 tiled selectors of 64 KB each.
+constexpr DWORD kMaxBlockSize = 16u << 20;
 
 struct Block {
   FARPTR base = kNullFarPtr;  // selector of the first tile, offset 0
@@ -25,7 +27,7 @@ struct Block {
   explicit operator bool() const { return base != kNullFarPtr; }
 };
 
-// Allocates a zero-filled client block of `size` bytes (1 byte up to 16 MB) with as many tiled
+// Allocates a zero-filled client block of `size` bytes (1 byte up to kMaxBlockSize) with as many tiled
 // selectors as it needs. Gives an empty Block when the size is 0, too large, or the table is full.
 Block AllocBlock(DWORD size);
 // Frees the block whose first selector is SelectorOf(base). Returns false for anything else.

@@ -71,6 +71,14 @@ RegistryOutcome SaveRegistry();
 // A copy of the whole store.
 RegistryStore RegistrySnapshot();
 
+// The values RegSetValueEx could not save (ERROR_CANTWRITE) since the process started, and why the
+// last one failed: a host compares the count before and after a run to learn of lost settings.
+struct RegistrySaveFailures {
+  std::uint64_t count = 0;
+  std::string lastReason;
+};
+RegistrySaveFailures ModuleRegistrySaveFailures();
+
 // Number of keys opened with RegOpenKey and not closed yet.
 std::size_t OpenRegistryKeyCount();
 

@@ -45,6 +45,9 @@ class SdlDesktop : public win16::InputDriver, public win16::Renderer {
   // windows (the preview) go on meanwhile. Events of other windows are handed to it.
   void SetIdle(std::function<void()> idle, int periodMillis);
   void SetForeignEvents(std::function<void(const SDL_Event&)> handler);
+  // Asked whenever the desktop waits for input: once it holds, the host gives the dialog up (the
+  // modal loop gets Quit).
+  void SetGiveUp(std::function<bool()> giveUp) { giveUp_ = std::move(giveUp); }
 
   const DialogFonts& Fonts() const { return fonts_; }
   // The SDL window of a shown dialog, or nullptr.
@@ -97,6 +100,7 @@ class SdlDesktop : public win16::InputDriver, public win16::Renderer {
   std::function<void()> idle_;
   int idlePeriod_ = 0;
   std::function<void(const SDL_Event&)> foreign_;
+  std::function<bool()> giveUp_;
   std::string saveOnHide_;
   std::string saveError_;
   SDL_Cursor* arrow_ = nullptr;

@@ -1,0 +1,16 @@
+#include "settings_save_check.h"
+
+#include "win16/registry_host.h"
+
+namespace tool {
+
+SettingsSaveCheck::SettingsSaveCheck() : start_(win16::ModuleRegistrySaveFailures().count) {}
+
+std::string SettingsSaveCheck::Failure() const {
+  win16::RegistrySaveFailures now = win16::ModuleRegistrySaveFailures();
+  if (now.count == start_) return {};
+  return "the driver's settings were not saved (" + std::to_string(now.count - start_) +
+         " values lost): " + now.lastReason;
+}
+
+}  // namespace tool

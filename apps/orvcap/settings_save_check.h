@@ -1,0 +1,22 @@
+// Whether the driver saved its settings while a verb ran. The driver writes them with
+// RegSetValueEx (at the close of its channels) and goes on when a value cannot be saved; the
+// platform counts those, and this compares the count with the one at the check's start.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tool {
+
+class SettingsSaveCheck {
+ public:
+  SettingsSaveCheck();
+  // Empty when every value was saved since the start; else one line saying how many values were
+  // lost and why the last one was.
+  std::string Failure() const;
+
+ private:
+  std::uint64_t start_;
+};
+
+}  // namespace tool

@@ -1,0 +1,144 @@
+#include "writers/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace writers {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Reason(int code) { return std::strerror(code); }
+
+// A link names the file it points to: that file is the one replaced.
+fs::path FileNamed(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_symlink(path, ec)) return path;
+  fs::path target = fs::weakly_canonical(path, ec);
+  return ec ? fs::path(path) : target;
+}
+
+fs::path TemporaryName(const fs::path& path) {
+  static std::atomic<unsigned> counter{0};
+  return path.parent_path() / ("." + path.filename().string() + ".orvcap-" + std::to_string(::getpid()) + "-" +
+                               std::to_string(counter.fetch_add(1)) + ".part");
+}
+
+// posix_fallocate's answers that mean the file cannot keep room ahead, rather than that there is none.
+bool CannotReserve(int code) { return code == EOPNOTSUPP || code == EINVAL || code == ENODEV || code == ESPIPE; }
+
+}  // namespace
+
+std::unique_ptr<OutputFile> OutputFile::Create(const std::string& pathText, std::string& error) {
+  const fs::path path = FileNamed(pathText);
+  struct stat st {};
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) {
+    error = "cannot write " + pathText + ": it is a folder";
+    return nullptr;
+  }
+  std::unique_ptr<OutputFile> file(new OutputFile);
+  file->path_ = path.string();
+  if (exists && !S_ISREG(st.st_mode)) {  // a device or a pipe: nothing to replace
+    file->fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    file->seekable_ = file->fd_ >= 0 && ::lseek(file->fd_, 0, SEEK_CUR) >= 0;
+  } else {
+    file->temp_ = TemporaryName(path).string();
+    file->fd_ = ::open(file->temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file->fd_ >= 0 && exists) ::fchmod(file->fd_, st.st_mode & 07777);  // keep the file's mode
+    file->seekable_ = file->reservable_ = true;
+  }
+  if (file->fd_ < 0) {
+    error = "cannot write " + pathText + ": " + Reason(errno);
+    file->temp_.clear();
+    return nullptr;
+  }
+  return file;
+}
+
+OutputFile::~OutputFile() { Discard(); }
+
+bool OutputFile::Write(std::span<const std::uint8_t> data, std::string& error) {
+  while (!data.empty()) {
+    ssize_t n = seekable_ ? ::pwrite(fd_, data.data(), data.size(), position_) : ::write(fd_, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = Reason(errno);
+      return false;
+    }
+    data = data.subspan(static_cast<std::size_t>(n));
+    position_ += n;
+    end_ = std::max(end_, position_);
+  }
+  return true;
+}
+
+bool OutputFile::Seek(std::int64_t position) {
+  if (!seekable_ || position < 0) return false;
+  position_ = position;
+  return true;
+}
+
+bool OutputFile::Reserve(std::int64_t end, std::string& error) {
+  if (!reservable_ || end <= reserved_) return true;
+  int rc = ::posix_fallocate(fd_, reserved_, end - reserved_);
+  if (rc == 0) {
+    reserved_ = end;
+    return true;
+  }
+  if (CannotReserve(rc)) {
+    reservable_ = false;
+    return true;
+  }
+  error = Reason(rc);
+  return false;
+}
+
+bool OutputFile::Commit(std::string& error) {
+  if (fd_ < 0) {
+    error = "the file is closed";
+    return false;
+  }
+  bool ok = true;
+  auto fail = [&](const char* what) {
+    if (ok) error = std::string(what) + " " + path_ + ": " + Reason(errno);
+    ok = false;
+  };
+  if (!temp_.empty()) {
+    if (::ftruncate(fd_, end_) != 0) fail("cannot cut the room kept in");
+    if (::fsync(fd_) != 0) fail("cannot flush");
+  }
+  if (::close(fd_) != 0) fail("cannot write");
+  fd_ = -1;
+  if (temp_.empty()) return ok;
+  if (ok && ::rename(temp_.c_str(), path_.c_str()) != 0) fail("cannot replace");
+  if (!ok) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    return false;
+  }
+  temp_.clear();
+  // The rename itself reaches the disk with the folder.
+  fs::path folder = fs::path(path_).parent_path();
+  int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+void OutputFile::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+}  // namespace writers

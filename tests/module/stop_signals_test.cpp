@@ -1,0 +1,209 @@
+// The built tool stopped while it works: SIGINT, SIGTERM and SIGHUP, and q typed on its terminal.
+// A capture stops the stream as a client would and finishes its file with every frame captured;
+// preview and dialog close the driver, which saves its settings.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "support/shell.h"
+#include "support/temp_dir.h"
+#include "support/tool_process.h"
+#include "support/xvfb_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using orvcap_test::HaveProgram;
+using orvcap_test::Shell;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::ToolProcess;
+using testing_support::WriteFile;
+
+constexpr int kRate = 30;
+constexpr int kSignalExitBase = 128;
+constexpr auto kStartTimeout = 30s;
+constexpr auto kEndTimeout = 30s;
+
+const std::string kTool = ORVCAP_BIN_DIR "/orvcap";
+
+std::vector<std::string> WithFiles(const TempDir& dir, std::vector<std::string> args) {
+  args.insert(args.begin(), {"--registry", dir.File("registry.reg"), "--driver", ORVCAP_BIN_DIR "/orvcap.drv"});
+  return args;
+}
+
+// A real-time capture that would run for minutes, on a terminal that shows its progress.
+std::vector<std::string> LongCapture(const TempDir& dir, const std::string& output) {
+  return WithFiles(dir, {"capture", "-o", output, "--frames", "100000", "--rate", std::to_string(kRate), "--mode", "0"});
+}
+
+// The number written after the last `label` in `text`; -1 when there is none.
+long NumberAfterLast(const std::string& text, const std::string& label) {
+  std::size_t at = text.rfind(label);
+  if (at == std::string::npos) return -1;
+  std::istringstream in(text.substr(at + label.size()));
+  long n = -1;
+  in >> n;
+  return in ? n : -1;
+}
+
+// The progress line has counted `frames` frames.
+bool Counted(const ToolProcess& tool, int frames) { return NumberAfterLast(tool.Output(), "frame ") >= frames; }
+
+long SummaryFrames(const std::string& shown) { return NumberAfterLast(shown, "frames captured:"); }
+
+// What ffprobe reads of the file: the frames it holds and the duration (-1 when there is none).
+std::pair<long, double> Probe(const std::string& path) {
+  std::string frames = Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+                             "-of default=nw=1:nk=1 '" + path + "'");
+  std::string duration = Shell("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 '" + path + "'");
+  char* end = nullptr;
+  double seconds = std::strtod(duration.c_str(), &end);
+  return {frames.empty() ? -1 : std::stol(frames), end == duration.c_str() ? -1.0 : seconds};
+}
+
+// The capture stopped after a few frames left a finished file holding what the summary counted.
+void ExpectFinishedCapture(const ToolProcess& tool, const std::string& path) {
+  long frames = SummaryFrames(tool.Output());
+  ASSERT_GE(frames, 3) << tool.Output();
+  auto [read, seconds] = Probe(path);
+  EXPECT_EQ(read, frames);
+  EXPECT_NEAR(seconds, static_cast<double>(frames) / kRate, 0.01);
+}
+
+class StopSignals : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveProgram("ffprobe")) GTEST_SKIP() << "ffprobe is needed to read the files";
+  }
+  TempDir dir_;
+};
+
+TEST_F(StopSignals, ASignalStopsTheCaptureAndTheFileHoldsEveryFrame) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    std::string path = dir_.File("stopped.avi");
+    ToolProcess tool(dir_.Path().string());
+    ASSERT_TRUE(tool.Start(kTool, LongCapture(dir_, path), {.terminal = true}));
+    ASSERT_TRUE(tool.WaitUntil([&] { return Counted(tool, 5); }, kStartTimeout)) << tool.Output();
+    tool.Signal(signal);
+    EXPECT_EQ(tool.Wait(kEndTimeout), kSignalExitBase + signal) << tool.Output();
+    EXPECT_NE(tool.Output().find(std::string("stopped by SIG") + sigabbrev_np(signal)), std::string::npos)
+        << tool.Output();
+    ExpectFinishedCapture(tool, path);
+  }
+}
+
+TEST_F(StopSignals, QOnTheTerminalStopsTheCaptureAndPutsTheTerminalBack) {
+  std::string path = dir_.File("q.avi");
+  ToolProcess tool(dir_.Path().string());
+  ASSERT_TRUE(tool.Start(kTool, LongCapture(dir_, path), {.terminal = true}));
+  ASSERT_TRUE(tool.WaitUntil([&] { return Counted(tool, 5); }, kStartTimeout)) << tool.Output();
+  struct termios during = tool.TerminalMode();
+  EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u) << "single keys, not echoed, while capturing";
+  tool.Type("q");
+  EXPECT_EQ(tool.Wait(kEndTimeout), 0) << tool.Output();
+  ExpectFinishedCapture(tool, path);
+  EXPECT_EQ(tool.TerminalMode().c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+}
+
+TEST_F(StopSignals, ACaptureStoppedBeforeItsFirstFrameLeavesTheFileBefore) {
+  // No frame ever comes back (the engine never tells the stream time), so the stop finds none.
+  std::string path = dir_.File("before.avi");
+  WriteFile(path, "the file before");
+  ToolProcess tool(dir_.Path().string());
+  auto args = LongCapture(dir_, path);
+  args.insert(args.begin(), {"--fault", "escape=10040:cmd=10:fail=always"});
+  ASSERT_TRUE(tool.Start(kTool, args, {.terminal = true}));
+  ASSERT_TRUE(tool.WaitUntil([&] { return tool.Output().find("frame 0/") != std::string::npos; }, kStartTimeout))
+      << tool.Output();
+  tool.Signal(SIGINT);
+  EXPECT_EQ(tool.Wait(kEndTimeout), kSignalExitBase + SIGINT) << tool.Output();
+  EXPECT_NE(tool.Output().find("before the first frame; " + path + " is left as it was"), std::string::npos)
+      << tool.Output();
+  EXPECT_EQ(ReadFile(path), "the file before");
+}
+
+// The windowed verbs under Xvfb: a stop closes the driver, which saves its settings as at any close.
+class WindowStopSignals : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!server_.Start(why)) GTEST_SKIP() << why;
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    // Under LeakSanitizer the desktop's D-Bus library leaves a block at exit in every windowed run;
+    // it is that library's, not the tool's.
+    if (const char* options = std::getenv("LSAN_OPTIONS")) leakOptions_ = options;
+    WriteFile(dir_.File("lsan.supp"), "leak:libdbus-1.so\n");
+    ::setenv("LSAN_OPTIONS", ("suppressions=" + dir_.File("lsan.supp")).c_str(), 1);
+    ToolProcess setup(dir_.Path().string());
+    ASSERT_TRUE(setup.Start(kTool, WithFiles(dir_, {"setup"}), {}));
+    ASSERT_EQ(setup.Wait(kEndTimeout), 0) << setup.Errors();
+  }
+  void TearDown() override {
+    server_.Stop();
+    if (leakOptions_) {
+      ::setenv("LSAN_OPTIONS", leakOptions_->c_str(), 1);
+    } else {
+      ::unsetenv("LSAN_OPTIONS");
+    }
+  }
+  // The driver's setting `name` as `orvcap settings` lists it; empty when it has none.
+  std::string Setting(const std::string& name) {
+    ToolProcess settings(dir_.Path().string());
+    EXPECT_TRUE(settings.Start(kTool, WithFiles(dir_, {"settings"}), {}));
+    EXPECT_EQ(settings.Wait(kEndTimeout), 0) << settings.Errors();
+    long value = NumberAfterLast(settings.Output(), "VFW." + name);
+    return value < 0 ? std::string() : std::to_string(value);
+  }
+
+  testing_support::XvfbServer server_;
+  TempDir dir_;
+  std::optional<std::string> leakOptions_;
+};
+
+TEST_F(WindowStopSignals, ADialogGivenUpBySigtermClosesTheDriverWhichSavesTheSettings) {
+  WriteFile(dir_.File("script.txt"), "scroll 1006 thumbtrack 201\nwait 600000\n");
+  std::string trace = dir_.File("trace.jsonl");
+  ToolProcess tool(dir_.Path().string());
+  ASSERT_TRUE(tool.Start(kTool,
+                         WithFiles(dir_, {"--trace", trace, "dialog", "source", "--script", dir_.File("script.txt"),
+                                          "--window"}),
+                         {}));
+  // The scroll bar's move reaches the decoder (an escape after DialogBox) before the long wait.
+  auto scrolled = [&] {
+    std::string calls = ReadFile(trace);
+    std::size_t shown = calls.find("\"call\":\"DialogBox\"");
+    return shown != std::string::npos && calls.find("\"call\":\"Escape\"", shown) != std::string::npos;
+  };
+  ASSERT_TRUE(tool.WaitUntil(scrolled, kStartTimeout)) << tool.Errors();
+  tool.Signal(SIGTERM);
+  EXPECT_EQ(tool.Wait(kEndTimeout), kSignalExitBase + SIGTERM) << tool.Errors();
+  EXPECT_NE(tool.Errors().find("stopped by SIGTERM: the dialog was given up and the driver closed"),
+            std::string::npos)
+      << tool.Errors();
+  EXPECT_EQ(Setting("Contrast"), "201");
+}
+
+TEST_F(WindowStopSignals, APreviewStoppedBySigintClosesTheDriverWhichSavesTheSettings) {
+  std::string trace = dir_.File("trace.jsonl");
+  ToolProcess tool(dir_.Path().string());
+  ASSERT_TRUE(tool.Start(kTool, WithFiles(dir_, {"--trace", trace, "preview"}), {}));
+  ASSERT_TRUE(tool.WaitUntil([&] { return ReadFile(trace).find("\"call\":\"Escape\"") != std::string::npos; },
+                             kStartTimeout))
+      << tool.Errors();
+  ASSERT_EQ(ReadFile(dir_.File("registry.reg")).find("\"VFW.Contrast\""), std::string::npos)
+      << "setup creates the key without values";
+  tool.Signal(SIGINT);
+  EXPECT_EQ(tool.Wait(kEndTimeout), kSignalExitBase + SIGINT) << tool.Errors();
+  EXPECT_NE(tool.Output().find("frames shown: "), std::string::npos) << tool.Output();
+  EXPECT_NE(ReadFile(trace).find("\"call\":\"RegSetValueEx\""), std::string::npos);
+  EXPECT_NE(ReadFile(dir_.File("registry.reg")).find("\"VFW.Contrast\""), std::string::npos);
+}
+
+}  // namespace
