@@ -14,6 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr int kTemporaryNameTries = 16;
+constexpr mode_t kNewFileMode = 0666;  // before the umask
+
 std::string Reason(int code) { return std::strerror(code); }
 
 // A link names the file it points to: that file is the one replaced.
@@ -49,8 +52,12 @@ std::unique_ptr<OutputFile> OutputFile::Create(const std::string& pathText, std:
     file->fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     file->seekable_ = file->fd_ >= 0 && ::lseek(file->fd_, 0, SEEK_CUR) >= 0;
   } else {
-    file->temp_ = TemporaryName(path).string();
-    file->fd_ = ::open(file->temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // A name left by a writer that was killed is passed over.
+    for (int tries = 0; tries < kTemporaryNameTries && file->fd_ < 0; ++tries) {
+      file->temp_ = TemporaryName(path).string();
+      file->fd_ = ::open(file->temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+      if (file->fd_ < 0 && errno != EEXIST) break;
+    }
     if (file->fd_ >= 0 && exists) ::fchmod(file->fd_, st.st_mode & 07777);  // keep the file's mode
     file->seekable_ = file->reservable_ = true;
   }
