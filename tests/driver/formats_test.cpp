@@ -3,6 +3,7 @@
 
 #include "support/packed.h"
 #include "capture/formats.h"
+#include "capture/rectangles.h"
 #include "hardware_driver_fixture.h"
 #include "hw/escape.h"
 
