@@ -89,7 +89,8 @@ EscapeClient::Answer SendCapture(EscapeClient& client, const CaptureArgs& a) {
                                         {kExternalIn.top, u(a.extTop)}, {kExternalIn.bottom, u(a.extBottom)},
                                         {kDestination.left, u(a.dstLeft)}, {kDestination.right, u(a.dstRight)},
                                         {kDestination.top, u(a.dstTop)}, {kDestination.bottom, u(a.dstBottom)},
-                                        {kDstBits, a.dstBits}, {kSrcBits, a.srcBits}, {kBottomUp, a.bottomUp}, {kFilter, a.filter}, {kBob, a.bob}});
+                                        {kDstBits, a.dstBits}, {kSrcBits, a.srcBits}, {kBottomUp, a.bottomUp},
+                                        {kFilter, a.filter}, {kBob, a.bob}});
 }
 
 namespace {
