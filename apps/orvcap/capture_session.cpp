@@ -190,9 +190,9 @@ std::string CaptureSession::SignalWarning() {
   board::EscapeClient::Answer status = decoder.DecoderRead(board::reg::kStatus);
   board::EscapeClient::Answer iform = decoder.DecoderRead(board::reg::kIform);
   if (!status.ok() || !iform.ok()) return {};
-  int mux = (iform.out[board::decoder_packet::kRegister] >> kMuxShift) & kMuxMask;
+  int mux = (escape::Get(iform.out, escape::decoder::kReply) >> kMuxShift) & kMuxMask;
   std::string input = mux == board::kMuxComposite ? "composite" : mux == board::kMuxSVideo ? "S-Video" : "selected";
-  std::uint8_t bits = status.out[board::decoder_packet::kRegister];
+  std::uint8_t bits = escape::Get(status.out, escape::decoder::kReply);
   if ((bits & board::kStatusPres) == 0) return "no signal on the " + input + " input: the frames are black";
   if ((bits & board::kStatusHloc) == 0) {
     return "the decoder does not lock to the signal on the " + input + " input (is the standard right?)";

@@ -2,20 +2,13 @@
 
 #include <array>
 #include <ostream>
-#include <cstring>
+#include <string_view>
 
+#include "escape/packets.h"
 #include "win16/display_driver.h"
 #include "win16/registry_host.h"
 
 namespace tool {
-namespace {
-
-constexpr INT16 kEscapeDisplayInfo = 10006;
-constexpr std::size_t kDisplayInfoSize = 100;
-constexpr std::size_t kVendorKeyNameOffset = 64;
-constexpr std::size_t kVendorKeyNameSize = 36;
-
-}  // namespace
 
 bool UseRegistry(Context& context, std::string& error) {
   std::string path = win16::ChooseRegistryPath(context.global.registry);
@@ -37,19 +30,20 @@ std::optional<std::string> DisplayVendorKeyName(std::string& error) {
     error = "no display driver is installed";
     return std::nullopt;
   }
-  std::array<std::uint8_t, kDisplayInfoSize> in{}, out{};
-  in[0] = static_cast<std::uint8_t>(kDisplayInfoSize);
-  if (display->Escape(kEscapeDisplayInfo, in, out) <= 0) {
+  namespace info = escape::display_info;
+  std::array<std::uint8_t, info::kPacketSize> in{}, out{};
+  escape::Put(in, info::kSize, info::kPacketSize);
+  if (!escape::Succeeded(display->Escape(info::kCode, in, out))) {
     error = "the display driver gives no display information";
     return std::nullopt;
   }
-  const char* name = reinterpret_cast<const char*>(out.data() + kVendorKeyNameOffset);
-  std::size_t length = strnlen(name, kVendorKeyNameSize);
-  if (length == 0 || length == kVendorKeyNameSize) {
+  // The name must end within its field: a field full of text has no terminator.
+  std::string_view name = escape::GetText(out, info::kVendorKey);
+  if (name.empty() || name.size() == info::kVendorKey.size) {
     error = "the display driver reports no usable registry key name";
     return std::nullopt;
   }
-  return std::string(name, length);
+  return std::string(name);
 }
 
 std::string SettingsKeyPath(const std::string& vendorKeyName) {

@@ -1,7 +1,8 @@
 #include "board/board.h"
 
 #include "board/display_info.h"
-#include "board/packet.h"
+#include "board/escape_trace.h"
+#include "escape/packets.h"
 #include "win16/clock.h"
 #include "win16/memory.h"
 
@@ -87,71 +88,79 @@ int Board::CurrentField(std::uint64_t now) const {
 
 INT16 Board::Escape(INT16 code, std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
   std::lock_guard lock(mutex_);
-  std::uint32_t operation = code == kEscapeDisplayInfo ? 0 : GetU32(in, decoder_packet::kOperation);
+  // The operation (decoder, capture unit) or command (engine) lies at the same offset in each.
+  static_assert(escape::decoder::kOperation.offset == escape::capture_unit::kOperation.offset &&
+                escape::capture_unit::kOperation.offset == escape::engine::kCommand.offset);
+  std::uint32_t operation = code == escape::display_info::kCode ? 0 : escape::Get(in, escape::decoder::kOperation);
   INT16 answer = 0;
   if (faults_.Fails(code, operation, answer)) return answer;
   switch (code) {
-    case kEscapeDecoder: return DecoderTransfer(in, out);
-    case kEscapeDisplayInfo: return DisplayInformation(in, out);
-    case kEscapeCaptureUnit: return CaptureUnitAccess(in, out);
-    case kEscapeEngine: return EngineCommand(in, out);
+    case escape::decoder::kCode: return DecoderTransfer(in, out);
+    case escape::display_info::kCode: return DisplayInformation(in, out);
+    case escape::capture_unit::kCode: return CaptureUnitAccess(in, out);
+    case escape::engine::kCode: return EngineCommand(in, out);
     default: return 0;
   }
 }
 
+void Board::DescribeEscape(win16::TraceLine& line, INT16 code, std::span<const std::uint8_t> in,
+                           std::span<const std::uint8_t> out, INT16 result) const {
+  board::DescribeEscape(line, code, in, out, result);
+}
+
 INT16 Board::DecoderTransfer(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
-  using namespace decoder_packet;
-  if (in.size() < kDecoderPacketSize || out.size() < kDecoderPacketSize) return 0;
-  std::uint32_t operation = GetU32(in, kOperation);
-  std::uint16_t address = GetU16(in, kAddress);
-  std::uint8_t length = in[kLength], reg = in[kRegister], value = in[kValue];
+  using namespace escape::decoder;
+  if (in.size() < kPacketSize || out.size() < kPacketSize) return 0;
+  std::uint32_t operation = escape::Get(in, kOperation);
+  std::uint16_t address = escape::Get(in, kAddress);
+  std::uint8_t length = escape::Get(in, kLength), reg = escape::Get(in, kRegister), value = escape::Get(in, kValue);
   if (operation == kProbe) {
-    out[kRegister] = config_.faults.noDecoder ? 0 : 1;
+    escape::Put(out, kReply, config_.faults.noDecoder ? 0 : 1);
     return 1;
   }
   // Nothing acknowledges another address, nor the decoder's when it is not fitted.
   if (address != kDecoderAddress || config_.faults.noDecoder) return 0;
-  if (operation == kRead && length == 1) {
+  if (operation == kRead && length == kReadLength) {
     std::uint8_t read = 0;
     if (!decoder_.Read(reg, SignalOf(SelectedInput()), CurrentField(win16::ClockMicros()), read)) return 0;
-    out[kRegister] = read;
+    escape::Put(out, kReply, read);
     return 1;
   }
-  if (operation == kWrite && length == 2) return decoder_.Write(reg, value) ? 1 : 0;
+  if (operation == kWrite && length == kWriteLength) return decoder_.Write(reg, value) ? 1 : 0;
   return 0;
 }
 
 INT16 Board::DisplayInformation(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
   if (config_.faults.noDisplayInfo) return 0;
-  if (in.size() < kDisplayInfoPacketSize || out.size() < kDisplayInfoSize) return 0;
-  if (GetU32(in, 0) != kDisplayInfoSize) return 0;
+  if (in.size() < escape::display_info::kPacketSize || out.size() < kDisplayInfoSize) return 0;
+  if (escape::Get(in, escape::display_info::kSize) != kDisplayInfoSize) return 0;
   FillDisplayInfo(out.first<kDisplayInfoSize>());
   return 1;
 }
 
 INT16 Board::CaptureUnitAccess(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
-  using namespace unit_packet;
-  if (in.size() < kUnitPacketSize || out.size() < kUnitPacketSize) return 0;
-  if (GetU32(in, kSize) != kUnitPacketSize) return 0;
-  switch (GetU32(in, kOperation)) {
-    case kWriteRegister: return unit_.WriteRegister(GetU32(in, kRegister), GetU32(in, kValue)) ? 1 : 0;
+  using namespace escape::capture_unit;
+  if (in.size() < kPacketSize || out.size() < kPacketSize) return 0;
+  if (escape::Get(in, kSize) != kPacketSize) return 0;
+  switch (escape::Get(in, kOperation)) {
+    case kWriteRegister: return unit_.WriteRegister(escape::Get(in, kRegister), escape::Get(in, kValue)) ? 1 : 0;
     case kAcquire: {
       if (config_.faults.unitRefused) return 0;
       std::uint32_t handle = 0;
       if (!unit_.Acquire(handle)) handle = 0;  // granted to someone else: answered, not granted
-      PutU32(out, kHandle, handle);
+      escape::Put(out, kHandle, handle);
       return 1;
     }
-    case kRelease: return unit_.Release(GetU32(in, kHandle)) ? 1 : 0;
+    case kRelease: return unit_.Release(escape::Get(in, kHandle)) ? 1 : 0;
     default: return 0;
   }
 }
 
 INT16 Board::EngineCommand(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
-  using namespace engine_packet;
-  if (in.size() < kEnginePacketSize || out.size() < kEnginePacketSize) return 0;
+  using namespace escape::engine;
+  if (in.size() < kPacketSize || out.size() < kPacketSize) return 0;
   std::uint64_t now = win16::ClockMicros();
-  switch (GetU32(in, kCommand)) {
+  switch (escape::Get(in, kCommand)) {
     case kStartUnit:
       if (!unit_.Granted()) return 0;
       unit_.Start();
@@ -161,11 +170,11 @@ INT16 Board::EngineCommand(std::span<const std::uint8_t> in, std::span<std::uint
       return 1;
     case kSetWindow: {
       Window placed;
-      if (!unit_.SetWindow(GetU32(in, kWidth), GetU32(in, kHeight), placed)) return 0;
-      PutU32(out, kOutBase, placed.base);
-      PutU32(out, kOutWidth, placed.width);
-      PutU32(out, kOutHeight, placed.height);
-      PutU32(out, kOutPitch, placed.pitch);
+      if (!unit_.SetWindow(escape::Get(in, kWidth), escape::Get(in, kHeight), placed)) return 0;
+      escape::Put(out, kOutBase, placed.base);
+      escape::Put(out, kOutWidth, placed.width);
+      escape::Put(out, kOutHeight, placed.height);
+      escape::Put(out, kOutPitch, placed.pitch);
       return 1;
     }
     case kCaptureFrame: return CaptureFrame(in, out);
@@ -177,18 +186,18 @@ INT16 Board::EngineCommand(std::span<const std::uint8_t> in, std::span<std::uint
       win16::WakeClockWaiters();
       return 1;
     case kStreamStart: {
-      std::uint32_t pal = GetU32(in, kPalFlag);
+      std::uint32_t pal = escape::Get(in, kPalFlag);
       if (pal > 1) return 0;
       stream_.Start(now, pal ? Standard::Pal : Standard::Ntsc);
       win16::WakeClockWaiters();  // a companion waiting for the next event looks again
       return 1;
     }
     case kStreamTime:
-      PutU32(out, kOutTime, stream_.TimeMs(now));
+      escape::Put(out, kOutTime, stream_.TimeMs(now));
       return 1;
     case kSetCaptureSize:
-      captureWidth_ = GetU32(in, kWidth);
-      captureHeight_ = GetU32(in, kHeight);
+      captureWidth_ = escape::Get(in, kWidth);
+      captureHeight_ = escape::Get(in, kHeight);
       return 1;
     case kEnable:
       engineEnabled_ = true;
@@ -221,16 +230,18 @@ std::uint64_t Board::UpdateCaptureWindow(std::uint64_t now) {
 }
 
 INT16 Board::CaptureFrame(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
-  using namespace engine_packet;
+  using namespace escape::engine;
   if (!engineEnabled_) return 0;
-  auto i32 = [&](std::size_t offset) { return static_cast<std::int32_t>(GetU32(in, offset)); };
+  auto i32 = [&](escape::U32Field field) { return escape::GetSigned(in, field); };
   FrameRequest r;
   r.dibWidth = i32(kDibWidth);
-  r.buffer = GetU32(in, kBuffer);
-  r.extLeft = i32(kExtLeft), r.extRight = i32(kExtRight), r.extTop = i32(kExtTop), r.extBottom = i32(kExtBottom);
-  r.dstLeft = i32(kDstLeft), r.dstRight = i32(kDstRight), r.dstTop = i32(kDstTop), r.dstBottom = i32(kDstBottom);
-  r.dstBits = GetU32(in, kDstBits), r.srcBits = GetU32(in, kSrcBits), r.bottomUp = GetU32(in, kBottomUp);
-  r.filter = GetU32(in, kFilter), r.bob = GetU32(in, kBob);
+  r.buffer = escape::Get(in, kBuffer);
+  r.extLeft = i32(kExternalIn.left), r.extRight = i32(kExternalIn.right), r.extTop = i32(kExternalIn.top),
+  r.extBottom = i32(kExternalIn.bottom);
+  r.dstLeft = i32(kDestination.left), r.dstRight = i32(kDestination.right), r.dstTop = i32(kDestination.top),
+  r.dstBottom = i32(kDestination.bottom);
+  r.dstBits = escape::Get(in, kDstBits), r.srcBits = escape::Get(in, kSrcBits), r.bottomUp = escape::Get(in, kBottomUp);
+  r.filter = escape::Get(in, kFilter), r.bob = escape::Get(in, kBob);
   if (!ValidFrameRequest(r)) return 0;
   // The whole image must lie in the client's block; otherwise nothing is written.
   std::uint8_t* dib = win16::ResolveHuge(r.buffer, DibImageBytes(r));
@@ -240,7 +251,7 @@ INT16 Board::CaptureFrame(std::span<const std::uint8_t> in, std::span<std::uint8
   // On the stream clock while a stream runs (the time of a streamed frame counts from the start
   // of the stream), else on the platform clock.
   std::uint32_t ms = stream_.Running() ? stream_.StreamMs(start) : static_cast<std::uint32_t>(start / 1000);
-  PutU32(out, kOutTime, ms);
+  escape::Put(out, kOutTime, ms);
   return 1;
 }
 

@@ -6,89 +6,91 @@ namespace board {
 
 EscapeClient::Answer EscapeClient::Raw(INT16 code, const std::uint8_t* packet, std::size_t size) {
   Answer a;
-  std::array<std::uint8_t, kDecoderPacketSize> out{};
+  std::array<std::uint8_t, escape::decoder::kPacketSize> out{};
   a.result = driver_.Escape(code, std::span<const std::uint8_t>(packet, size), std::span<std::uint8_t>(out.data(), size));
   a.out = out;
   return a;
 }
 
 EscapeClient::Answer EscapeClient::DecoderWrite(std::uint8_t reg, std::uint8_t value, std::uint16_t address) {
-  std::array<std::uint8_t, kDecoderPacketSize> p{};
-  PutU32(p, decoder_packet::kOperation, decoder_packet::kWrite);
-  p[decoder_packet::kAddress] = static_cast<std::uint8_t>(address);
-  p[decoder_packet::kAddress + 1] = static_cast<std::uint8_t>(address >> 8);
-  p[decoder_packet::kLength] = 2;
-  p[decoder_packet::kRegister] = reg;
-  p[decoder_packet::kValue] = value;
-  return Raw(kEscapeDecoder, p.data(), p.size());
+  using namespace escape::decoder;
+  std::array<std::uint8_t, kPacketSize> p{};
+  escape::Put(p, kOperation, kWrite);
+  escape::Put(p, kAddress, address);
+  escape::Put(p, kLength, kWriteLength);
+  escape::Put(p, kRegister, reg);
+  escape::Put(p, kValue, value);
+  return Raw(kCode, p.data(), p.size());
 }
 
 EscapeClient::Answer EscapeClient::DecoderRead(std::uint8_t reg, std::uint16_t address) {
-  std::array<std::uint8_t, kDecoderPacketSize> p{};
-  PutU32(p, decoder_packet::kOperation, decoder_packet::kRead);
-  p[decoder_packet::kAddress] = static_cast<std::uint8_t>(address);
-  p[decoder_packet::kAddress + 1] = static_cast<std::uint8_t>(address >> 8);
-  p[decoder_packet::kLength] = 1;
-  p[decoder_packet::kRegister] = reg;
-  return Raw(kEscapeDecoder, p.data(), p.size());
+  using namespace escape::decoder;
+  std::array<std::uint8_t, kPacketSize> p{};
+  escape::Put(p, kOperation, kRead);
+  escape::Put(p, kAddress, address);
+  escape::Put(p, kLength, kReadLength);
+  escape::Put(p, kRegister, reg);
+  return Raw(kCode, p.data(), p.size());
 }
 
 EscapeClient::Answer EscapeClient::DecoderProbe() {
-  std::array<std::uint8_t, kDecoderPacketSize> p{};
-  PutU32(p, decoder_packet::kOperation, decoder_packet::kProbe);
-  return Raw(kEscapeDecoder, p.data(), p.size());
+  std::array<std::uint8_t, escape::decoder::kPacketSize> p{};
+  escape::Put(p, escape::decoder::kOperation, escape::decoder::kProbe);
+  return Raw(escape::decoder::kCode, p.data(), p.size());
 }
 
 EscapeClient::Answer EscapeClient::DisplayInfo() {
-  std::array<std::uint8_t, kDisplayInfoPacketSize> p{};
-  PutU32(p, 0, kDisplayInfoPacketSize);
-  return Raw(kEscapeDisplayInfo, p.data(), p.size());
+  namespace info = escape::display_info;
+  std::array<std::uint8_t, info::kPacketSize> p{};
+  escape::Put(p, info::kSize, info::kPacketSize);
+  return Raw(info::kCode, p.data(), p.size());
 }
 
 namespace {
-std::array<std::uint8_t, kUnitPacketSize> UnitPacket(std::uint32_t operation) {
-  std::array<std::uint8_t, kUnitPacketSize> p{};
-  PutU32(p, unit_packet::kSize, kUnitPacketSize);
-  PutU32(p, unit_packet::kOperation, operation);
+std::array<std::uint8_t, escape::capture_unit::kPacketSize> UnitPacket(std::uint32_t operation) {
+  std::array<std::uint8_t, escape::capture_unit::kPacketSize> p{};
+  escape::Put(p, escape::capture_unit::kSize, escape::capture_unit::kPacketSize);
+  escape::Put(p, escape::capture_unit::kOperation, operation);
   return p;
 }
 }  // namespace
 
 EscapeClient::Answer EscapeClient::UnitWrite(std::uint32_t reg, std::uint32_t value) {
-  auto p = UnitPacket(unit_packet::kWriteRegister);
-  PutU32(p, unit_packet::kRegister, reg);
-  PutU32(p, unit_packet::kValue, value);
-  return Raw(kEscapeCaptureUnit, p.data(), p.size());
+  auto p = UnitPacket(escape::capture_unit::kWriteRegister);
+  escape::Put(p, escape::capture_unit::kRegister, reg);
+  escape::Put(p, escape::capture_unit::kValue, value);
+  return Raw(escape::capture_unit::kCode, p.data(), p.size());
 }
 
 EscapeClient::Answer EscapeClient::UnitAcquire() {
-  auto p = UnitPacket(unit_packet::kAcquire);
-  return Raw(kEscapeCaptureUnit, p.data(), p.size());
+  auto p = UnitPacket(escape::capture_unit::kAcquire);
+  return Raw(escape::capture_unit::kCode, p.data(), p.size());
 }
 
 EscapeClient::Answer EscapeClient::UnitRelease(std::uint32_t handle) {
-  auto p = UnitPacket(unit_packet::kRelease);
-  PutU32(p, unit_packet::kHandle, handle);
-  return Raw(kEscapeCaptureUnit, p.data(), p.size());
+  auto p = UnitPacket(escape::capture_unit::kRelease);
+  escape::Put(p, escape::capture_unit::kHandle, handle);
+  return Raw(escape::capture_unit::kCode, p.data(), p.size());
 }
 
 EscapeClient::Answer EscapeClient::Command(std::uint32_t command,
-                                           std::initializer_list<std::pair<std::size_t, std::uint32_t>> args) {
-  std::array<std::uint8_t, kEnginePacketSize> p{};
-  PutU32(p, engine_packet::kCommand, command);
-  for (const auto& [offset, value] : args) PutU32(p, offset, value);
-  return Raw(kEscapeEngine, p.data(), p.size());
+                                           std::initializer_list<std::pair<escape::U32Field, std::uint32_t>> args) {
+  std::array<std::uint8_t, escape::engine::kPacketSize> p{};
+  escape::Put(p, escape::engine::kCommand, command);
+  for (const auto& [field, value] : args) escape::Put(p, field, value);
+  return Raw(escape::engine::kCode, p.data(), p.size());
 }
 
 EscapeClient::Answer SendCapture(EscapeClient& client, const CaptureArgs& a) {
-  using namespace engine_packet;
+  using namespace escape::engine;
   auto u = [](std::int32_t v) { return static_cast<std::uint32_t>(v); };
-  return client.Command(kCaptureFrame, {{kDibWidth, u(a.dibWidth)}, {kBuffer, a.buffer}, {kExtLeft, u(a.extLeft)},
-                                        {kExtRight, u(a.extRight)}, {kExtTop, u(a.extTop)},
-                                        {kExtBottom, u(a.extBottom)}, {kDstLeft, u(a.dstLeft)},
-                                        {kDstRight, u(a.dstRight)}, {kDstTop, u(a.dstTop)},
-                                        {kDstBottom, u(a.dstBottom)}, {kDstBits, a.dstBits}, {kSrcBits, a.srcBits},
-                                        {kBottomUp, a.bottomUp}, {kFilter, a.filter}, {kBob, a.bob}});
+  return client.Command(kCaptureFrame, {{kDibWidth, u(a.dibWidth)}, {kBuffer, a.buffer},
+                                        {kExternalIn.left, u(a.extLeft)}, {kExternalIn.right, u(a.extRight)},
+                                        {kExternalIn.top, u(a.extTop)}, {kExternalIn.bottom, u(a.extBottom)},
+                                        {kDestination.left, u(a.dstLeft)}, {kDestination.right, u(a.dstRight)},
+                                        {kDestination.top, u(a.dstTop)}, {kDestination.bottom, u(a.dstBottom)},
+                                        {kDstBits, a.dstBits}, {kSrcBits, a.srcBits}, {kBottomUp, a.bottomUp},
+                                        {kFilter, a.filter}, {kBob, a.bob}});
 }
 
 namespace {
@@ -120,8 +122,8 @@ void SetPicture(EscapeClient& client, std::uint8_t contrast, std::uint8_t bright
 }
 
 std::uint32_t SetUpCapture(EscapeClient& client, const CaptureSetUp& s) {
-  using namespace engine_packet;
-  std::uint32_t handle = client.UnitAcquire().U32(unit_packet::kHandle);
+  using namespace escape::engine;
+  std::uint32_t handle = client.UnitAcquire().U32(escape::capture_unit::kHandle);
   if (handle == 0) return 0;
   client.Command(kStartUnit);
   client.UnitWrite(176, 3);

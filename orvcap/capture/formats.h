@@ -1,4 +1,4 @@
-// Formats, capture modes and rectangles: the image geometry of the driver.
+// Formats and capture modes: the image format of the driver's channels.
 #pragma once
 
 #include "capture/capture_modes.h"
@@ -15,11 +15,4 @@ DWORD SetCaptureFormat(const BITMAPINFOHEADER* header, WORD size);
 DWORD GetCaptureFormat(BITMAPINFOHEADER* header, WORD size);
 DWORD SetSourceFormat(const BITMAPINFOHEADER* header, WORD size);
 
-DWORD SetExtInDestRect(const RECT* rect);
-DWORD GetExtInDestRect(RECT* rect);
-DWORD SetCaptureSourceRect(const RECT* rect);
-DWORD GetCaptureSourceRect(RECT* rect);
-DWORD SetCaptureDestRect(const RECT* rect);
-
 DWORD HandleFormatMessage(ChannelInstance* instance, UINT message, DWORD dwFlags, FARPTR configParms);
-DWORD HandleRectMessage(ChannelInstance* instance, WORD isSource, FARPTR rect, DWORD dwFlags);

@@ -1,6 +1,7 @@
+#include "capture/rectangles.h"
+
 #include <cstring>
 
-#include "capture/formats.h"
 #include "driver/driver_state.h"
 #include "win16/memory.h"
 

@@ -1,6 +1,7 @@
 #include "driver/bring_up.h"
 
 #include "capture/formats.h"
+#include "capture/rectangles.h"
 #include "driver/driver_state.h"
 #include "hw/decoder.h"
 #include "hw/escape.h"

@@ -1,6 +1,7 @@
 // DriverState: the one global record of the driver, in the module's data segment.
 #pragma once
 
+#include "escape/packets.h"
 #include "win16/types.h"
 
 // The six settings of the Video Source dialog, copied and restored as one block.
@@ -20,10 +21,6 @@ struct FormatSettings {
   LONG ModeIndex;     // index into CaptureModeTable
 };
 
-constexpr unsigned kDisplayInfoSize = 100;
-constexpr unsigned kVendorKeyNameOffset = 64;
-constexpr unsigned kVendorKeyNameSize = 36;
-
 struct DriverStateRecord {
   // Decoder register shadows; their first values come from the module image (0).
   BYTE DecoderIform;    // register 0x01
@@ -37,7 +34,7 @@ struct DriverStateRecord {
   WORD VideoInOpenCount;
   DWORD CaptureUnitHandle;
   WORD HardwareReady;
-  BYTE DisplayInfo[kDisplayInfoSize];
+  BYTE DisplayInfo[escape::display_info::kPacketSize];
 
   // Settings.
   SourceSettings Source;
@@ -82,7 +79,7 @@ struct DriverStateRecord {
 // The record itself, inside the module's data segment.
 extern DriverStateRecord& DriverState;
 
-// The zero-terminated registry key name at byte 64 of DisplayInfo.
+// The zero-terminated registry key name in DisplayInfo.
 inline const char* VendorKeyName() {
-  return reinterpret_cast<const char*>(DriverState.DisplayInfo + kVendorKeyNameOffset);
+  return reinterpret_cast<const char*>(DriverState.DisplayInfo + escape::display_info::kVendorKey.offset);
 }

@@ -3,7 +3,7 @@
 
 #include "capthk_script.h"
 #include "driver/module_data.h"
-#include "hw/engine.h"
+#include "hw/capture_unit.h"
 #include "win16/thunk.h"
 #include "win16/gdi.h"
 

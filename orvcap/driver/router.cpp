@@ -1,10 +1,12 @@
+#include "driver/router.h"
+
 #include "capture/formats.h"
+#include "capture/rectangles.h"
 #include "capture/single_frame.h"
 #include "capture/stream.h"
 #include "dialogs/dialog_ids.h"
 #include "dialogs/format_dialog.h"
 #include "dialogs/source_dialog.h"
-#include "driver/driver_proc.h"
 #include "driver/driver_state.h"
 #include "win16/memory.h"
 #include "win16/user.h"

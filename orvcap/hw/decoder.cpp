@@ -5,6 +5,8 @@
 
 namespace {
 
+namespace decoder = escape::decoder;
+
 // Decoder registers.
 constexpr BYTE kRegStatus = 0x00;
 constexpr BYTE kRegIform = 0x01;
@@ -96,9 +98,9 @@ BYTE WithBit(BYTE shadow, BYTE bit, bool set) {
 
 WORD DecoderProbe() {
   DecoderPacket packet;
-  INT16 result = DecoderTransfer(kDecoderProbe, kProbeAddress, kProbeLength, 0, 0, packet);
-  if (!EscapeSucceeded(result)) return 0;
-  return packet.out[kDecoderReplyOffset] != 0 ? 1 : 0;
+  INT16 result = DecoderTransfer(decoder::kProbe, decoder::kProbeAddress, decoder::kProbeLength, 0, 0, packet);
+  if (!escape::Succeeded(result)) return 0;
+  return escape::Get(packet.out, decoder::kReply) != 0 ? 1 : 0;
 }
 
 WORD DecoderInit() {
@@ -160,8 +162,8 @@ WORD DecoderSetStandard(INT16 standard) {
 
 WORD DecoderDetectStandard() {
   DecoderPacket packet;
-  INT16 result = DecoderTransfer(kDecoderRead, kDecoderAddress, kReadLength, kRegStatus, 0, packet);
-  if (!EscapeSucceeded(result)) return static_cast<WORD>(kStandardNtsc);
-  BYTE status = packet.out[kDecoderReplyOffset];
+  INT16 result = DecoderTransfer(decoder::kRead, decoder::kDecoderAddress, decoder::kReadLength, kRegStatus, 0, packet);
+  if (!escape::Succeeded(result)) return static_cast<WORD>(kStandardNtsc);
+  BYTE status = escape::Get(packet.out, decoder::kReply);
   return static_cast<WORD>((status & kStatusNuml) != 0 ? kStandardPal : kStandardNtsc);
 }

@@ -1,16 +1,18 @@
 #include "hw/engine.h"
 
+#include <span>
+
 #include "driver/driver_state.h"
+#include "hw/capture_unit.h"
 #include "hw/decoder.h"
 #include "hw/escape.h"
 #include "hw/standard_window.h"
 
 namespace {
 
-// Capture-unit registers and the values the driver gives them.
-constexpr DWORD kRegUnitControl = 176;
-constexpr DWORD kUnitControlValue = 3;  // video port and decoder input enabled
+namespace engine = escape::engine;
 
+// Capture-unit registers of the window and the values the driver gives them.
 constexpr DWORD kRegWindowWidth = 149, kRegWindowHeight = 150, kRegWindowPitch = 151, kRegWindowBase = 152;
 constexpr DWORD kRegFirstLine = 153, kRegEndLine = 154;
 constexpr DWORD kRegClipFirst = 155, kRegClipLast = 156;
@@ -36,62 +38,28 @@ constexpr DWORD kCaptureDestBits = 16, kCaptureSourceBits = 16, kCaptureBottomUp
 
 DWORD SignExtended(INT16 value) { return static_cast<DWORD>(static_cast<LONG>(value)); }
 
-// A rectangle as command 4 carries it: left, right, top, bottom.
-void PutRangeRect(BYTE* packet, unsigned left, unsigned right, unsigned top, unsigned bottom, const RECT& rect) {
-  PutU32(packet, left, SignExtended(rect.left));
-  PutU32(packet, right, SignExtended(rect.right));
-  PutU32(packet, top, SignExtended(rect.top));
-  PutU32(packet, bottom, SignExtended(rect.bottom));
+void PutRect(std::span<BYTE> packet, const escape::RectField& field, const RECT& rect) {
+  escape::Put(packet, field.left, SignExtended(rect.left));
+  escape::Put(packet, field.right, SignExtended(rect.right));
+  escape::Put(packet, field.top, SignExtended(rect.top));
+  escape::Put(packet, field.bottom, SignExtended(rect.bottom));
 }
 
 DWORD PalFlag() { return DriverState.Source.InputStandard == kStandardPal ? 1 : 0; }
 
-// Sends a command without arguments; 1 when it succeeded, else 0.
-WORD SimpleCommand(DWORD command) {
-  EnginePacket packet;
-  return EscapeSucceeded(EngineCommand(command, packet)) ? 1 : 0;
-}
 
 }  // namespace
-
-WORD CaptureUnitAcquire() {
-  if (DriverState.CaptureUnitHandle != 0) return 1;
-  CaptureUnitPacket packet;
-  INT16 result = CaptureUnitRequest(kUnitAcquire, 0, 0, 0, packet);
-  if (!EscapeSucceeded(result)) return 0;
-  DWORD handle = GetU32(packet.out, kUnitHandleOffset);
-  if (handle == 0) return 0;
-  DriverState.CaptureUnitHandle = handle;
-  return 1;
-}
-
-WORD CaptureUnitStart() {
-  if (SimpleCommand(kCmdStartUnit) == 0) return 0;
-  EngineWriteRegister(kRegUnitControl, kUnitControlValue);
-  DecoderInit();
-  DriverState.CaptureUnitReady = 1;
-  return 1;
-}
-
-WORD CaptureUnitRelease() {
-  if (SimpleCommand(kCmdStopUnit) == 0) return 0;
-  CaptureUnitPacket packet;
-  CaptureUnitRequest(kUnitRelease, 0, 0, DriverState.CaptureUnitHandle, packet);
-  DriverState.CaptureUnitHandle = 0;
-  DriverState.CaptureUnitReady = 0;
-  return 1;
-}
 
 WORD EngineSetWindow(INT16 standard) {
   const StandardWindow& window = standard == kStandardPal ? kPalWindow : kNtscWindow;
   EnginePacket packet;
-  PutU32(packet.in, kArgWidth, window.Width);
-  PutU32(packet.in, kArgHeight, window.Height);
-  if (!EscapeSucceeded(EngineCommand(kCmdSetWindow, packet))) return 0;
-  EngineWriteRegister(kRegWindowWidth, GetU32(packet.out, kEngineOut92));
-  EngineWriteRegister(kRegWindowHeight, GetU32(packet.out, kEngineOut96));
-  EngineWriteRegister(kRegWindowPitch, GetU32(packet.out, kEngineOut100));
-  EngineWriteRegister(kRegWindowBase, GetU32(packet.out, kEngineOut88));
+  escape::Put(packet.in, engine::kWidth, window.Width);
+  escape::Put(packet.in, engine::kHeight, window.Height);
+  if (!escape::Succeeded(EngineCommand(engine::kSetWindow, packet))) return 0;
+  EngineWriteRegister(kRegWindowWidth, escape::Get(packet.out, engine::kOutWidth));
+  EngineWriteRegister(kRegWindowHeight, escape::Get(packet.out, engine::kOutHeight));
+  EngineWriteRegister(kRegWindowPitch, escape::Get(packet.out, engine::kOutPitch));
+  EngineWriteRegister(kRegWindowBase, escape::Get(packet.out, engine::kOutBase));
   EngineWriteRegister(kRegFirstLine, window.FirstLine);
   EngineWriteRegister(kRegEndLine, window.EndLine);
   EngineWriteRegister(kRegClipFirst, kClipFirstValue);
@@ -113,42 +81,42 @@ WORD EngineSetFilters() {
 
 WORD EngineSetCaptureSize(DWORD width, DWORD height) {
   EnginePacket packet;
-  PutU32(packet.in, kArgWidth, width);
-  PutU32(packet.in, kArgHeight, height);
-  EngineCommand(kCmdSetCaptureSize, packet);
+  escape::Put(packet.in, engine::kWidth, width);
+  escape::Put(packet.in, engine::kHeight, height);
+  EngineCommand(engine::kSetCaptureSize, packet);
   return 1;
 }
 
 WORD EngineCaptureFrame(FARPTR buffer, DWORD* captureTime) {
   EnginePacket packet;
-  PutU32(packet.in, kArgCaptureWidth, static_cast<DWORD>(DriverState.CaptureFormat.biWidth));
-  PutU32(packet.in, kArgBuffer, buffer);
-  PutRangeRect(packet.in, kArgExtInLeft, kArgExtInRight, kArgExtInTop, kArgExtInBottom, DriverState.ExtInDestRect);
-  PutRangeRect(packet.in, kArgDestLeft, kArgDestRight, kArgDestTop, kArgDestBottom, DriverState.CaptureDestRect);
-  PutU32(packet.in, kArg60, kCaptureDestBits);
-  PutU32(packet.in, kArg64, kCaptureSourceBits);
-  PutU32(packet.in, kArg68, kCaptureBottomUp);
-  PutU32(packet.in, kArgFilter, SignExtended(DriverState.Format.FilterVideo));
-  PutU32(packet.in, kArgBob, SignExtended(DriverState.Format.BobVideo));
-  if (!EscapeSucceeded(EngineCommand(kCmdCaptureFrame, packet))) return 0;
-  if (captureTime != nullptr) *captureTime = GetU32(packet.out, kEngineOutTime);
+  escape::Put(packet.in, engine::kDibWidth, static_cast<DWORD>(DriverState.CaptureFormat.biWidth));
+  escape::Put(packet.in, engine::kBuffer, buffer);
+  PutRect(packet.in, engine::kExternalIn, DriverState.ExtInDestRect);
+  PutRect(packet.in, engine::kDestination, DriverState.CaptureDestRect);
+  escape::Put(packet.in, engine::kDstBits, kCaptureDestBits);
+  escape::Put(packet.in, engine::kSrcBits, kCaptureSourceBits);
+  escape::Put(packet.in, engine::kBottomUp, kCaptureBottomUp);
+  escape::Put(packet.in, engine::kFilter, SignExtended(DriverState.Format.FilterVideo));
+  escape::Put(packet.in, engine::kBob, SignExtended(DriverState.Format.BobVideo));
+  if (!escape::Succeeded(EngineCommand(engine::kCaptureFrame, packet))) return 0;
+  if (captureTime != nullptr) *captureTime = escape::Get(packet.out, engine::kOutTime);
   return 1;
 }
 
-WORD EngineEnable(WORD on) { return SimpleCommand(on != 0 ? kCmdEnable : kCmdDisable); }
+WORD EngineEnable(WORD on) { return EngineSimpleCommand(on != 0 ? engine::kEnable : engine::kDisable); }
 
-WORD EngineStreamInit() { return SimpleCommand(kCmdStreamInit); }
+WORD EngineStreamInit() { return EngineSimpleCommand(engine::kStreamInit); }
 
 WORD EngineStreamStart() {
   EnginePacket packet;
-  PutU32(packet.in, kArgPalFlag, PalFlag());
-  return EscapeSucceeded(EngineCommand(kCmdStreamStart, packet)) ? 1 : 0;
+  escape::Put(packet.in, engine::kPalFlag, PalFlag());
+  return escape::Succeeded(EngineCommand(engine::kStreamStart, packet)) ? 1 : 0;
 }
 
-WORD EngineStreamStop() { return SimpleCommand(kCmdStreamStop); }
+WORD EngineStreamStop() { return EngineSimpleCommand(engine::kStreamStop); }
 
 DWORD EngineStreamTime() {
   EnginePacket packet;
-  if (!EscapeSucceeded(EngineCommand(kCmdStreamTime, packet))) return kNoStreamTime;
-  return GetU32(packet.out, kEngineOutTime);
+  if (!escape::Succeeded(EngineCommand(engine::kStreamTime, packet))) return kNoStreamTime;
+  return escape::Get(packet.out, engine::kOutTime);
 }

@@ -1,11 +1,9 @@
-// Capture engine control: the capture unit, its registers and the engine commands.
+// The capture engine's commands: the capture window, its register set, capture size, single
+// frames, enabling and the stream.
 #pragma once
 
 #include "win16/types.h"
 
-WORD CaptureUnitAcquire();
-WORD CaptureUnitStart();
-WORD CaptureUnitRelease();
 WORD EngineSetWindow(INT16 standard);
 WORD EngineSetFilters();
 WORD EngineSetCaptureSize(DWORD width, DWORD height);

@@ -5,8 +5,6 @@
 #include "driver/driver_state.h"
 #include "win16/gdi.h"
 
-static_assert(kDisplayInfoPacketSize == kDisplayInfoSize, "escape 10006 answers into DisplayInfo");
-
 namespace {
 
 INT16 Send(INT16 code, unsigned size, const BYTE* in, BYTE* out) {
@@ -15,58 +13,50 @@ INT16 Send(INT16 code, unsigned size, const BYTE* in, BYTE* out) {
 
 }  // namespace
 
-void PutU32(BYTE* packet, unsigned offset, DWORD value) {
-  packet[offset] = static_cast<BYTE>(value);
-  packet[offset + 1] = static_cast<BYTE>(value >> 8);
-  packet[offset + 2] = static_cast<BYTE>(value >> 16);
-  packet[offset + 3] = static_cast<BYTE>(value >> 24);
-}
-
-DWORD GetU32(const BYTE* packet, unsigned offset) {
-  return DWORD{packet[offset]} | DWORD{packet[offset + 1]} << 8 | DWORD{packet[offset + 2]} << 16 |
-         DWORD{packet[offset + 3]} << 24;
-}
-
 WORD QueryDisplayInfo() {
-  BYTE in[kDisplayInfoPacketSize] = {};
-  PutU32(in, kDisplayInfoSizeOffset, kDisplayInfoPacketSize);
-  INT16 result = Send(kEscapeDisplayInfo, kDisplayInfoPacketSize, in, DriverState.DisplayInfo);
-  return EscapeSucceeded(result) ? 1 : 0;
+  namespace info = escape::display_info;
+  BYTE in[info::kPacketSize] = {};
+  escape::Put(in, info::kSize, info::kPacketSize);
+  INT16 result = Send(info::kCode, info::kPacketSize, in, DriverState.DisplayInfo);
+  return escape::Succeeded(result) ? 1 : 0;
 }
 
 INT16 DecoderTransfer(DWORD operation, WORD address, BYTE length, BYTE reg, BYTE value, DecoderPacket& packet) {
+  namespace decoder = escape::decoder;
   packet = DecoderPacket{};
-  PutU32(packet.in, kDecoderOperationOffset, operation);
-  packet.in[kDecoderAddressOffset] = static_cast<BYTE>(address);
-  packet.in[kDecoderAddressOffset + 1] = static_cast<BYTE>(address >> 8);
-  packet.in[kDecoderLengthOffset] = length;
-  packet.in[kDecoderRegisterOffset] = reg;
-  packet.in[kDecoderValueOffset] = value;
-  return Send(kEscapeDecoderI2C, kDecoderPacketSize, packet.in, packet.out);
+  escape::Put(packet.in, decoder::kOperation, operation);
+  escape::Put(packet.in, decoder::kAddress, address);
+  escape::Put(packet.in, decoder::kLength, length);
+  escape::Put(packet.in, decoder::kRegister, reg);
+  escape::Put(packet.in, decoder::kValue, value);
+  return Send(decoder::kCode, decoder::kPacketSize, packet.in, packet.out);
 }
 
 void DecoderWrite(BYTE reg, BYTE value) {
+  namespace decoder = escape::decoder;
   DecoderPacket packet;
-  DecoderTransfer(kDecoderWrite, kDecoderAddress, kWriteLength, reg, value, packet);
+  DecoderTransfer(decoder::kWrite, decoder::kDecoderAddress, decoder::kWriteLength, reg, value, packet);
 }
 
 INT16 CaptureUnitRequest(DWORD operation, DWORD reg, DWORD value, DWORD handle, CaptureUnitPacket& packet) {
+  namespace unit = escape::capture_unit;
   packet = CaptureUnitPacket{};
-  PutU32(packet.in, kUnitSizeOffset, kCaptureUnitPacketSize);
-  PutU32(packet.in, kUnitOperationOffset, operation);
-  PutU32(packet.in, kUnitRegisterOffset, reg);
-  PutU32(packet.in, kUnitValueOffset, value);
-  PutU32(packet.in, kUnitHandleOffset, handle);
-  return Send(kEscapeCaptureUnit, kCaptureUnitPacketSize, packet.in, packet.out);
-}
-
-void EngineWriteRegister(DWORD reg, DWORD value) {
-  CaptureUnitPacket packet;
-  CaptureUnitRequest(kUnitWriteRegister, reg, value, 0, packet);
+  escape::Put(packet.in, unit::kSize, unit::kPacketSize);
+  escape::Put(packet.in, unit::kOperation, operation);
+  escape::Put(packet.in, unit::kRegister, reg);
+  escape::Put(packet.in, unit::kValue, value);
+  escape::Put(packet.in, unit::kHandle, handle);
+  return Send(unit::kCode, unit::kPacketSize, packet.in, packet.out);
 }
 
 INT16 EngineCommand(DWORD command, EnginePacket& packet) {
+  namespace engine = escape::engine;
   std::memset(packet.out, 0, sizeof packet.out);
-  PutU32(packet.in, kEngineCommandOffset, command);
-  return Send(kEscapeEngineCommand, kEnginePacketSize, packet.in, packet.out);
+  escape::Put(packet.in, engine::kCommand, command);
+  return Send(engine::kCode, engine::kPacketSize, packet.in, packet.out);
+}
+
+WORD EngineSimpleCommand(DWORD command) {
+  EnginePacket packet;
+  return escape::Succeeded(EngineCommand(command, packet)) ? 1 : 0;
 }

@@ -1,6 +1,6 @@
 #include "hw/standard.h"
 
-#include "capture/formats.h"
+#include "capture/rectangles.h"
 #include "driver/driver_state.h"
 #include "hw/decoder.h"
 #include "hw/engine.h"

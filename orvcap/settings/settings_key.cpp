@@ -8,7 +8,8 @@ constexpr char kKeyPrefix[] = "SOFTWARE\\";
 constexpr char kKeySuffix[] = "\\VFW";
 constexpr unsigned kPrefixLength = sizeof kKeyPrefix - 1;  // 9
 constexpr unsigned kSuffixLength = sizeof kKeySuffix - 1;  // 4
-constexpr unsigned kMaxNameLength = kVendorKeyNameSize - 1;
+constexpr unsigned kNameFieldSize = escape::display_info::kVendorKey.size;
+constexpr unsigned kMaxNameLength = kNameFieldSize - 1;
 
 static_assert(kPrefixLength + kMaxNameLength + kSuffixLength + 1 <= kSettingsKeyPathSize);
 
@@ -17,7 +18,7 @@ static_assert(kPrefixLength + kMaxNameLength + kSuffixLength + 1 <= kSettingsKey
 WORD BuildSettingsKeyPath(char* path) {
   const char* name = VendorKeyName();
   unsigned nameLength = 0;
-  while (nameLength < kVendorKeyNameSize && name[nameLength] != '\0') ++nameLength;
+  while (nameLength < kNameFieldSize && name[nameLength] != '\0') ++nameLength;
   if (nameLength > kMaxNameLength) return 0;
 
   unsigned at = 0;

@@ -29,7 +29,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace boardtest {
 namespace {
 
-using namespace board::engine_packet;
+using namespace escape::engine;
 
 TEST_F(BoardTest, FramesAfterTheFirstAllocateNothing) {
   struct Case {

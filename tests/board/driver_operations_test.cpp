@@ -6,6 +6,7 @@
 #include "board_fixture.h"
 #include "capture/formats.h"
 #include "driver/driver_state.h"
+#include "hw/capture_unit.h"
 #include "hw/decoder.h"
 #include "hw/engine.h"
 #include "hw/escape.h"
@@ -61,7 +62,7 @@ class DriverOnBoard : public BoardTest {
 TEST_F(DriverOnBoard, TheOpenSequenceLeavesTheDecoderAndTheUnitAsTheDriverMeansThem) {
   ASSERT_EQ(DecoderProbe(), 1);
   ASSERT_EQ(QueryDisplayInfo(), 1);
-  EXPECT_STREQ(reinterpret_cast<const char*>(DriverState.DisplayInfo + kVendorKeyNameOffset), "Orvanel");
+  EXPECT_STREQ(VendorKeyName(), "Orvanel");
   ASSERT_EQ(CaptureUnitAcquire(), 1);
   EXPECT_EQ(board_.GrantedHandle(), DriverState.CaptureUnitHandle);
   ASSERT_TRUE(client_.DecoderWrite(0x0C, 0x12).ok());  // to see the reset

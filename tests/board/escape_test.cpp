@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "board/display_info.h"
-#include "board/packet.h"
 #include "board_fixture.h"
+#include "escape/packets.h"
 
 namespace boardtest {
 namespace {
 
-using namespace board::engine_packet;
+using namespace escape::engine;
 
 TEST_F(BoardTest, TheDecoderComesUpWithItsPowerOnValuesAndSresetRestoresThem) {
   struct Reg {
@@ -37,15 +37,15 @@ TEST_F(BoardTest, DecoderTransfersNeedTheAddressTheLengthAndARegisterOfTheChip) 
   EXPECT_EQ(client_.DecoderWrite(0x20, 1).result, 0);
   EXPECT_EQ(client_.DecoderRead(0x0A).out[15], 0x00);  // nothing was written
   std::array<std::uint8_t, 288> p{};
-  board::PutU32(p, 8, 1);
+  escape::Put(p, escape::decoder::kOperation, escape::decoder::kWrite);
   p[12] = 0x88;
   p[14] = 1;  // a write with the length of a read
   p[15] = 0x0A;
   p[16] = 0x44;
-  EXPECT_EQ(client_.Raw(board::kEscapeDecoder, p.data(), p.size()).result, 0);
-  EXPECT_EQ(client_.Raw(board::kEscapeDecoder, p.data(), 100).result, 0);  // a short packet
-  board::PutU32(p, 8, 7);  // no such operation
-  EXPECT_EQ(client_.Raw(board::kEscapeDecoder, p.data(), p.size()).result, 0);
+  EXPECT_EQ(client_.Raw(escape::decoder::kCode, p.data(), p.size()).result, 0);
+  EXPECT_EQ(client_.Raw(escape::decoder::kCode, p.data(), 100).result, 0);  // a short packet
+  escape::Put(p, escape::decoder::kOperation, 7);  // no such operation
+  EXPECT_EQ(client_.Raw(escape::decoder::kCode, p.data(), p.size()).result, 0);
   auto probe = client_.DecoderProbe();
   EXPECT_EQ(probe.result, 1);
   EXPECT_EQ(probe.out[15], 1);
@@ -87,7 +87,7 @@ TEST_F(BoardTest, TheDisplayInformationNamesTheBoardAndItsVendorKey) {
   EXPECT_STREQ(reinterpret_cast<const char*>(a.out.data() + 64), "Orvanel");
   EXPECT_EQ(a.U32(36), board::kChipRevision);
   std::array<std::uint8_t, 100> p{};  // block size field not 100
-  EXPECT_EQ(client_.Raw(board::kEscapeDisplayInfo, p.data(), p.size()).result, 0);
+  EXPECT_EQ(client_.Raw(escape::display_info::kCode, p.data(), p.size()).result, 0);
 }
 
 TEST_F(BoardTest, TheCaptureUnitIsGrantedToOneHolderAtATime) {
@@ -116,14 +116,14 @@ TEST_F(BoardTest, CaptureUnitRegistersHoldWhatIsWrittenAndTheSizeFieldIsChecked)
   }
   EXPECT_EQ(client_.UnitWrite(256, 1).result, 0);
   std::array<std::uint8_t, 36> p{};
-  board::PutU32(p, 8, 1);
-  board::PutU32(p, 12, 144);
-  board::PutU32(p, 16, 77);
-  EXPECT_EQ(client_.Raw(board::kEscapeCaptureUnit, p.data(), p.size()).result, 0);  // size field 0
+  escape::Put(p, escape::capture_unit::kOperation, escape::capture_unit::kWriteRegister);
+  escape::Put(p, escape::capture_unit::kRegister, 144);
+  escape::Put(p, escape::capture_unit::kValue, 77);
+  EXPECT_EQ(client_.Raw(escape::capture_unit::kCode, p.data(), p.size()).result, 0);  // size field 0
   EXPECT_EQ(board_.UnitRegister(144), 0xA5000000u | 144);
-  board::PutU32(p, 0, 36);
-  board::PutU32(p, 8, 4);  // no such operation
-  EXPECT_EQ(client_.Raw(board::kEscapeCaptureUnit, p.data(), p.size()).result, 0);
+  escape::Put(p, escape::capture_unit::kSize, escape::capture_unit::kPacketSize);
+  escape::Put(p, escape::capture_unit::kOperation, 4);  // no such operation
+  EXPECT_EQ(client_.Raw(escape::capture_unit::kCode, p.data(), p.size()).result, 0);
 }
 
 TEST_F(BoardTest, EngineCommandsStartTheUnitPlaceTheWindowAndSwitchTheEngine) {

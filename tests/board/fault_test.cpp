@@ -4,7 +4,7 @@
 namespace boardtest {
 namespace {
 
-using namespace board::engine_packet;
+using namespace escape::engine;
 using board::Input;
 
 TEST_F(BoardTest, MissingPartsAnswerAsAbsentHardwareDoes) {

@@ -8,7 +8,7 @@
 namespace boardtest {
 namespace {
 
-using namespace board::engine_packet;
+using namespace escape::engine;
 using board::Standard;
 
 TEST_F(BoardTest, FrameEventsFallOnTheFrameBoundariesOfTheStreamsStandardWhileItRuns) {

@@ -5,6 +5,11 @@
 #include "hw/escape.h"
 
 namespace dialog_test {
+
+namespace decoder = escape::decoder;
+namespace unit = escape::capture_unit;
+namespace engine = escape::engine;
+
 namespace {
 
 using orvcap_test::EscapeRecord;
@@ -18,15 +23,15 @@ constexpr DWORD kPalWindowHeight = 275;
 constexpr std::size_t kFilterRegisterCount = 16;
 
 bool IsDecoderWrite(const EscapeRecord& r, BYTE reg) {
-  return r.code == kEscapeDecoderI2C && r.Selector() == kDecoderWrite && r.InByte(kDecoderRegisterOffset) == reg;
+  return r.code == decoder::kCode && r.Selector() == decoder::kWrite && r.In(decoder::kRegister) == reg;
 }
 bool IsUnitWrite(const EscapeRecord& r, DWORD reg) {
-  return r.code == kEscapeCaptureUnit && r.Selector() == kUnitWriteRegister && r.InU32(kUnitRegisterOffset) == reg;
+  return r.code == unit::kCode && r.Selector() == unit::kWriteRegister && r.In(unit::kRegister) == reg;
 }
 bool IsCommand(const EscapeRecord& r, DWORD command) {
-  return r.code == kEscapeEngineCommand && r.Selector() == command;
+  return r.code == engine::kCode && r.Selector() == command;
 }
-BYTE Value(const EscapeRecord& r) { return r.InByte(kDecoderValueOffset); }
+BYTE Value(const EscapeRecord& r) { return r.In(decoder::kValue); }
 
 // The decoder writes of DecoderSetPicture starting at `i`, read back into the three settings.
 bool Picture(const std::vector<EscapeRecord>& r, std::size_t i, std::string& name) {
@@ -57,32 +62,34 @@ std::vector<std::string> Operations(const std::vector<EscapeRecord>& r) {
     } else if (Picture(r, i, name)) {
       ops.push_back(name);
       i += 5;
-    } else if (r[i].code == kEscapeDecoderI2C && r[i].Selector() == kDecoderRead &&
-               r[i].InByte(kDecoderRegisterOffset) == kRegStatus) {
+    } else if (r[i].code == decoder::kCode && r[i].Selector() == decoder::kRead &&
+               r[i].In(decoder::kRegister) == kRegStatus) {
       ops.push_back("DetectStandard");
       i += 1;
-    } else if (IsCommand(r[i], kCmdDisable)) {
+    } else if (IsCommand(r[i], engine::kDisable)) {
       // ApplyVideoStandard: engine off, window (with the filter registers), decoder table,
       // picture, engine on.
       std::size_t end = i + 1;
       std::string standard = "?";
-      while (end < r.size() && !IsCommand(r[end], kCmdEnable)) {
-        if (IsCommand(r[end], kCmdSetWindow)) standard = r[end].InU32(kArgHeight) == kPalWindowHeight ? "PAL" : "NTSC";
+      while (end < r.size() && !IsCommand(r[end], engine::kEnable)) {
+        if (IsCommand(r[end], engine::kSetWindow)) {
+          standard = r[end].In(engine::kHeight) == kPalWindowHeight ? "PAL" : "NTSC";
+        }
         ++end;
       }
       ops.push_back("ApplyVideoStandard(" + standard + ")");
       i = end < r.size() ? end + 1 : end;
     } else if (i + 1 < r.size() && IsUnitWrite(r[i], kRegCaptureFormat) && IsUnitWrite(r[i + 1], kRegCaptureMode)) {
       // EngineSetFilters: sixteen register writes, the second of them the capture mode.
-      ops.push_back(r[i + 1].InU32(kUnitValueOffset) == kCaptureModeBob ? "SetFilters(bob)" : "SetFilters(weave)");
+      ops.push_back(r[i + 1].In(unit::kValue) == kCaptureModeBob ? "SetFilters(bob)" : "SetFilters(weave)");
       std::size_t n = 0;
-      while (i < r.size() && n < kFilterRegisterCount && r[i].code == kEscapeCaptureUnit) {
+      while (i < r.size() && n < kFilterRegisterCount && r[i].code == unit::kCode) {
         ++i;
         ++n;
       }
-    } else if (IsCommand(r[i], kCmdSetCaptureSize)) {
-      ops.push_back("SetCaptureSize(" + std::to_string(r[i].InU32(kArgWidth)) + "x" +
-                    std::to_string(r[i].InU32(kArgHeight)) + ")");
+    } else if (IsCommand(r[i], engine::kSetCaptureSize)) {
+      ops.push_back("SetCaptureSize(" + std::to_string(r[i].In(engine::kWidth)) + "x" +
+                    std::to_string(r[i].In(engine::kHeight)) + ")");
       i += 1;
     } else {
       ops.push_back("escape " + std::to_string(r[i].code));

@@ -7,6 +7,7 @@
 #include "driver/driver_proc.h"
 #include "driver/driver_state.h"
 #include "driver/module_data.h"
+#include "driver/router.h"
 #include "driver/startup.h"
 #include "win16/kernel.h"
 #include "win16/memory.h"

@@ -1,7 +1,7 @@
 // The external-in destination rectangle setter that standard switching uses.
 #include <gtest/gtest.h>
 
-#include "capture/formats.h"
+#include "capture/rectangles.h"
 #include "driver/driver_state.h"
 
 namespace {

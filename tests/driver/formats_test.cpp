@@ -3,10 +3,13 @@
 
 #include "support/packed.h"
 #include "capture/formats.h"
+#include "capture/rectangles.h"
 #include "hardware_driver_fixture.h"
 #include "hw/escape.h"
 
 namespace {
+
+namespace engine = escape::engine;
 
 BITMAPINFOHEADER Header(LONG width, LONG height, WORD bitCount = 16) {
   BITMAPINFOHEADER h{};
@@ -140,11 +143,11 @@ TEST_F(FormatsTest, TheEngineHearsOfTheSizeOnlyWhileTheUnitIsReady) {
   DriverState.ScreenDC = GetDC(0);
   DriverState.CaptureUnitReady = 1;
   ASSERT_EQ(SetFormat(Header(160, 120)), DV_ERR_OK);
-  auto command = display.LastCommand(kCmdSetCaptureSize);
+  auto command = display.LastCommand(engine::kSetCaptureSize);
   ASSERT_TRUE(command.has_value());
-  EXPECT_EQ(command->InU32(kArgWidth), 160u);
-  EXPECT_EQ(command->InU32(kArgHeight), 120u);
-  display.AnswerCommand(kCmdSetCaptureSize, 0);  // a refusal is not reported
+  EXPECT_EQ(command->In(engine::kWidth), 160u);
+  EXPECT_EQ(command->In(engine::kHeight), 120u);
+  display.AnswerCommand(engine::kSetCaptureSize, 0);  // a refusal is not reported
   EXPECT_EQ(SetFormat(Header(640, 480)), DV_ERR_OK);
   EXPECT_EQ(Value(DriverState.CaptureFormat.biWidth), 640);
   ReleaseDC(0, DriverState.ScreenDC);

@@ -12,6 +12,10 @@
 
 namespace {
 
+namespace decoder = escape::decoder;
+namespace unit = escape::capture_unit;
+namespace engine = escape::engine;
+
 using orvcap_test::Step;
 
 constexpr DWORD kUnitHandle = 0x55;
@@ -26,14 +30,14 @@ class OpenCloseTest : public ScriptedDriverTest {
   void SetUp() override {
     ScriptedDriverTest::SetUp();
     // A display driver that has everything: a decoder, an information block, a unit to grant.
-    display.AnswerDecoder(kDecoderProbe, 1).OutputByte(kDecoderRegisterOffset, 1);
-    auto& info = display.AnswerCode(kEscapeDisplayInfo, 1);
+    display.AnswerDecoder(decoder::kProbe, 1).Output(decoder::kReply, 1);
+    auto& info = display.AnswerCode(escape::display_info::kCode, 1);
     for (unsigned i = 0; i < sizeof kVendor; i += 4) {
       DWORD word = 0;
       std::memcpy(&word, kVendor + i, std::min<size_t>(4, sizeof kVendor - i));
-      info.Output(kVendorKeyNameOffset + i, word);
+      info.Output(escape::display_info::kVendorKey.offset + i, word);
     }
-    display.AnswerUnit(kUnitAcquire, 1).Output(kUnitHandleOffset, kUnitHandle);
+    display.AnswerUnit(unit::kAcquire, 1).Output(unit::kHandle, kUnitHandle);
   }
   void TearDown() override {
     if (DriverState.ScreenDC != 0) ReleaseDC(0, DriverState.ScreenDC);
@@ -97,12 +101,12 @@ TEST_F(OpenCloseTest, ExternalInOpenRunsItsStepsInOrder) {
     return std::find(steps.begin() + static_cast<std::ptrdiff_t>(from), steps.end(), s) - steps.begin();
   };
   std::size_t acquire = find({Step::Kind::UnitAcquire, 0, 0});
-  std::size_t start = find(Step::Command(kCmdStartUnit));
+  std::size_t start = find(Step::Command(engine::kStartUnit));
   std::size_t input = find(Step::Decoder(0x01, 0x58));       // DecoderSelectInput(composite)
-  std::size_t standardOff = find(Step::Command(kCmdDisable));  // ApplyVideoStandard begins
-  std::size_t standardOn = find(Step::Command(kCmdEnable));
+  std::size_t standardOff = find(Step::Command(engine::kDisable));  // ApplyVideoStandard begins
+  std::size_t standardOn = find(Step::Command(engine::kEnable));
   std::size_t picture = find(Step::Decoder(0x0A, 0xFF), standardOn);  // DecoderSetPicture once more
-  std::size_t size = find(Step::Command(kCmdSetCaptureSize));
+  std::size_t size = find(Step::Command(engine::kSetCaptureSize));
   EXPECT_LT(acquire, start);
   EXPECT_LT(start, input);
   EXPECT_LT(input, standardOff);
@@ -143,16 +147,17 @@ TEST_F(OpenCloseTest, AnOpenRefusedForWantOfTheUnitCreatesNothing) {
   };
   // In this order: the last case leaves the acquired handle held, as a refused open keeps it.
   const Case cases[] = {
-      {"video-in, unit not granted", VIDEO_IN, [](auto& d) { d.AnswerUnit(kUnitAcquire, 0); }, false},
-      {"external-in, unit not granted", VIDEO_EXTERNALIN, [](auto& d) { d.AnswerUnit(kUnitAcquire, 0); }, false},
+      {"video-in, unit not granted", VIDEO_IN, [](auto& d) { d.AnswerUnit(unit::kAcquire, 0); }, false},
+      {"external-in, unit not granted", VIDEO_EXTERNALIN, [](auto& d) { d.AnswerUnit(unit::kAcquire, 0); }, false},
       {"external-in, unit granted without a handle", VIDEO_EXTERNALIN,
-       [](auto& d) { d.AnswerUnit(kUnitAcquire, 1).Output(kUnitHandleOffset, 0); }, false},
-      {"external-in, engine does not start", VIDEO_EXTERNALIN, [](auto& d) { d.AnswerCommand(kCmdStartUnit, 0); }, true},
+       [](auto& d) { d.AnswerUnit(unit::kAcquire, 1).Output(unit::kHandle, 0); }, false},
+      {"external-in, engine does not start", VIDEO_EXTERNALIN,
+       [](auto& d) { d.AnswerCommand(engine::kStartUnit, 0); }, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    display.AnswerUnit(kUnitAcquire, 1).Output(kUnitHandleOffset, kUnitHandle);
-    display.AnswerCommand(kCmdStartUnit, 1);
+    display.AnswerUnit(unit::kAcquire, 1).Output(unit::kHandle, kUnitHandle);
+    display.AnswerCommand(engine::kStartUnit, 1);
     c.fault(display);
     std::size_t blocks = win16::LocalBlockCount();
     DWORD error = 0;
@@ -193,14 +198,14 @@ TEST_F(OpenCloseTest, BringUpFailuresHoldNoDeviceContext) {
     void (*fault)(orvcap_test::ScriptedDisplayDriver&);
   };
   const Case cases[] = {
-      {"probe fails", [](auto& d) { d.AnswerDecoder(kDecoderProbe, 0); }},
-      {"no decoder answers", [](auto& d) { d.AnswerDecoder(kDecoderProbe, 1); }},
-      {"no information block", [](auto& d) { d.AnswerCode(kEscapeDisplayInfo, -1); }},
+      {"probe fails", [](auto& d) { d.AnswerDecoder(decoder::kProbe, 0); }},
+      {"no decoder answers", [](auto& d) { d.AnswerDecoder(decoder::kProbe, 1); }},
+      {"no information block", [](auto& d) { d.AnswerCode(escape::display_info::kCode, -1); }},
   };
   for (const Case& c : cases) {
     orvcap_test::ScriptedDisplayDriver faulty;
     orvcap_test::ScopedDisplayDriver use(&faulty);
-    faulty.AnswerUnit(kUnitAcquire, 1).Output(kUnitHandleOffset, kUnitHandle);
+    faulty.AnswerUnit(unit::kAcquire, 1).Output(unit::kHandle, kUnitHandle);
     c.fault(faulty);
     DWORD error = 0;
     EXPECT_EQ(Open(VIDEO_IN, &error), 0) << c.what;
@@ -252,7 +257,7 @@ TEST_F(OpenCloseTest, ClosingTheExternalInChannelReleasesTheUnitWhileVideoInStay
   EXPECT_EQ(DriverState.CaptureUnitReady, 0);
   EXPECT_EQ(DriverState.OpenCount, 1);
   EXPECT_EQ(DriverState.HardwareReady, 1);
-  auto release = display.LastCommand(kCmdStopUnit);
+  auto release = display.LastCommand(engine::kStopUnit);
   EXPECT_TRUE(release.has_value());
   EXPECT_EQ(Close(videoIn), 1);
   EXPECT_EQ(DriverState.HardwareReady, 0);
@@ -278,8 +283,8 @@ TEST_F(OpenCloseTest, AUnitOnlyAVideoInOpenAcquiredIsGivenBackAtTheLastClose) {
   EXPECT_EQ(DriverState.CaptureUnitHandle, 0u);
   bool released = false;
   for (const auto& r : display.Records()) {
-    released = released || (r.code == kEscapeCaptureUnit && r.Selector() == kUnitRelease &&
-                            r.InU32(kUnitHandleOffset) == kUnitHandle);
+    released = released || (r.code == unit::kCode && r.Selector() == unit::kRelease &&
+                            r.In(unit::kHandle) == kUnitHandle);
   }
   EXPECT_TRUE(released);
 }
@@ -322,14 +327,14 @@ TEST_F(OpenCloseTest, AFailedAllocationGivesBackWhatTheOpenTook) {
 }
 
 TEST_F(OpenCloseTest, ARefusedExternalInOpenKeepsWhatItDid) {
-  display.AnswerCommand(kCmdSetWindow, 0);  // the standard switch fails
+  display.AnswerCommand(engine::kSetWindow, 0);  // the standard switch fails
   DWORD error = 0;
   EXPECT_EQ(Open(VIDEO_EXTERNALIN, &error), 0);
   EXPECT_EQ(error, DV_ERR_ALLOCATED);
   EXPECT_EQ(DriverState.HardwareReady, 1);
   EXPECT_EQ(DriverState.CaptureUnitReady, 1);
   EXPECT_EQ(DriverState.ExtInOpenCount, 0);
-  display.AnswerCommand(kCmdSetWindow, 1);
+  display.AnswerCommand(engine::kSetWindow, 1);
   std::size_t acquiresBefore = 0;
   for (const Step& s : display.Steps()) acquiresBefore += s.kind == Step::Kind::UnitAcquire;
   EXPECT_GT(Open(VIDEO_EXTERNALIN), 1);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "driver/driver_state.h"
+#include "hw/capture_unit.h"
 #include "hw/engine.h"
 #include "hw/engine_steps.h"
 #include "support/hardware_fixture.h"

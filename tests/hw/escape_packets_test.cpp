@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/driver_state.h"
+#include "hw/capture_unit.h"
 #include "hw/decoder.h"
 #include "hw/engine.h"
 #include "hw/escape.h"

@@ -19,9 +19,10 @@ inline const std::string kKeyPath = std::string("HKEY_LOCAL_MACHINE\\SOFTWARE\\"
 // Fills the 36-byte field at byte 64 of DisplayInfo with `name`, then NULs; a name of 36 or more
 // characters fills it completely, without a NUL.
 inline void SetVendorKeyName(std::string_view name) {
-  BYTE* field = DriverState.DisplayInfo + kVendorKeyNameOffset;
-  std::memset(field, 0, kVendorKeyNameSize);
-  std::memcpy(field, name.data(), name.size() < kVendorKeyNameSize ? name.size() : kVendorKeyNameSize);
+  constexpr escape::TextField kField = escape::display_info::kVendorKey;
+  BYTE* field = DriverState.DisplayInfo + kField.offset;
+  std::memset(field, 0, kField.size);
+  std::memcpy(field, name.data(), name.size() < kField.size ? name.size() : kField.size);
 }
 
 // Every setting set to a value that no load produces, so that a setting left alone shows.

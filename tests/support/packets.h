@@ -1,10 +1,12 @@
-// Expected packets for tests of the escapes: a zero-filled packet with the named fields set.
+// Expected packets for tests of the escapes: a zero-filled packet with fields set, by offset (where a
+// test spells out the bytes a peer sees) or by name.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
 
+#include "escape/packets.h"
 #include "support/scripted_display_driver.h"
 
 namespace orvcap_test {
@@ -27,12 +29,25 @@ inline std::vector<std::uint8_t> Zeros(std::size_t size) { return std::vector<st
 
 // The decoder write packet (escape 10004 operation 1) for one register.
 inline std::vector<std::uint8_t> DecoderWritePacket(std::uint8_t reg, std::uint8_t value) {
-  return Packet(288, {{8, 4, 1}, {12, 2, 0x88}, {14, 1, 2}, {15, 1, reg}, {16, 1, value}});
+  using namespace escape::decoder;
+  std::vector<std::uint8_t> bytes = Zeros(kPacketSize);
+  escape::Put(bytes, kOperation, kWrite);
+  escape::Put(bytes, kAddress, kDecoderAddress);
+  escape::Put(bytes, kLength, kWriteLength);
+  escape::Put(bytes, kRegister, reg);
+  escape::Put(bytes, kValue, value);
+  return bytes;
 }
 
 // The capture-unit register write packet (escape 10010 operation 1).
 inline std::vector<std::uint8_t> UnitWritePacket(std::uint32_t reg, std::uint32_t value) {
-  return Packet(36, {{0, 4, 36}, {8, 4, 1}, {12, 4, reg}, {16, 4, value}});
+  using namespace escape::capture_unit;
+  std::vector<std::uint8_t> bytes = Zeros(kPacketSize);
+  escape::Put(bytes, kSize, kPacketSize);
+  escape::Put(bytes, kOperation, kWriteRegister);
+  escape::Put(bytes, kRegister, reg);
+  escape::Put(bytes, kValue, value);
+  return bytes;
 }
 
 using Steps = std::vector<Step>;

@@ -14,14 +14,14 @@ constexpr char kBoardVendor[] = "Testboard";
 constexpr DWORD kBoardUnitHandle = 0x55;
 
 inline void AnswerLikeABoard(ScriptedDisplayDriver& display) {
-  display.AnswerDecoder(kOpDecoderProbe, 1).OutputByte(15, 1);
+  display.AnswerDecoder(kOpDecoderProbe, 1).Output(escape::decoder::kReply, 1);
   auto& info = display.AnswerCode(kCodeDisplayInfo, 1);
   for (unsigned i = 0; i < sizeof kBoardVendor; i += 4) {
     DWORD word = 0;
     std::memcpy(&word, kBoardVendor + i, std::min<std::size_t>(4, sizeof kBoardVendor - i));
-    info.Output(64 + i, word);
+    info.Output(static_cast<unsigned>(escape::display_info::kVendorKey.offset + i), word);
   }
-  display.AnswerUnit(kOpUnitAcquire, 1).Output(20, kBoardUnitHandle);
+  display.AnswerUnit(kOpUnitAcquire, 1).Output(escape::capture_unit::kHandle, kBoardUnitHandle);
 }
 
 }  // namespace orvcap_test

@@ -2,34 +2,31 @@
 
 #include <algorithm>
 
+#include "board/escape_trace.h"
+
 namespace orvcap_test {
 namespace {
 
-DWORD ReadU32(const std::vector<std::uint8_t>& bytes, unsigned offset) {
-  if (offset + 4 > bytes.size()) return 0;
-  return DWORD{bytes[offset]} | DWORD{bytes[offset + 1]} << 8 | DWORD{bytes[offset + 2]} << 16 |
-         DWORD{bytes[offset + 3]} << 24;
-}
-
-DWORD SelectorOfPacket(std::span<const std::uint8_t> in) {
-  if (in.size() < kSelectorOffset + 4) return 0;
-  return DWORD{in[8]} | DWORD{in[9]} << 8 | DWORD{in[10]} << 16 | DWORD{in[11]} << 24;
-}
+DWORD SelectorOfPacket(std::span<const std::uint8_t> in) { return escape::Get(in, kSelector); }
 
 Step StepOf(const EscapeRecord& r) {
   DWORD op = r.Selector();
   switch (r.code) {
     case kCodeDecoder:
-      if (op == kOpDecoderWrite) return {Step::Kind::DecoderWrite, r.InByte(15), r.InByte(16)};
-      if (op == kOpDecoderRead) return {Step::Kind::DecoderRead, r.InByte(15), 0};
+      if (op == kOpDecoderWrite) {
+        return {Step::Kind::DecoderWrite, r.In(escape::decoder::kRegister), r.In(escape::decoder::kValue)};
+      }
+      if (op == kOpDecoderRead) return {Step::Kind::DecoderRead, r.In(escape::decoder::kRegister), 0};
       if (op == kOpDecoderProbe) return {Step::Kind::DecoderProbe, 0, 0};
       break;
     case kCodeDisplayInfo:
       return {Step::Kind::DisplayInfo, 0, 0};
     case kCodeUnit:
-      if (op == kOpUnitWrite) return {Step::Kind::UnitWrite, r.InU32(12), r.InU32(16)};
+      if (op == kOpUnitWrite) {
+        return {Step::Kind::UnitWrite, r.In(escape::capture_unit::kRegister), r.In(escape::capture_unit::kValue)};
+      }
       if (op == kOpUnitAcquire) return {Step::Kind::UnitAcquire, 0, 0};
-      if (op == kOpUnitRelease) return {Step::Kind::UnitRelease, r.InU32(20), 0};
+      if (op == kOpUnitRelease) return {Step::Kind::UnitRelease, r.In(escape::capture_unit::kHandle), 0};
       break;
     case kCodeEngine:
       return {Step::Kind::Command, op, 0};
@@ -41,9 +38,9 @@ Step StepOf(const EscapeRecord& r) {
 
 }  // namespace
 
-DWORD EscapeRecord::InU32(unsigned offset) const { return ReadU32(in, offset); }
-BYTE EscapeRecord::InByte(unsigned offset) const { return offset < in.size() ? in[offset] : 0; }
-DWORD EscapeRecord::Selector() const { return ReadU32(in, kSelectorOffset); }
+DWORD EscapeRecord::InU32(unsigned offset) const { return In(escape::U32Field{offset}); }
+BYTE EscapeRecord::InByte(unsigned offset) const { return In(escape::U8Field{offset}); }
+DWORD EscapeRecord::Selector() const { return In(kSelector); }
 
 std::ostream& operator<<(std::ostream& os, const Step& step) {
   switch (step.kind) {
@@ -77,6 +74,14 @@ ScriptedDisplayDriver::Answer& ScriptedDisplayDriver::Answer::Result(INT16 resul
 ScriptedDisplayDriver::Answer& ScriptedDisplayDriver::Answer::Output(unsigned offset, DWORD value) {
   outputs_.push_back({offset, 4, value});
   return *this;
+}
+
+ScriptedDisplayDriver::Answer& ScriptedDisplayDriver::Answer::Output(escape::U32Field field, DWORD value) {
+  return Output(static_cast<unsigned>(field.offset), value);
+}
+
+ScriptedDisplayDriver::Answer& ScriptedDisplayDriver::Answer::Output(escape::U8Field field, BYTE value) {
+  return OutputByte(static_cast<unsigned>(field.offset), value);
 }
 
 ScriptedDisplayDriver::Answer& ScriptedDisplayDriver::Answer::OutputByte(unsigned offset, BYTE value) {
@@ -135,7 +140,7 @@ const ScriptedDisplayDriver::Answer* ScriptedDisplayDriver::FindRule(INT16 code,
   if (code == kCodeDecoder) specific = &byDecoderOp_;
   if (code == kCodeUnit) specific = &byUnitOp_;
   if (code == kCodeEngine) specific = &byCommand_;
-  if (specific != nullptr && in.size() >= kSelectorOffset + 4) {
+  if (specific != nullptr && escape::Fits(in, kSelector)) {
     auto it = specific->find(SelectorOfPacket(in));
     if (it != specific->end()) return &it->second;
   }
@@ -169,6 +174,11 @@ INT16 ScriptedDisplayDriver::Escape(INT16 code, std::span<const std::uint8_t> in
   record.result = result;
   records_.push_back(std::move(record));
   return result;
+}
+
+void ScriptedDisplayDriver::DescribeEscape(win16::TraceLine& line, INT16 code, std::span<const std::uint8_t> in,
+                                           std::span<const std::uint8_t> out, INT16 result) const {
+  board::DescribeEscape(line, code, in, out, result);
 }
 
 std::vector<EscapeRecord> ScriptedDisplayDriver::Records() const {

@@ -20,16 +20,23 @@
 #include <utility>
 #include <vector>
 
+#include "escape/packets.h"
 #include "win16/display_driver.h"
 #include "win16/types.h"
 
 namespace orvcap_test {
 
 // Escape codes and operations as the scripted driver sorts them.
-constexpr INT16 kCodeDecoder = 10004, kCodeDisplayInfo = 10006, kCodeUnit = 10010, kCodeEngine = 10040;
-constexpr DWORD kOpDecoderRead = 0, kOpDecoderWrite = 1, kOpDecoderProbe = 4;
-constexpr DWORD kOpUnitWrite = 1, kOpUnitAcquire = 2, kOpUnitRelease = 3;
-constexpr unsigned kSelectorOffset = 8;  // operation (10004, 10010) or command (10040)
+constexpr INT16 kCodeDecoder = escape::decoder::kCode, kCodeDisplayInfo = escape::display_info::kCode,
+                kCodeUnit = escape::capture_unit::kCode, kCodeEngine = escape::engine::kCode;
+constexpr DWORD kOpDecoderRead = escape::decoder::kRead, kOpDecoderWrite = escape::decoder::kWrite,
+                kOpDecoderProbe = escape::decoder::kProbe;
+constexpr DWORD kOpUnitWrite = escape::capture_unit::kWriteRegister, kOpUnitAcquire = escape::capture_unit::kAcquire,
+                kOpUnitRelease = escape::capture_unit::kRelease;
+// The operation (10004, 10010) or command (10040): one field of the same place in each.
+constexpr escape::U32Field kSelector = escape::engine::kCommand;
+static_assert(kSelector.offset == escape::decoder::kOperation.offset &&
+              kSelector.offset == escape::capture_unit::kOperation.offset);
 
 // One escape as the driver received and answered it.
 struct EscapeRecord {
@@ -39,9 +46,12 @@ struct EscapeRecord {
   std::vector<std::uint8_t> out;        // the output buffer after the driver's answer
   INT16 result = 0;
 
+  // A field of the input packet (0 when the packet is shorter).
+  template <typename T>
+  T In(escape::Field<T> field) const { return escape::Get(in, field); }
   DWORD InU32(unsigned offset) const;
   BYTE InByte(unsigned offset) const;
-  // The operation or command at offset 8 (0 when the packet is shorter).
+  // The operation or command (0 when the packet is shorter).
   DWORD Selector() const;
 };
 
@@ -67,6 +77,8 @@ class ScriptedDisplayDriver : public win16::DisplayDriver {
    public:
     Answer& Result(INT16 result);
     Answer& Output(unsigned offset, DWORD value);  // a u32, little-endian
+    Answer& Output(escape::U32Field field, DWORD value);
+    Answer& Output(escape::U8Field field, BYTE value);
     Answer& OutputByte(unsigned offset, BYTE value);
 
    private:
@@ -93,6 +105,9 @@ class ScriptedDisplayDriver : public win16::DisplayDriver {
   void ClearRecords();
 
   INT16 Escape(INT16 code, std::span<const std::uint8_t> in, std::span<std::uint8_t> out) override;
+  // Traces the packets by name as the board does.
+  void DescribeEscape(win16::TraceLine& line, INT16 code, std::span<const std::uint8_t> in,
+                      std::span<const std::uint8_t> out, INT16 result) const override;
 
   std::vector<EscapeRecord> Records() const;
   std::size_t CallCount() const;

@@ -1,12 +1,14 @@
 // GDI: the one screen DC, Escape's hand-over to the display driver, and the escape's trace line.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
 #include "support/json.h"
 #include "support/packets.h"
 #include "support/scripted_display_driver.h"
+#include "win16/display_driver.h"
 #include "win16/gdi.h"
 #include "win16/trace.h"
 
@@ -56,6 +58,74 @@ TEST(Gdi, EscapeReachesTheDriverOnlyThroughTheScreenDCThatIsOut) {
     EXPECT_EQ(Escape(dc, 10010, 36, in.data(), out.data()), 0) << "released DC";
     EXPECT_EQ(driver.CallCount(), 1u);
   }
+}
+
+// A display driver that records what GDI hands its trace hook, and adds one field of its own.
+class DescribingDriver : public win16::DisplayDriver {
+ public:
+  INT16 Escape(INT16, std::span<const std::uint8_t>, std::span<std::uint8_t> out) override {
+    if (!out.empty()) out[0] = 0x5A;
+    return answer;
+  }
+  void DescribeEscape(win16::TraceLine& line, INT16 code, std::span<const std::uint8_t> in,
+                      std::span<const std::uint8_t> out, INT16 result) const override {
+    described.push_back({code, {in.begin(), in.end()}, {out.begin(), out.end()}, result});
+    line.Arg("described", code);
+  }
+  struct Call {
+    INT16 code;
+    std::vector<std::uint8_t> in, out;
+    INT16 result;
+  };
+  INT16 answer = 3;
+  mutable std::vector<Call> described;
+};
+
+// A display driver that describes nothing: GDI knows no packet of its own.
+class PlainDriver : public win16::DisplayDriver {
+ public:
+  INT16 Escape(INT16, std::span<const std::uint8_t>, std::span<std::uint8_t>) override { return 1; }
+};
+
+TEST(Gdi, TheInstalledDriverDescribesItsEscapeBetweenTheBuffersAndTheResult) {
+  std::vector<std::string> lines;
+  win16::StartTraceSink([&](const std::string& line) { lines.push_back(line); });
+  HDC dc = GetDC(0);
+  ASSERT_NE(dc, 0);
+  std::vector<std::uint8_t> in = UnitWritePacket(144, 9), out(in.size(), 0);
+  {
+    DescribingDriver driver;
+    ScopedDisplayDriver installed(&driver);
+    lines.clear();
+    EXPECT_EQ(Escape(dc, 10010, 36, in.data(), out.data()), 3);
+    ASSERT_EQ(driver.described.size(), 1u);
+    EXPECT_EQ(driver.described[0].code, 10010);
+    EXPECT_EQ(driver.described[0].in, in);
+    EXPECT_EQ(driver.described[0].out[0], 0x5A) << "the output buffer as the escape left it";
+    EXPECT_EQ(driver.described[0].result, 3);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(R"("out":"5a00)"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(R"("described":10010,"result":3})"), std::string::npos) << lines[0];
+
+    // The packet is described even where the driver did not carry it out.
+    driver.answer = 7;
+    lines.clear();
+    EXPECT_EQ(Escape(static_cast<HDC>(dc + 4), 10010, 36, in.data(), out.data()), 0);
+    ASSERT_EQ(driver.described.size(), 2u);
+    EXPECT_EQ(driver.described[1].result, 0);
+  }
+  for (bool installedPlain : {true, false}) {
+    SCOPED_TRACE(installedPlain ? "a driver without descriptions" : "no driver");
+    PlainDriver plain;
+    ScopedDisplayDriver installed(installedPlain ? &plain : nullptr);
+    lines.clear();
+    Escape(dc, 10010, 36, in.data(), out.data());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].find(R"("register")"), std::string::npos) << "GDI names no field: " << lines[0];
+    EXPECT_NE(lines[0].find(R"("in":"24000000)"), std::string::npos) << lines[0];
+  }
+  ReleaseDC(0, dc);
+  win16::StopTrace();
 }
 
 class EscapeTrace : public ::testing::Test {

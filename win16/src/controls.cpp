@@ -1,11 +1,12 @@
 // The predefined control classes (buttons, list boxes, scroll bars, statics) and the window
 // functions the module calls on them.
+#include "win16/user.h"
+
 #include <algorithm>
 
 #include "user_internal.h"
 #include "win16/memory.h"
 #include "win16/trace.h"
-#include "win16/user.h"
 
 namespace win16::detail {
 namespace {

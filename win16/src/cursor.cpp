@@ -1,9 +1,10 @@
 // The predefined cursors and the cursor shown.
+#include "win16/user.h"
+
 #include <array>
 
 #include "user_internal.h"
 #include "win16/trace.h"
-#include "win16/user.h"
 
 namespace win16 {
 namespace {

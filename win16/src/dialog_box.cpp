@@ -1,5 +1,7 @@
 // DialogBox: builds a dialog from its template, runs its modal loop, and destroys it; and the
 // dialog functions around it.
+#include "win16/user.h"
+
 #include <algorithm>
 
 #include "user_internal.h"
@@ -7,7 +9,6 @@
 #include "win16/entry_lock.h"
 #include "win16/resources.h"
 #include "win16/trace.h"
-#include "win16/user.h"
 
 namespace win16::detail {
 namespace {

@@ -1,9 +1,10 @@
 // What the dialog manager and the controls' classes make of user input: clicks on buttons and
 // list lines, scroll-bar actions, and the dialog keys (Enter, Esc, Tab, arrows, Space, mnemonics).
+#include "user_internal.h"
+
 #include <algorithm>
 #include <cctype>
 
-#include "user_internal.h"
 #include "win16/user.h"
 
 namespace win16::detail {

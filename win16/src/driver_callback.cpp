@@ -1,6 +1,7 @@
+#include "win16/mmsystem.h"
+
 #include "win16/far_proc.h"
 #include "win16/message_queue.h"
-#include "win16/mmsystem.h"
 #include "win16/trace.h"
 
 namespace {

@@ -3,7 +3,6 @@
 #include <mutex>
 #include <span>
 
-#include "escape_fields.h"
 #include "win16/display_driver.h"
 #include "win16/trace.h"
 
@@ -81,7 +80,7 @@ INT16 Escape(HDC hdc, INT16 code, INT16 cbInput, const void* in, void* out) {
   }
 
   line.Hex("in", input).Hex("out", output);
-  if (win16::TraceEnabled()) win16::AddEscapeFields(line, code, input, output, result);
+  if (driver != nullptr && win16::TraceEnabled()) driver->DescribeEscape(line, code, input, output, result);
   line.Result(result);
   return result;
 }

@@ -1,8 +1,9 @@
+#include "win16/kernel.h"
+
 #include <cstring>
 #include <map>
 #include <mutex>
 
-#include "win16/kernel.h"
 #include "win16/memory.h"
 #include "win16/trace.h"
 

@@ -1,13 +1,13 @@
 // Reading a module file: the information section that the module definition produced, the
 // resource section, and the defined names of the dynamic symbol table.
+#include "win16/loader.h"
+
 #include <elf.h>
 
 #include <charconv>
 #include <cstring>
 #include <limits>
 #include <sstream>
-
-#include "win16/loader.h"
 
 namespace win16 {
 namespace {

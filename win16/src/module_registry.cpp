@@ -1,10 +1,10 @@
+#include "win16/loader.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <mutex>
 #include <vector>
-
-#include "win16/loader.h"
 
 namespace win16 {
 namespace {

@@ -1,6 +1,8 @@
 // The resource file: a sequence of records, each a header (data size, header size, type, name,
 // data version, memory flags, language, version, characteristics) and its data, both aligned to
 // 4 bytes. The first record is the empty one that marks a 32-bit resource file.
+#include "win16/resources.h"
+
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -8,7 +10,6 @@
 
 #include "byte_reader.h"
 #include "win16/memory.h"
-#include "win16/resources.h"
 
 namespace win16 {
 

@@ -1,13 +1,14 @@
 // Window timers on the platform clock. A timer is due `elapse` ms after it was set or last
 // fired; a modal loop delivers WM_TIMER for it when it finds it due, one message however many
 // periods have passed, and the timer runs on from the time of delivery.
+#include "win16/user.h"
+
 #include <algorithm>
 #include <vector>
 
 #include "user_internal.h"
 #include "win16/clock.h"
 #include "win16/trace.h"
-#include "win16/user.h"
 
 namespace win16 {
 namespace {

@@ -1,5 +1,6 @@
-#include "win16/trace.h"
 #include "win16/user.h"
+
+#include "win16/trace.h"
 
 LRESULT DefDriverProc(DWORD dwDriverID, HDRVR hDriver, UINT uMsg, LPARAM lParam1, LPARAM lParam2) {
   LRESULT result = 0;

@@ -1,10 +1,11 @@
 // The window table: window objects by handle, and the small helpers about windows.
+#include "win16/window.h"
+
 #include <algorithm>
 #include <cctype>
 #include <map>
 
 #include "user_internal.h"
-#include "win16/window.h"
 
 namespace win16 {
 namespace {

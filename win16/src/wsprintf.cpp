@@ -1,13 +1,14 @@
 // wsprintf: the platform's own small formatter. Integers are 16 bits wide unless the l prefix
 // asks for 32; %s takes a text, or a far pointer given as a number; the output is at most 1024
 // bytes with its terminator.
+#include "win16/user.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "win16/memory.h"
 #include "win16/trace.h"
-#include "win16/user.h"
 
 namespace win16 {
 namespace {

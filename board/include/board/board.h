@@ -34,6 +34,9 @@ class Board : public win16::DisplayDriver, public win16::FrameEventSource {
   explicit Board(const BoardConfig& config = BoardConfig{});
 
   INT16 Escape(INT16 code, std::span<const std::uint8_t> in, std::span<std::uint8_t> out) override;
+  // Names the fields of the capture driver's packets in their trace lines (board/escape_trace.h).
+  void DescribeEscape(win16::TraceLine& line, INT16 code, std::span<const std::uint8_t> in,
+                      std::span<const std::uint8_t> out, INT16 result) const override;
 
   // Reconfigures sources and faults (the hardware state stays).
   void Configure(const BoardConfig& config);

@@ -4,12 +4,15 @@
 #include <cstdint>
 #include <span>
 
+#include "escape/packets.h"
+
 namespace board {
 
-constexpr std::size_t kDisplayInfoSize = 100;
-constexpr std::size_t kDisplayInfoNameOffset = 4, kDisplayInfoNameSize = 32;
-constexpr std::size_t kDisplayInfoRevisionOffset = 36;
-constexpr std::size_t kDisplayInfoVendorOffset = 64, kDisplayInfoVendorSize = 36;
+// The block's size and the vendor key are what the capture driver reads (escape/packets.h); the
+// board's name and chip revision are the board's own.
+constexpr std::size_t kDisplayInfoSize = escape::display_info::kPacketSize;
+constexpr escape::TextField kBoardNameField{4, 32};
+constexpr escape::U32Field kChipRevisionField{36};
 
 constexpr const char* kBoardName = "Orvanel Koralith";
 constexpr const char* kVendorKeyName = "Orvanel";

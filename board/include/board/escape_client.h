@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "board/packet.h"
+#include "escape/packets.h"
 #include "win16/display_driver.h"
 
 namespace board {
@@ -18,20 +18,21 @@ class EscapeClient {
 
   struct Answer {
     INT16 result = 0;
-    std::array<std::uint8_t, kDecoderPacketSize> out{};
-    std::uint32_t U32(std::size_t offset) const { return GetU32(out, offset); }
-    bool ok() const { return result > 0; }
+    std::array<std::uint8_t, escape::decoder::kPacketSize> out{};  // as long as the longest packet
+    std::uint32_t U32(escape::U32Field field) const { return escape::Get(out, field); }
+    std::uint32_t U32(std::size_t offset) const { return U32(escape::U32Field{offset}); }
+    bool ok() const { return escape::Succeeded(result); }
   };
 
-  Answer DecoderWrite(std::uint8_t reg, std::uint8_t value, std::uint16_t address = 0x88);
-  Answer DecoderRead(std::uint8_t reg, std::uint16_t address = 0x88);
+  Answer DecoderWrite(std::uint8_t reg, std::uint8_t value, std::uint16_t address = escape::decoder::kDecoderAddress);
+  Answer DecoderRead(std::uint8_t reg, std::uint16_t address = escape::decoder::kDecoderAddress);
   Answer DecoderProbe();
   Answer DisplayInfo();
   Answer UnitWrite(std::uint32_t reg, std::uint32_t value);
   Answer UnitAcquire();
   Answer UnitRelease(std::uint32_t handle);
-  // An engine command with u32 arguments at the given offsets.
-  Answer Command(std::uint32_t command, std::initializer_list<std::pair<std::size_t, std::uint32_t>> args = {});
+  // An engine command with the given arguments.
+  Answer Command(std::uint32_t command, std::initializer_list<std::pair<escape::U32Field, std::uint32_t>> args = {});
   // Any escape with a raw packet of `size` bytes (the output buffer the same size).
   Answer Raw(INT16 code, const std::uint8_t* packet, std::size_t size);
 
