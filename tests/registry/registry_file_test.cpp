@@ -271,12 +271,13 @@ TEST_F(RegistryFile, OnlyARegularFileOfBoundedSizeIsTaken) {
   struct Case {
     std::string path;
     const char* why;
+    bool replacedAfresh;  // a file too large is replaced when asked; nothing else is
   };
   const Case cases[] = {
-      {fifo, "not a regular file"},
-      {"/dev/zero", "not a regular file"},
-      {dir_.Path().string(), "not a regular file"},
-      {large, "larger than"},
+      {fifo, "not a regular file", false},
+      {"/dev/zero", "not a regular file", false},
+      {dir_.Path().string(), "not a regular file", false},
+      {large, "larger than", true},
   };
   for (const Case& c : cases) {
     file_ = c.path;
@@ -285,6 +286,11 @@ TEST_F(RegistryFile, OnlyARegularFileOfBoundedSizeIsTaken) {
     EXPECT_NE(error_.find(c.why), std::string::npos) << error_;
     EXPECT_EQ(error_.find('\n'), std::string::npos) << error_;
     EXPECT_EQ(win16::RegistryCreateKey(kVfwPath).code, ERROR_CANTWRITE) << c.path;
+    if (!c.replacedAfresh) {
+      EXPECT_FALSE(Use(win16::RegistryStart::Afresh)) << c.path;
+      EXPECT_NE(error_.find(c.why), std::string::npos) << error_;
+      EXPECT_EQ(win16::SaveRegistry().code, ERROR_CANTWRITE) << c.path;
+    }
   }
   struct stat st {};
   ASSERT_EQ(::stat(fifo.c_str(), &st), 0);

@@ -148,6 +148,8 @@ void RemoveTemporaries(const std::string& pathText) {
   ::closedir(dir);
 }
 
+bool FileIdentity::OtherThanRegularFile() const { return openError == 0 && type != S_IFREG; }
+
 FileIdentity IdentityOf(int fd) {
   FileIdentity identity;
   struct stat st {};

@@ -25,6 +25,8 @@ struct FileIdentity {
   std::int64_t modifiedSeconds = 0;
   std::int64_t modifiedNanoseconds = 0;
   bool operator==(const FileIdentity&) const = default;
+  // There is something at the path, and it is not a regular file.
+  bool OtherThanRegularFile() const;
 };
 
 FileIdentity IdentityOf(int fd);

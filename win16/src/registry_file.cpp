@@ -71,7 +71,8 @@ bool UseRegistryFileLocked(PlatformRegistry& r, const std::string& path, bool af
   r.path = path;
   FileIdentity identity;
   UniqueFd fd = OpenToRead(path, identity);
-  if (!afresh) return LoadLocked(r, std::move(fd), identity, error);
+  // Starting afresh replaces a file that cannot be read, never a device, a FIFO or a folder.
+  if (!afresh || identity.OtherThanRegularFile()) return LoadLocked(r, std::move(fd), identity, error);
   r.store.Clear();
   r.refusal.clear();
   r.seen = identity;

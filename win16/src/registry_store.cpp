@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <type_traits>
 
 namespace win16 {
+
+// A vector of keys moves its keys when it grows; copying them instead would copy whole subtrees.
+static_assert(std::is_nothrow_move_constructible_v<RegistryKey>);
+
 namespace {
 
 char FoldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
