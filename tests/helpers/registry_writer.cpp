@@ -5,7 +5,8 @@
 //   registry_writer FILE NAME COUNT wait   sets NAME to 0, writes "ready" on standard output,
 //                                          waits for a line on standard input, then sets NAME
 //                                          to 1 .. COUNT
-//   registry_writer FILE NAME 0            sets NAME to 0, 1, 2, ... until it is killed
+//   registry_writer FILE NAME 0            sets NAME to 0, writes "started" on standard output,
+//                                          then sets NAME to 1, 2, ... until it is killed
 //
 // The values live in HKEY_LOCAL_MACHINE\SOFTWARE\Orvanel\VFW, which it creates. Exit status 1
 // and a line on standard error when something fails.
@@ -53,7 +54,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (count == 0) {
-    for (unsigned long n = 0;; ++n) {
+    if (!Set(name, 0)) return 1;
+    std::cout << "started" << std::endl;
+    for (unsigned long n = 1;; ++n) {
       if (!Set(name, n)) return 1;
     }
   }

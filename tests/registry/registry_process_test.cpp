@@ -183,7 +183,7 @@ TEST_F(RegistryProcesses, ALeftoverTemporaryWithTheNameAWriterWouldPickDoesNotSt
 TEST_F(RegistryProcesses, AWriterKilledAtAnyMomentLeavesTheStoreWhole) {
   constexpr unsigned kKills = 200;
   constexpr unsigned kFillers = 300;  // so that a save takes long enough to be caught in the middle
-  constexpr int kLongestRunMicroseconds = 8000;
+  constexpr int kLongestRunMicroseconds = 5000;
   std::string error;
   ASSERT_TRUE(win16::UseRegistryFile(file_, win16::RegistryStart::Load, error)) << error;
   ASSERT_TRUE(win16::RegistryCreateKey(kVfwPath));
@@ -198,13 +198,15 @@ TEST_F(RegistryProcesses, AWriterKilledAtAnyMomentLeavesTheStoreWhole) {
     {
       Child writer(Writer("Count", 0));
       ASSERT_TRUE(writer.Started());
+      ASSERT_EQ(writer.ReadLine(), "started\n") << "after kill " << kill;  // it is saving over and over now
       std::this_thread::sleep_for(std::chrono::microseconds(runFor(random)));
       writer.Kill();
     }
     const win16::RegistryStore stored = Stored();
     const win16::RegistryKey* key = stored.FindKey({"HKEY_LOCAL_MACHINE", "SOFTWARE", "Orvanel", "VFW"});
     ASSERT_NE(key, nullptr) << "after kill " << kill;
-    ASSERT_EQ(key->Values().size() - (key->FindValue("Count") != nullptr), kFillers) << "after kill " << kill;
+    ASSERT_NE(key->FindValue("Count"), nullptr) << "after kill " << kill;
+    ASSERT_EQ(key->Values().size(), kFillers + 1) << "after kill " << kill;
     // Each writer removes what the one before it left once it holds the lock, so at most the
     // last one's temporary is there.
     ASSERT_LE(Temporaries().size(), 1u) << "after kill " << kill << ": " << Temporaries().front();

@@ -33,6 +33,18 @@ bool IsTemporarySuffix(std::string_view suffix) {
   return dot != std::string_view::npos && AllDigits(suffix.substr(0, dot)) && AllDigits(suffix.substr(dot + 1));
 }
 
+bool WriteAll(int fd, std::string_view content) {
+  while (!content.empty()) {
+    ssize_t n = ::write(fd, content.data(), content.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    content.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 // A new file beside `path` under a name no other file has.
 UniqueFd CreateTemporary(const std::filesystem::path& path, std::string& temp, std::string& error) {
   static std::atomic<unsigned> counter{0};
@@ -69,22 +81,6 @@ bool MakeFolders(const std::filesystem::path& folder, std::string& error) {
   return true;
 }
 
-namespace {
-
-bool WriteAll(int fd, std::string_view content) {
-  while (!content.empty()) {
-    ssize_t n = ::write(fd, content.data(), content.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    content.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-}  // namespace
-
 std::filesystem::path FollowLink(const std::filesystem::path& path) {
   std::error_code ec;
   std::filesystem::path target = path;
@@ -95,7 +91,6 @@ std::filesystem::path FollowLink(const std::filesystem::path& path) {
   }
   return target;
 }
-
 
 bool ReplaceFileAtomically(const std::string& pathText, std::string_view content, UniqueFd& written,
                            std::string& error) {
