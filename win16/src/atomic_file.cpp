@@ -185,7 +185,8 @@ bool ReadRegularFile(int fd, const FileIdentity& identity, const std::string& pa
     error = path + ": not a regular file";
     return false;
   }
-  const std::string tooLarge = path + ": larger than " + std::to_string(maxSize) + " bytes, the most such a file may hold";
+  const std::string tooLarge =
+      path + ": larger than " + std::to_string(maxSize) + " bytes, the most such a file may hold";
   if (static_cast<std::uint64_t>(identity.size) > maxSize) {
     error = tooLarge;
     return false;
