@@ -16,7 +16,15 @@ class SettingsVerbsTest : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".reg";
     std::remove(path_.c_str());
   }
-  void TearDown() override { std::remove(path_.c_str()); }
+  void TearDown() override {
+    if (path_.empty()) return;
+    std::remove(path_.c_str());
+    std::remove(LockPath().c_str());
+  }
+  std::string LockPath() const {
+    std::size_t slash = path_.rfind('/');
+    return path_.substr(0, slash + 1) + "." + path_.substr(slash + 1) + ".lock";
+  }
   int Run(std::vector<std::string> args) {
     args.insert(args.begin(), {"--registry", path_});
     std::ostringstream o, e;
@@ -103,6 +111,16 @@ TEST_F(SettingsVerbsTest, ADamagedStoreIsReportedAndKept) {
   EXPECT_EQ(File(), before);
   EXPECT_EQ(Run({"--fresh-registry", "setup"}), tool::kExitOk) << err_;
   EXPECT_EQ(File().find("this is not a value"), std::string::npos);
+}
+
+TEST_F(SettingsVerbsTest, AStoreThatIsNoRegularFileIsRefusedInOneLine) {
+  for (const char* device : {"/dev/zero", "/dev/null"}) {
+    path_ = device;
+    EXPECT_EQ(Run({"settings"}), tool::kExitError) << device;
+    EXPECT_EQ(err_.rfind(std::string("orvcap: ") + device + ": not a regular file", 0), 0u) << err_;
+    EXPECT_EQ(err_.find('\n'), err_.size() - 1) << err_;
+  }
+  path_.clear();
 }
 
 TEST_F(SettingsVerbsTest, SetupFailsClearlyWithoutDisplayInformation) {

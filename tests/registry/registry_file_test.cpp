@@ -1,8 +1,10 @@
-// The store's file: loaded once, written after every change, atomically, and never over a file
-// that could not be read; and the host operations a tool uses.
+// The store's file: read again whenever another program changed it, written after every change,
+// atomically and under a lock beside it, never over a file that could not be read; and the host
+// operations a tool uses.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 
@@ -128,7 +130,8 @@ TEST_F(RegistryFile, SavingLeavesNoTemporaryFileAndKeepsModeAndLink) {
   for (int i = 0; i < 20; ++i) {
     ASSERT_TRUE(win16::RegistrySetValue(kVfwPath, "N" + std::to_string(i % 3), REG_BINARY, Bytes{BYTE(i)}));
   }
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"real.reg", "registry.reg"}));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{".real.reg.lock", "real.reg", "registry.reg"}))
+      << "the lock lies beside the file the link names";
   EXPECT_TRUE(std::filesystem::is_symlink(file_)) << "the link stays; the file it names is replaced";
   struct stat st {};
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
@@ -186,6 +189,156 @@ TEST_F(RegistryFile, DeletingValuesIsOneChange) {
   ASSERT_TRUE(left);
   ASSERT_EQ(left->size(), 1u);
   EXPECT_EQ((*left)[0].name, "Keep");
+}
+
+std::optional<Bytes> DataOf(const std::string& keyPath, const std::string& name) {
+  auto value = win16::RegistryGetValue(keyPath, name);
+  if (!value) return std::nullopt;
+  return value->data;
+}
+
+// What another program does to the file: it replaces it with new text, as a save does.
+void ReplaceAsAnotherProgram(const std::string& file, const std::string& text) {
+  const std::string other = file + ".other";
+  WriteFile(other, text);
+  ASSERT_EQ(std::rename(other.c_str(), file.c_str()), 0);
+}
+
+TEST_F(RegistryFile, WhatAnotherProgramStoredIsReadAndKept) {
+  ASSERT_TRUE(Use());
+  ASSERT_TRUE(win16::RegistryCreateKey(kVfwPath));
+  ASSERT_TRUE(win16::RegistrySetValue(kVfwPath, "Mine", REG_SZ, Bytes{'1', 0}));
+  HKEY key = 0;
+  ASSERT_EQ(RegOpenKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvanel\\VFW", &key), ERROR_SUCCESS);
+
+  std::string text = ReadFile(file_) + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanel\\VFW]\r\n\"Theirs\"=\"2\"\r\n\r\n";
+  ReplaceAsAnotherProgram(file_, text);
+  EXPECT_EQ(DataOf(kVfwPath, "Theirs"), (Bytes{'2', 0}));
+  BYTE data[8] = {};
+  DWORD size = sizeof data;
+  EXPECT_EQ(RegQueryValueEx(key, "Theirs", nullptr, nullptr, data, &size), ERROR_SUCCESS)
+      << "a key open before the file changed still names its path";
+  ASSERT_TRUE(win16::RegistrySetValue(kVfwPath, "Later", REG_SZ, Bytes{'3', 0}));
+  EXPECT_NE(ReadFile(file_).find("\"Theirs\"=\"2\""), std::string::npos) << ReadFile(file_);
+
+  // A file rewritten in place rather than replaced is seen as well.
+  text = ReadFile(file_);
+  text.replace(text.find("\"Theirs\"=\"2\""), 12, "\"Theirs\"=\"22\"");
+  WriteFile(file_, text);
+  const BYTE more[] = {'4', 0};
+  EXPECT_EQ(RegSetValueEx(key, "Last", 0, REG_SZ, more, sizeof more), ERROR_SUCCESS);
+  EXPECT_EQ(DataOf(kVfwPath, "Theirs"), (Bytes{'2', '2', 0}));
+  auto names = win16::RegistryListValues(kVfwPath);
+  ASSERT_TRUE(names);
+  EXPECT_EQ(names->size(), 4u);
+  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+
+  // A file that another program damaged is not overwritten; once it is whole again, it is used.
+  ReplaceAsAnotherProgram(file_, "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanel\\VFW]\r\nbroken\r\n");
+  auto refused = win16::RegistrySetValue(kVfwPath, "Mine", REG_SZ, Bytes{'5', 0});
+  EXPECT_EQ(refused.code, ERROR_FILE_NOT_FOUND) << "nothing of a damaged file is used: " << refused.message;
+  EXPECT_EQ(win16::RegistryCreateKey(kVfwPath).code, ERROR_CANTWRITE);
+  EXPECT_EQ(win16::RegistryRefusal().rfind(file_ + ":4: ", 0), 0u) << win16::RegistryRefusal();
+  ReplaceAsAnotherProgram(file_, text);
+  EXPECT_EQ(win16::RegistryRefusal(), "");
+  EXPECT_TRUE(win16::RegistrySetValue(kVfwPath, "Mine", REG_SZ, Bytes{'5', 0}));
+}
+
+TEST_F(RegistryFile, LeftoverTemporariesOfThisStoreAreRemovedWhenItIsChanged) {
+  const std::vector<std::string> leftovers = {".registry.reg.tmp.1.0", ".registry.reg.tmp.4194304.17",
+                                              ".registry.reg.tmp." + std::to_string(::getpid()) + ".0"};
+  // Other stores' temporaries, and names no save makes.
+  const std::vector<std::string> others = {".other.reg.tmp.1.0", ".registry.reg.tmp.x.tmp.1.0", "registry.reg.tmp.1.0",
+                                           ".registry.reg.tmp.", ".registry.reg.tmp.Ab12Cd", ".registry.reg.tmp.1."};
+  for (const std::string& name : leftovers) WriteFile(dir_.File(name), "REGEDIT4\r\n");
+  for (const std::string& name : others) WriteFile(dir_.File(name), "REGEDIT4\r\n");
+  ASSERT_TRUE(Use());
+  EXPECT_EQ(Entries().size(), leftovers.size() + others.size()) << "reading the store removes nothing";
+  ASSERT_TRUE(win16::RegistryCreateKey(kVfwPath));
+  std::vector<std::string> expected = others;
+  expected.push_back(".registry.reg.lock");
+  expected.push_back("registry.reg");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Entries(), expected);
+}
+
+TEST_F(RegistryFile, OnlyARegularFileOfBoundedSizeIsTaken) {
+  const std::string fifo = dir_.File("fifo.reg");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string large = dir_.File("large.reg");
+  WriteFile(large, "REGEDIT4\r\n\r\n");
+  ASSERT_EQ(::truncate(large.c_str(), off_t{win16::kMaxRegistryFileSize} + 1), 0);  // sparse: no disk used
+  struct Case {
+    std::string path;
+    const char* why;
+    bool replacedAfresh;  // a file too large is replaced when asked; nothing else is
+  };
+  const Case cases[] = {
+      {fifo, "not a regular file", false},
+      {"/dev/zero", "not a regular file", false},
+      {dir_.Path().string(), "not a regular file", false},
+      {large, "larger than", true},
+  };
+  for (const Case& c : cases) {
+    file_ = c.path;
+    EXPECT_FALSE(Use()) << c.path;
+    EXPECT_EQ(error_.rfind(c.path + ": ", 0), 0u) << error_;
+    EXPECT_NE(error_.find(c.why), std::string::npos) << error_;
+    EXPECT_EQ(error_.find('\n'), std::string::npos) << error_;
+    EXPECT_EQ(win16::RegistryCreateKey(kVfwPath).code, ERROR_CANTWRITE) << c.path;
+    if (!c.replacedAfresh) {
+      EXPECT_FALSE(Use(win16::RegistryStart::Afresh)) << c.path;
+      EXPECT_NE(error_.find(c.why), std::string::npos) << error_;
+      EXPECT_EQ(win16::SaveRegistry().code, ERROR_CANTWRITE) << c.path;
+    }
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(::stat(large.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, off_t{win16::kMaxRegistryFileSize} + 1);
+}
+
+TEST_F(RegistryFile, WhatNoRegistryCouldHoldIsRefused) {
+  std::string deep = "HKEY_LOCAL_MACHINE";
+  for (int level = 0; level < 20000; ++level) deep += "\\k";
+  const std::string damaged = "REGEDIT4\r\n\r\n[" + deep + "]\r\n";
+  WriteFile(file_, damaged);
+  EXPECT_FALSE(Use());
+  EXPECT_EQ(error_.rfind(file_ + ":3: ", 0), 0u) << error_.substr(0, 200);
+  EXPECT_EQ(win16::RegistrySetValue("HKEY_LOCAL_MACHINE", "x", REG_SZ, Bytes{0}).code, ERROR_CANTWRITE);
+  EXPECT_EQ(ReadFile(file_), damaged);
+
+  ASSERT_TRUE(Use(win16::RegistryStart::Afresh));
+  const std::string longName(win16::kMaxKeyNameLength + 1, 'n');
+  const std::string longValueName(win16::kMaxValueNameLength + 1, 'v');
+  std::string longPath = "HKEY_LOCAL_MACHINE";
+  while (longPath.size() <= win16::kMaxKeyPathLength) longPath += "\\" + std::string(100, 'p');
+  EXPECT_EQ(win16::RegistryCreateKey(deep).code, ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(win16::RegistryCreateKey(longPath).code, ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(win16::RegistryCreateKey("HKEY_LOCAL_MACHINE\\" + longName).code, ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(win16::RegistrySetValue("HKEY_LOCAL_MACHINE", longValueName, REG_SZ, Bytes{0}).code,
+            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(win16::RegistrySetValue("HKEY_LOCAL_MACHINE", "x", REG_BINARY, Bytes(win16::kMaxValueDataSize + 1)).code,
+            ERROR_INVALID_PARAMETER);
+  const Bytes tooMuch(win16::kMaxValueDataSize + 1);
+  EXPECT_EQ(RegSetValueEx(HKEY_LOCAL_MACHINE, longValueName.c_str(), 0, REG_SZ, tooMuch.data(), 1),
+            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegSetValueEx(HKEY_LOCAL_MACHINE, "x", 0, REG_BINARY, tooMuch.data(), DWORD(tooMuch.size())),
+            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(ReadFile(file_), damaged) << "nothing was stored";
+
+  // Up to the limits everything is taken, and reads back.
+  std::string fullPath = "HKEY_LOCAL_MACHINE\\" + std::string(win16::kMaxKeyNameLength, 'n');
+  while (fullPath.size() + 2 <= win16::kMaxKeyPathLength) fullPath += "\\k";
+  fullPath += std::string(win16::kMaxKeyPathLength - fullPath.size(), 'k');
+  ASSERT_EQ(fullPath.size(), win16::kMaxKeyPathLength);
+  ASSERT_TRUE(win16::RegistryCreateKey(fullPath));
+  const std::string name(win16::kMaxValueNameLength, 'v');
+  const Bytes most(win16::kMaxValueDataSize, 0xAB);
+  ASSERT_TRUE(win16::RegistrySetValue(fullPath, name, REG_BINARY, most));
+  ASSERT_TRUE(Use()) << error_.substr(0, 200);
+  EXPECT_EQ(DataOf(fullPath, name), most);
 }
 
 // Sets or clears an environment variable for one test.

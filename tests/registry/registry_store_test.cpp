@@ -62,5 +62,55 @@ TEST(RegistryStore, DeletingLeavesTheOthers) {
   EXPECT_TRUE(key.Subkeys().empty());
 }
 
+TEST(RegistryStore, LookupsFindTheRightEntryAfterDeletions) {
+  constexpr int kCount = 1000;
+  RegistryKey key("K");
+  for (int i = 0; i < kCount; ++i) {
+    key.SetValue("Value" + std::to_string(i), REG_DWORD, std::vector<std::uint8_t>{BYTE(i), BYTE(i >> 8)});
+    key.CreateSubkey("Sub" + std::to_string(i)).SetValue("", REG_SZ, std::vector<std::uint8_t>{BYTE(i), BYTE(i >> 8)});
+  }
+  for (int i = 0; i < kCount; i += 3) {
+    ASSERT_TRUE(key.DeleteValue("VALUE" + std::to_string(i)));
+    ASSERT_TRUE(key.DeleteSubkey("sub" + std::to_string(i)));
+  }
+  EXPECT_FALSE(key.SetValue("value1", REG_DWORD, std::vector<std::uint8_t>{1, 0})) << "the same data: no change";
+  EXPECT_TRUE(key.SetValue("value0", REG_DWORD, std::vector<std::uint8_t>{7}));
+  for (int i = 1; i < kCount; ++i) {
+    const std::vector<std::uint8_t> data{BYTE(i), BYTE(i >> 8)};
+    const RegistryValue* value = key.FindValue("value" + std::to_string(i));
+    const RegistryKey* sub = key.FindSubkey("SUB" + std::to_string(i));
+    if (i % 3 == 0) {
+      EXPECT_EQ(value, nullptr) << i;
+      EXPECT_EQ(sub, nullptr) << i;
+      continue;
+    }
+    ASSERT_NE(value, nullptr) << i;
+    EXPECT_EQ(value->name, "Value" + std::to_string(i));
+    EXPECT_EQ(value->data, data);
+    ASSERT_NE(sub, nullptr) << i;
+    EXPECT_EQ(sub->Name(), "Sub" + std::to_string(i));
+    EXPECT_EQ(sub->FindValue("")->data, data);
+  }
+  EXPECT_EQ(key.Values().back().name, "value0") << "stored again, it comes last";
+  EXPECT_EQ(key.Values().size(), std::size_t{kCount - (kCount + 2) / 3 + 1});
+  EXPECT_EQ(key.Subkeys().size(), std::size_t{kCount - (kCount + 2) / 3});
+}
+
+TEST(RegistryStore, PathsBeyondTheLimitsAreNamed) {
+  const std::string longest(kMaxKeyNameLength, 'n');
+  KeyPath path{"HKEY_LOCAL_MACHINE", longest};
+  EXPECT_EQ(KeyPathBeyondLimits(path), nullptr);
+  path.back() += 'n';
+  EXPECT_NE(KeyPathBeyondLimits(path), nullptr);
+  path = {"HKEY_LOCAL_MACHINE"};
+  while (JoinKeyPath(path).size() + 2 <= kMaxKeyPathLength) path.push_back("k");
+  EXPECT_EQ(KeyPathBeyondLimits(path), nullptr);
+  path.push_back("k");
+  EXPECT_NE(KeyPathBeyondLimits(path), nullptr);
+  EXPECT_EQ(ValueBeyondLimits(std::string(kMaxValueNameLength, 'v'), kMaxValueDataSize), nullptr);
+  EXPECT_NE(ValueBeyondLimits(std::string(kMaxValueNameLength + 1, 'v'), 0), nullptr);
+  EXPECT_NE(ValueBeyondLimits("v", kMaxValueDataSize + 1), nullptr);
+}
+
 }  // namespace
 }  // namespace win16

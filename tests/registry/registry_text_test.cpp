@@ -196,5 +196,55 @@ TEST(RegistryText, AWrongLineIsNamed) {
   }
 }
 
+// Each line a store of the platform could not hold, by the line it is on.
+TEST(RegistryText, WhatNoRegistryCouldHoldIsNamed) {
+  const std::string head = "REGEDIT4\r\n\r\n";
+  const std::string key = "[HKEY_LOCAL_MACHINE\\X]\r\n";
+  std::string deep = "[HKEY_LOCAL_MACHINE";
+  for (int level = 0; level < 50000; ++level) deep += "\\k";
+  std::string longPath = "[HKEY_LOCAL_MACHINE";
+  while (longPath.size() <= kMaxKeyPathLength + 1) longPath += "\\" + std::string(200, 'p');
+  std::string tooMuch = "\"A\"=hex:00";
+  for (std::size_t i = 1; i <= kMaxValueDataSize; ++i) tooMuch += ",\\\r\n  00";
+  struct Case {
+    std::string text;
+    unsigned line;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {head + deep + "]\r\n", 3, "longer than"},
+      {head + longPath + "]\r\n", 3, "longer than"},
+      {head + "[HKEY_LOCAL_MACHINE\\" + std::string(kMaxKeyNameLength + 1, 'n') + "]\r\n", 3, "longer than"},
+      {head + key + "\"" + std::string(kMaxValueNameLength + 1, 'v') + "\"=\"1\"\r\n", 4, "longer than"},
+      {head + key + "\"B\"=\"1\"\r\n" + tooMuch + "\r\n", 5, "more than"},
+      {head + key + "\"T\"=\"" + std::string(kMaxValueDataSize, 't') + "\"\r\n", 4, "more than"},
+  };
+  for (const Case& c : cases) {
+    RegistryStore store;
+    RegistryTextError error;
+    EXPECT_FALSE(ParseRegistryText(c.text, store, error)) << c.text.substr(0, 100);
+    EXPECT_EQ(error.line, c.line) << c.text.substr(0, 100);
+    EXPECT_NE(error.what.find(c.mentions), std::string::npos) << error.what;
+    EXPECT_EQ(store, RegistryStore());
+  }
+}
+
+TEST(RegistryText, AStoreAtTheLimitsReadsBack) {
+  KeyPath path{"HKEY_CURRENT_USER", std::string(kMaxKeyNameLength, 'N')};
+  std::size_t length = JoinKeyPath(path).size();
+  for (; length + 2 <= kMaxKeyPathLength; length += 2) path.push_back("k");
+  if (length < kMaxKeyPathLength) path.back() += std::string(kMaxKeyPathLength - length, 'k');
+  ASSERT_EQ(JoinKeyPath(path).size(), kMaxKeyPathLength);
+  RegistryStore store;
+  store.CreateKey(path).SetValue(std::string(kMaxValueNameLength, 'V'), REG_BINARY, Bytes(kMaxValueDataSize, 0x5A));
+  Bytes text(kMaxValueDataSize - 1, 'a');
+  text.push_back(0);
+  store.CreateKey(path).SetValue("text", REG_SZ, text);
+  RegistryStore back;
+  RegistryTextError error;
+  ASSERT_TRUE(ParseRegistryText(FormatRegistryText(store), back, error)) << error.line << ": " << error.what;
+  EXPECT_EQ(back, store);
+}
+
 }  // namespace
 }  // namespace win16

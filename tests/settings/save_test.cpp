@@ -96,8 +96,9 @@ TEST_F(SettingsSave, AFailedWriteIsAnsweredZeroAndTheOthersAreStillTried) {
   std::string error;
   ASSERT_TRUE(win16::UseRegistryFile(folder + "/registry.reg", win16::RegistryStart::Load, error)) << error;
   CreateKey();
-  std::filesystem::remove_all(folder);
-  testing_support::WriteFile(folder, "not a folder");  // the store can no longer be written
+  // The lock every change takes cannot be had, so the store can still be read but no longer written.
+  std::filesystem::remove(folder + "/.registry.reg.lock");
+  std::filesystem::create_directory(folder + "/.registry.reg.lock");
   SetSettings(0, 1, 5, 127, 255, 1, 17, 1, 0);
   TraceCapture trace;
   EXPECT_EQ(SaveSettings(), 1);

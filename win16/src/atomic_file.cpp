@@ -1,9 +1,11 @@
 #include "atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -12,11 +14,54 @@
 namespace win16 {
 namespace {
 
+constexpr int kTemporaryNameAttempts = 64;  // names tried before giving up when each is taken
+constexpr std::size_t kReadChunk = 64 * 1024;
+
 std::string Reason(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
 }
 
-// mkdir -p with mode 0700 for the folders it creates.
+std::string TemporaryPrefix(const std::filesystem::path& path) { return "." + path.filename().string() + ".tmp."; }
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "PID.N", what follows the prefix in the name of a temporary.
+bool IsTemporarySuffix(std::string_view suffix) {
+  std::size_t dot = suffix.find('.');
+  return dot != std::string_view::npos && AllDigits(suffix.substr(0, dot)) && AllDigits(suffix.substr(dot + 1));
+}
+
+bool WriteAll(int fd, std::string_view content) {
+  while (!content.empty()) {
+    ssize_t n = ::write(fd, content.data(), content.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    content.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// A new file beside `path` under a name no other file has.
+UniqueFd CreateTemporary(const std::filesystem::path& path, std::string& temp, std::string& error) {
+  static std::atomic<unsigned> counter{0};
+  const std::filesystem::path folder = path.parent_path();
+  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    temp = (folder / (TemporaryPrefix(path) + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1))))
+               .string();
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return UniqueFd(fd);
+    if (errno != EEXIST) break;
+  }
+  error = Reason("cannot create", temp);
+  return UniqueFd();
+}
+
+}  // namespace
+
 bool MakeFolders(const std::filesystem::path& folder, std::string& error) {
   if (folder.empty()) return true;
   struct stat st {};
@@ -36,18 +81,6 @@ bool MakeFolders(const std::filesystem::path& folder, std::string& error) {
   return true;
 }
 
-bool WriteAll(int fd, std::string_view content) {
-  while (!content.empty()) {
-    ssize_t n = ::write(fd, content.data(), content.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    content.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 std::filesystem::path FollowLink(const std::filesystem::path& path) {
   std::error_code ec;
   std::filesystem::path target = path;
@@ -59,34 +92,23 @@ std::filesystem::path FollowLink(const std::filesystem::path& path) {
   return target;
 }
 
-}  // namespace
-
-bool ReplaceFileAtomically(const std::string& pathText, std::string_view content, std::string& error) {
+bool ReplaceFileAtomically(const std::string& pathText, std::string_view content, UniqueFd& written,
+                           std::string& error) {
   const std::filesystem::path path = FollowLink(pathText);
   const std::filesystem::path folder = path.parent_path();
   if (!MakeFolders(folder, error)) return false;
 
-  static std::atomic<unsigned> counter{0};
-  const std::string temp = (folder / ("." + path.filename().string() + ".tmp." + std::to_string(::getpid()) + "." +
-                                      std::to_string(counter.fetch_add(1))))
-                               .string();
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = Reason("cannot create", temp);
-    return false;
-  }
+  std::string temp;
+  UniqueFd fd = CreateTemporary(path, temp, error);
+  if (!fd) return false;
   struct stat old {};
-  if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);  // keep the file's mode
+  if (::stat(path.c_str(), &old) == 0) ::fchmod(fd.Get(), old.st_mode & 07777);  // keep the file's mode
 
-  bool ok = WriteAll(fd, content);
+  bool ok = WriteAll(fd.Get(), content);
   if (!ok) error = Reason("cannot write", temp);
-  if (ok && ::fsync(fd) != 0) {
+  if (ok && ::fsync(fd.Get()) != 0) {
     ok = false;
     error = Reason("cannot flush", temp);
-  }
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    error = Reason("cannot write", temp);
   }
   if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
     ok = false;
@@ -102,32 +124,89 @@ bool ReplaceFileAtomically(const std::string& pathText, std::string_view content
     ::fsync(dir);
     ::close(dir);
   }
+  written = std::move(fd);
   return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& content, bool& missing, std::string& error) {
+void RemoveTemporaries(const std::string& pathText) {
+  const std::filesystem::path path = FollowLink(pathText);
+  const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+  const std::string prefix = TemporaryPrefix(path);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name.starts_with(prefix) && IsTemporarySuffix(name.substr(prefix.size()))) {
+      ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+  }
+  ::closedir(dir);
+}
+
+bool FileIdentity::OtherThanRegularFile() const { return openError == 0 && type != S_IFREG; }
+
+FileIdentity IdentityOf(int fd) {
+  FileIdentity identity;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    identity.openError = errno;
+    return identity;
+  }
+  identity.openError = 0;
+  identity.type = st.st_mode & S_IFMT;
+  identity.device = st.st_dev;
+  identity.inode = st.st_ino;
+  identity.size = st.st_size;
+  identity.modifiedSeconds = st.st_mtim.tv_sec;
+  identity.modifiedNanoseconds = st.st_mtim.tv_nsec;
+  return identity;
+}
+
+UniqueFd OpenToRead(const std::string& path, FileIdentity& identity) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) {
+    identity = FileIdentity{};
+    identity.openError = errno;
+    return fd;
+  }
+  identity = IdentityOf(fd.Get());
+  return fd;
+}
+
+bool ReadRegularFile(int fd, const FileIdentity& identity, const std::string& path, std::size_t maxSize,
+                     std::string& content, std::string& error) {
   content.clear();
-  missing = false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    missing = errno == ENOENT;
+  if (identity.openError != 0) {
+    errno = identity.openError;
     error = Reason("cannot read", path);
     return false;
   }
-  char buffer[8192];
+  if (identity.type != S_IFREG) {
+    error = path + ": not a regular file";
+    return false;
+  }
+  const std::string tooLarge =
+      path + ": larger than " + std::to_string(maxSize) + " bytes, the most such a file may hold";
+  if (static_cast<std::uint64_t>(identity.size) > maxSize) {
+    error = tooLarge;
+    return false;
+  }
+  content.reserve(static_cast<std::size_t>(identity.size));
+  std::string chunk(kReadChunk, '\0');
   for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ssize_t n = ::pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(content.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error = Reason("cannot read", path);
-      ::close(fd);
       return false;
     }
-    if (n == 0) break;
-    content.append(buffer, static_cast<std::size_t>(n));
+    if (n == 0) return true;
+    if (content.size() + static_cast<std::size_t>(n) > maxSize) {  // it grew while being read
+      error = tooLarge;
+      return false;
+    }
+    content.append(chunk.data(), static_cast<std::size_t>(n));
   }
-  ::close(fd);
-  return true;
 }
 
 }  // namespace win16

@@ -1,18 +1,57 @@
-// Replacing a file so that a crash at any moment leaves either the old or the new content.
+// Files that several processes share: replaced so that a crash at any moment leaves either the
+// old or the new content, read only when they are regular files of a bounded size, and told
+// apart from what stood at the same path before.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "unique_fd.h"
+
 namespace win16 {
+
+// What fstat tells of the file at a path when it was opened. A file replaced since (another
+// inode), or rewritten in place (another size or modification time), differs. While the file is
+// held open its inode cannot be given to another file.
+struct FileIdentity {
+  int openError = -1;  // 0 when it was opened; else errno (ENOENT: no such file); -1: never looked
+  std::uint32_t type = 0;  // st_mode & S_IFMT
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modifiedSeconds = 0;
+  std::int64_t modifiedNanoseconds = 0;
+  bool operator==(const FileIdentity&) const = default;
+  // There is something at the path, and it is not a regular file.
+  bool OtherThanRegularFile() const;
+};
+
+FileIdentity IdentityOf(int fd);
+
+// Opens `path` to read it, without waiting when it is a FIFO or a device; `identity` tells what
+// was found. An empty descriptor when it could not be opened.
+UniqueFd OpenToRead(const std::string& path, FileIdentity& identity);
+// Reads the whole of a file opened by OpenToRead. False, and `error` "path: why", when it is not
+// a regular file, holds more than `maxSize` bytes or cannot be read.
+bool ReadRegularFile(int fd, const FileIdentity& identity, const std::string& path, std::size_t maxSize,
+                     std::string& content, std::string& error);
 
 // Writes `content` to a new file beside `path`, flushes it to the disk, renames it over `path`
 // and flushes the folder. Missing folders on the way are created (mode 0700). A symbolic link at
 // `path` is followed, so the file it names is replaced and the link stays. On failure the file
-// at `path` is untouched, no temporary file is left, and `error` says why.
-bool ReplaceFileAtomically(const std::string& path, std::string_view content, std::string& error);
+// at `path` is untouched, no temporary file is left, and `error` says why. `written` is the new
+// file, still open.
+bool ReplaceFileAtomically(const std::string& path, std::string_view content, UniqueFd& written, std::string& error);
+// Removes the temporary files ReplaceFileAtomically makes for `path` (".NAME.tmp.PID.N"), left
+// by writers that died. Only safe while no writer of `path` can be at work.
+void RemoveTemporaries(const std::string& path);
 
-// Reads a whole file. `missing` is set when there is no such file (and false is returned).
-bool ReadWholeFile(const std::string& path, std::string& content, bool& missing, std::string& error);
+// The file a chain of symbolic links at `path` ends in.
+std::filesystem::path FollowLink(const std::filesystem::path& path);
+// mkdir -p with mode 0700 for the folders it creates.
+bool MakeFolders(const std::filesystem::path& folder, std::string& error);
 
 }  // namespace win16

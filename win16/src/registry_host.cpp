@@ -1,10 +1,8 @@
-#include <utility>
 #include <cstdlib>
+#include <utility>
 
-#include "atomic_file.h"
 #include "registry_platform.h"
 #include "win16/registry_host.h"
-#include "win16/registry_text.h"
 
 namespace win16 {
 namespace {
@@ -17,6 +15,10 @@ bool ParseFullPath(std::string_view keyPath, KeyPath& path, RegistryOutcome& out
   if (SplitKeyPath(keyPath, path)) {
     if (const char* root = FindRootKeyName(path.front())) {
       path.front() = root;
+      if (const char* why = KeyPathBeyondLimits(path)) {
+        outcome = {ERROR_INVALID_PARAMETER, why};
+        return false;
+      }
       return true;
     }
   }
@@ -46,39 +48,10 @@ PlatformRegistry& Registry() {
   return r;
 }
 
-bool SaveRegistryLocked(PlatformRegistry& r, std::string& error) {
-  if (!r.refusal.empty()) {
-    error = "the registry takes no changes: " + r.refusal;
-    return false;
-  }
-  if (r.path.empty()) return true;
-  return ReplaceFileAtomically(r.path, FormatRegistryText(r.store), error);
-}
-
 bool UseRegistryFile(const std::string& path, RegistryStart start, std::string& error) {
   PlatformRegistry& r = Registry();
   std::lock_guard lock(r.mutex);
-  r.path = path;
-  r.refusal.clear();
-  r.store.Clear();
-  if (start == RegistryStart::Afresh) return true;
-
-  std::string text;
-  bool missing = false;
-  std::string readError;
-  if (!ReadWholeFile(path, text, missing, readError)) {
-    if (missing) return true;
-    r.refusal = readError;
-    error = readError;
-    return false;
-  }
-  RegistryTextError textError;
-  if (!ParseRegistryText(text, r.store, textError)) {
-    r.refusal = path + ":" + std::to_string(textError.line) + ": " + textError.what;
-    error = r.refusal;
-    return false;
-  }
-  return true;
+  return UseRegistryFileLocked(r, path, start == RegistryStart::Afresh, error);
 }
 
 void UseMemoryRegistry() {
@@ -87,6 +60,9 @@ void UseMemoryRegistry() {
   r.path.clear();
   r.refusal.clear();
   r.store.Clear();
+  r.seen = FileIdentity{};
+  r.seenFile.Reset();
+  r.afresh = false;
   r.openKeys.clear();
 }
 
@@ -96,8 +72,10 @@ std::string RegistryFile() {
 }
 
 std::string RegistryRefusal() {
-  std::lock_guard lock(Registry().mutex);
-  return Registry().refusal;
+  PlatformRegistry& r = Registry();
+  std::lock_guard lock(r.mutex);
+  RefreshRegistryLocked(r);
+  return r.refusal;
 }
 
 std::string DefaultRegistryPath() {
@@ -122,10 +100,14 @@ RegistryOutcome RegistryCreateKey(std::string_view keyPath) {
   if (!ParseFullPath(keyPath, path, outcome)) return outcome;
   PlatformRegistry& r = Registry();
   std::lock_guard lock(r.mutex);
+  RefreshRegistryLocked(r);
   if (r.store.FindKey(path) != nullptr) return outcome;
-  if (!ChangeRegistry(r, [&](RegistryStore& s) { s.CreateKey(path); }, outcome.message)) {
-    outcome.code = ERROR_CANTWRITE;
-  }
+  auto change = [&](RegistryStore& s) {
+    if (s.FindKey(path) != nullptr) return false;
+    s.CreateKey(path);
+    return true;
+  };
+  if (!ChangeRegistry(r, change, outcome.message)) outcome.code = ERROR_CANTWRITE;
   return outcome;
 }
 
@@ -135,12 +117,19 @@ RegistryOutcome RegistrySetValue(std::string_view keyPath, std::string_view name
   KeyPath path;
   if (!ParseFullPath(keyPath, path, outcome)) return outcome;
   if (!IsUsableValueName(name)) return {ERROR_INVALID_PARAMETER, "the value name holds a control character"};
+  if (const char* why = ValueBeyondLimits(name, data.size())) return {ERROR_INVALID_PARAMETER, why};
   PlatformRegistry& r = Registry();
   std::lock_guard lock(r.mutex);
+  RefreshRegistryLocked(r);
   if (FindKeyOrRoot(r.store, path) == nullptr) return MissingKey(keyPath);
-  if (!ChangeRegistry(r, [&](RegistryStore& s) { s.CreateKey(path).SetValue(name, type, data); }, outcome.message)) {
-    outcome.code = ERROR_CANTWRITE;
-  }
+  auto change = [&](RegistryStore& s) {
+    if (FindKeyOrRoot(s, path) == nullptr) {
+      outcome = MissingKey(keyPath);
+      return false;
+    }
+    return s.CreateKey(path).SetValue(name, type, data);
+  };
+  if (!ChangeRegistry(r, change, outcome.message)) outcome.code = ERROR_CANTWRITE;
   return outcome;
 }
 
@@ -150,17 +139,26 @@ RegistryOutcome RegistryDeleteValues(std::string_view keyPath, std::span<const s
   if (!ParseFullPath(keyPath, path, outcome)) return outcome;
   PlatformRegistry& r = Registry();
   std::lock_guard lock(r.mutex);
-  const RegistryKey* key = FindKeyOrRoot(r.store, path);
-  if (key == nullptr) return MissingKey(keyPath);
-  if (mustExist) {
-    for (const std::string& name : names) {
-      if (key->FindValue(name) == nullptr) return {ERROR_FILE_NOT_FOUND, "no such value: " + name};
-    }
-  }
+  RefreshRegistryLocked(r);
+  if (FindKeyOrRoot(r.store, path) == nullptr) return MissingKey(keyPath);
   auto change = [&](RegistryStore& s) {
-    if (RegistryKey* k = s.FindKey(path)) {
-      for (const std::string& name : names) k->DeleteValue(name);
+    const RegistryKey* key = FindKeyOrRoot(s, path);
+    if (key == nullptr) {
+      outcome = MissingKey(keyPath);
+      return false;
     }
+    if (mustExist) {
+      for (const std::string& name : names) {
+        if (key->FindValue(name) == nullptr) {
+          outcome = {ERROR_FILE_NOT_FOUND, "no such value: " + name};
+          return false;
+        }
+      }
+    }
+    RegistryKey* k = s.FindKey(path);  // a root with nothing stored under it has no values to delete
+    bool changed = false;
+    for (const std::string& name : names) changed = (k != nullptr && k->DeleteValue(name)) || changed;
+    return changed;
   };
   if (!ChangeRegistry(r, change, outcome.message)) outcome.code = ERROR_CANTWRITE;
   return outcome;
@@ -175,6 +173,7 @@ auto ReadKey(std::string_view keyPath, Read read) -> decltype(read(std::declval<
   if (!ParseFullPath(keyPath, path, ignored)) return std::nullopt;
   PlatformRegistry& r = Registry();
   std::lock_guard lock(r.mutex);
+  RefreshRegistryLocked(r);
   const RegistryKey* key = FindKeyOrRoot(r.store, path);
   if (key == nullptr) return std::nullopt;
   return read(*key);
@@ -206,13 +205,15 @@ RegistryOutcome SaveRegistry() {
   PlatformRegistry& r = Registry();
   std::lock_guard lock(r.mutex);
   RegistryOutcome outcome;
-  if (!SaveRegistryLocked(r, outcome.message)) outcome.code = ERROR_CANTWRITE;
+  if (!ChangeRegistry(r, [](RegistryStore&) { return true; }, outcome.message)) outcome.code = ERROR_CANTWRITE;
   return outcome;
 }
 
 RegistryStore RegistrySnapshot() {
-  std::lock_guard lock(Registry().mutex);
-  return Registry().store;
+  PlatformRegistry& r = Registry();
+  std::lock_guard lock(r.mutex);
+  RefreshRegistryLocked(r);
+  return r.store;
 }
 
 std::size_t OpenRegistryKeyCount() {

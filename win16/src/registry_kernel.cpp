@@ -37,6 +37,7 @@ HKEY NewHandle(PlatformRegistry& r) {
 LONG OpenKeyLocked(PlatformRegistry& r, HKEY key, const char* subKey, HKEY* result, KeyPath& path, HKEY& opened) {
   if (result == nullptr) return ERROR_INVALID_PARAMETER;
   if (!PathOfKey(r, key, path)) return ERROR_INVALID_HANDLE;
+  RefreshRegistryLocked(r);
   if (FindKeyOrRoot(r.store, path) == nullptr) return ERROR_KEY_DELETED;
   if (!Text(subKey).empty()) {
     KeyPath below;
@@ -53,10 +54,11 @@ LONG OpenKeyLocked(PlatformRegistry& r, HKEY key, const char* subKey, HKEY* resu
   return ERROR_SUCCESS;
 }
 
-LONG QueryValueLocked(const PlatformRegistry& r, HKEY key, const char* name, DWORD* type, BYTE* data,
+LONG QueryValueLocked(PlatformRegistry& r, HKEY key, const char* name, DWORD* type, BYTE* data,
                       DWORD* cbData, KeyPath& path, DWORD& copied) {
   if (!PathOfKey(r, key, path)) return ERROR_INVALID_HANDLE;
   if (data != nullptr && cbData == nullptr) return ERROR_INVALID_PARAMETER;
+  RefreshRegistryLocked(r);
   const RegistryKey* k = FindKeyOrRoot(r.store, path);
   if (k == nullptr) return ERROR_KEY_DELETED;
   const RegistryValue* value = k->FindValue(Text(name));
@@ -79,10 +81,19 @@ LONG SetValueLocked(PlatformRegistry& r, HKEY key, const char* name, DWORD type,
                     KeyPath& path, std::string& error) {
   if (!PathOfKey(r, key, path)) return ERROR_INVALID_HANDLE;
   if (!IsUsableValueName(Text(name)) || (data == nullptr && cbData != 0)) return ERROR_INVALID_PARAMETER;
+  if (ValueBeyondLimits(Text(name), cbData) != nullptr) return ERROR_INVALID_PARAMETER;
+  RefreshRegistryLocked(r);
   if (FindKeyOrRoot(r.store, path) == nullptr) return ERROR_KEY_DELETED;
   std::span<const std::uint8_t> bytes(data, data == nullptr ? 0 : cbData);
-  auto change = [&](RegistryStore& s) { s.CreateKey(path).SetValue(Text(name), type, bytes); };
-  return ChangeRegistry(r, change, error) ? ERROR_SUCCESS : ERROR_CANTWRITE;
+  LONG status = ERROR_SUCCESS;
+  auto change = [&](RegistryStore& s) {
+    if (FindKeyOrRoot(s, path) == nullptr) {
+      status = ERROR_KEY_DELETED;
+      return false;
+    }
+    return s.CreateKey(path).SetValue(Text(name), type, bytes);
+  };
+  return ChangeRegistry(r, change, error) ? status : ERROR_CANTWRITE;
 }
 
 }  // namespace

@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <type_traits>
 
 namespace win16 {
+
+// A vector of keys moves its keys when it grows; copying them instead would copy whole subtrees.
+static_assert(std::is_nothrow_move_constructible_v<RegistryKey>);
+
 namespace {
 
 char FoldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -12,14 +18,19 @@ bool HasControlChar(std::string_view name) {
   return std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
+// Removes the entry `at` names from `list` and from the index, moving the later ones up.
 template <class List>
-auto FindNamed(List& list, std::string_view name) {
-  return std::find_if(list.begin(), list.end(), [&](const auto& item) { return EqualNames(item.Name(), name); });
+void EraseIndexed(List& list, NameIndex& index, NameIndex::iterator at) {
+  const std::size_t position = at->second;
+  index.erase(at);
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(position));
+  for (auto& [name, where] : index) {
+    if (where > position) --where;
+  }
 }
 
-template <class List>
-auto FindValueNamed(List& list, std::string_view name) {
-  return std::find_if(list.begin(), list.end(), [&](const auto& item) { return EqualNames(item.name, name); });
+std::string Beyond(const char* what, std::size_t limit, const char* unit) {
+  return std::string(what) + " " + std::to_string(limit) + " " + unit;
 }
 
 constexpr std::array<RootKey, 6> kRootKeys{{
@@ -32,6 +43,17 @@ constexpr std::array<RootKey, 6> kRootKeys{{
 }};
 
 }  // namespace
+
+std::size_t FoldedNameHash::operator()(std::string_view name) const {
+  // FNV-1a over the folded bytes.
+  constexpr std::uint64_t kOffsetBasis = 14695981039346656037ull;
+  constexpr std::uint64_t kPrime = 1099511628211ull;
+  std::uint64_t hash = kOffsetBasis;
+  for (char c : name) hash = (hash ^ static_cast<unsigned char>(FoldCase(c))) * kPrime;
+  return static_cast<std::size_t>(hash);
+}
+
+bool FoldedNameEqual::operator()(std::string_view a, std::string_view b) const { return EqualNames(a, b); }
 
 bool EqualNames(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
@@ -65,6 +87,26 @@ std::string JoinKeyPath(const KeyPath& components) {
   return path;
 }
 
+const char* KeyPathBeyondLimits(const KeyPath& path) {
+  static const std::string kKeyNameTooLong = Beyond("a key name is longer than", kMaxKeyNameLength, "characters");
+  static const std::string kKeyPathTooLong = Beyond("the key path is longer than", kMaxKeyPathLength, "characters");
+  std::size_t length = 0;
+  for (const std::string& name : path) {
+    if (name.size() > kMaxKeyNameLength) return kKeyNameTooLong.c_str();
+    length += name.size() + (length == 0 ? 0 : 1);
+    if (length > kMaxKeyPathLength) return kKeyPathTooLong.c_str();
+  }
+  return nullptr;
+}
+
+const char* ValueBeyondLimits(std::string_view name, std::size_t dataSize) {
+  static const std::string kValueNameTooLong = Beyond("the value name is longer than", kMaxValueNameLength, "characters");
+  static const std::string kValueDataTooLarge = Beyond("the value holds more than", kMaxValueDataSize, "bytes");
+  if (name.size() > kMaxValueNameLength) return kValueNameTooLong.c_str();
+  if (dataSize > kMaxValueDataSize) return kValueDataTooLarge.c_str();
+  return nullptr;
+}
+
 std::span<const RootKey> RootKeys() { return kRootKeys; }
 
 const char* RootKeyName(HKEY handle) {
@@ -82,47 +124,56 @@ const char* FindRootKeyName(std::string_view name) {
 }
 
 RegistryKey* RegistryKey::FindSubkey(std::string_view name) {
-  auto it = FindNamed(subkeys_, name);
-  return it == subkeys_.end() ? nullptr : &*it;
+  auto it = subkeyIndex_.find(name);
+  return it == subkeyIndex_.end() ? nullptr : &subkeys_[it->second];
 }
 
 const RegistryKey* RegistryKey::FindSubkey(std::string_view name) const {
-  auto it = FindNamed(subkeys_, name);
-  return it == subkeys_.end() ? nullptr : &*it;
+  auto it = subkeyIndex_.find(name);
+  return it == subkeyIndex_.end() ? nullptr : &subkeys_[it->second];
 }
 
 RegistryKey& RegistryKey::CreateSubkey(std::string_view name) {
   if (RegistryKey* existing = FindSubkey(name)) return *existing;
+  subkeyIndex_.emplace(std::string(name), subkeys_.size());
   return subkeys_.emplace_back(std::string(name));
 }
 
 bool RegistryKey::DeleteSubkey(std::string_view name) {
-  auto it = FindNamed(subkeys_, name);
-  if (it == subkeys_.end()) return false;
-  subkeys_.erase(it);
+  auto it = subkeyIndex_.find(name);
+  if (it == subkeyIndex_.end()) return false;
+  EraseIndexed(subkeys_, subkeyIndex_, it);
   return true;
 }
 
 const RegistryValue* RegistryKey::FindValue(std::string_view name) const {
-  auto it = FindValueNamed(values_, name);
-  return it == values_.end() ? nullptr : &*it;
+  auto it = valueIndex_.find(name);
+  return it == valueIndex_.end() ? nullptr : &values_[it->second];
 }
 
-void RegistryKey::SetValue(std::string_view name, DWORD type, std::span<const std::uint8_t> data) {
-  auto it = FindValueNamed(values_, name);
-  if (it == values_.end()) {
+bool RegistryKey::SetValue(std::string_view name, DWORD type, std::span<const std::uint8_t> data) {
+  auto it = valueIndex_.find(name);
+  if (it == valueIndex_.end()) {
+    valueIndex_.emplace(std::string(name), values_.size());
     values_.push_back(RegistryValue{std::string(name), type, {data.begin(), data.end()}});
-    return;
+    return true;
   }
-  it->type = type;
-  it->data.assign(data.begin(), data.end());
+  RegistryValue& value = values_[it->second];
+  if (value.type == type && std::ranges::equal(value.data, data)) return false;
+  value.type = type;
+  value.data.assign(data.begin(), data.end());
+  return true;
 }
 
 bool RegistryKey::DeleteValue(std::string_view name) {
-  auto it = FindValueNamed(values_, name);
-  if (it == values_.end()) return false;
-  values_.erase(it);
+  auto it = valueIndex_.find(name);
+  if (it == valueIndex_.end()) return false;
+  EraseIndexed(values_, valueIndex_, it);
   return true;
+}
+
+bool RegistryKey::operator==(const RegistryKey& other) const {
+  return name_ == other.name_ && values_ == other.values_ && subkeys_ == other.subkeys_;
 }
 
 RegistryKey* RegistryStore::FindKey(const KeyPath& path) {

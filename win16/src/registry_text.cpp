@@ -79,7 +79,31 @@ void AppendKey(std::string& out, const RegistryKey& key, const std::string& path
   out += kNewline;
   for (const RegistryValue& value : key.Values()) AppendValue(out, value);
   out += kNewline;
-  for (const RegistryKey& sub : key.Subkeys()) AppendKey(out, sub, path + '\\' + sub.Name());
+}
+
+// A root and every key below it, each before its subkeys, walked with a stack of its own.
+void AppendTree(std::string& out, const RegistryKey& root) {
+  struct Level {
+    const RegistryKey* key;
+    std::size_t nextSubkey;
+    std::size_t pathLength;
+  };
+  std::string path = root.Name();
+  AppendKey(out, root, path);
+  std::vector<Level> levels{{&root, 0, path.size()}};
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.nextSubkey == level.key->Subkeys().size()) {
+      levels.pop_back();
+      if (!levels.empty()) path.resize(levels.back().pathLength);
+      continue;
+    }
+    const RegistryKey& sub = level.key->Subkeys()[level.nextSubkey++];
+    path += '\\';
+    path += sub.Name();
+    AppendKey(out, sub, path);
+    levels.push_back({&sub, 0, path.size()});
+  }
 }
 
 // ---- reading
@@ -117,22 +141,14 @@ std::optional<DWORD> HexNumber(std::string_view s, std::size_t maxDigits) {
 class Parser {
  public:
   Parser(std::string_view text, RegistryStore& store, RegistryTextError& error)
-      : store_(store), error_(error) {
-    while (!text.empty()) {
-      std::size_t end = text.find('\n');
-      std::string_view line = text.substr(0, end);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      lines_.push_back(line);
-      if (end == std::string_view::npos) break;
-      text.remove_prefix(end + 1);
-    }
-  }
+      : store_(store), error_(error), rest_(text) {}
 
   bool Run() {
-    if (lines_.empty() || Trim(lines_[0]) != kHeader) return Fail(1, "the first line is not REGEDIT4");
-    for (next_ = 1; next_ < lines_.size();) {
-      unsigned number = static_cast<unsigned>(next_ + 1);
-      std::string_view line = Trim(lines_[next_++]);
+    std::string_view line;
+    if (!NextLine(line) || Trim(line) != kHeader) return Fail(1, "the first line is not REGEDIT4");
+    while (NextLine(line)) {
+      const unsigned number = lineNumber_;
+      line = Trim(line);
       if (line.empty() || line.front() == ';') continue;
       bool ok = line.front() == '[' ? Section(number, line)
                 : line.front() == '"' || line.front() == '@' ? Value(number, line)
@@ -143,6 +159,17 @@ class Parser {
   }
 
  private:
+  // The next line without its line break; false at the end of the text.
+  bool NextLine(std::string_view& line) {
+    if (rest_.empty()) return false;
+    std::size_t end = rest_.find('\n');
+    line = rest_.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    rest_ = end == std::string_view::npos ? std::string_view() : rest_.substr(end + 1);
+    ++lineNumber_;
+    return true;
+  }
+
   bool Fail(unsigned line, std::string what) {
     error_.line = line;
     error_.what = std::move(what);
@@ -158,8 +185,8 @@ class Parser {
     const char* root = FindRootKeyName(components.front());
     if (root == nullptr) return Fail(number, "unknown root key " + components.front());
     components.front() = root;
-    store_.CreateKey(components);
-    key_ = std::move(components);
+    if (const char* why = KeyPathBeyondLimits(components)) return Fail(number, why);
+    key_ = &store_.CreateKey(components);  // stays where it is until the next key line creates keys
     return true;
   }
 
@@ -183,7 +210,7 @@ class Parser {
   }
 
   bool Value(unsigned number, std::string_view line) {
-    if (key_.empty()) return Fail(number, "a value before the first [key] line");
+    if (key_ == nullptr) return Fail(number, "a value before the first [key] line");
     std::string name;
     std::string_view rest;
     if (line.front() == '@') {
@@ -192,6 +219,7 @@ class Parser {
       return false;
     }
     if (!IsUsableValueName(name)) return Fail(number, "the value name holds a control character");
+    if (const char* why = ValueBeyondLimits(name, 0)) return Fail(number, why);
     rest = Trim(rest);
     if (rest.empty() || rest.front() != '=') return Fail(number, "expected = after the value name");
     rest = Trim(rest.substr(1));
@@ -228,17 +256,19 @@ class Parser {
     } else {
       return Fail(number, "the value is neither \"text\", dword:, hex: nor hex(N):");
     }
-    store_.CreateKey(key_).SetValue(name, type, data);
+    if (const char* why = ValueBeyondLimits(name, data.size())) return Fail(number, why);
+    key_->SetValue(name, type, data);
     return true;
   }
 
   // Bytes "01,02,..." continued on the following lines while a line ends with "\".
   bool HexList(unsigned number, std::string_view first, std::vector<std::uint8_t>& data) {
     std::string list(Trim(first));
+    std::string_view line;
     while (!list.empty() && list.back() == '\\') {
       list.pop_back();
-      if (next_ == lines_.size()) return Fail(number, "the hex list goes on past the end of the file");
-      list += Trim(lines_[next_++]);
+      if (!NextLine(line)) return Fail(number, "the hex list goes on past the end of the file");
+      list += Trim(line);
     }
     std::string_view s = Trim(list);
     if (s.empty()) return true;
@@ -248,6 +278,7 @@ class Parser {
       auto b = HexNumber(token, 2);
       if (!b) return Fail(number, "bad byte \"" + std::string(token) + "\" in the hex list");
       data.push_back(static_cast<std::uint8_t>(*b));
+      if (data.size() > kMaxValueDataSize) return Fail(number, ValueBeyondLimits("", data.size()));
       if (comma == std::string_view::npos) return true;
       s.remove_prefix(comma + 1);
     }
@@ -255,9 +286,9 @@ class Parser {
 
   RegistryStore& store_;
   RegistryTextError& error_;
-  std::vector<std::string_view> lines_;
-  std::size_t next_ = 0;
-  KeyPath key_;
+  std::string_view rest_;  // the text after the last line read
+  unsigned lineNumber_ = 0;
+  RegistryKey* key_ = nullptr;  // the key of the last [key] line
 };
 
 }  // namespace
@@ -266,7 +297,7 @@ std::string FormatRegistryText(const RegistryStore& store) {
   std::string out(kHeader);
   out += kNewline;
   out += kNewline;
-  for (const RegistryKey& root : store.Top().Subkeys()) AppendKey(out, root, root.Name());
+  for (const RegistryKey& root : store.Top().Subkeys()) AppendTree(out, root);
   return out;
 }
 

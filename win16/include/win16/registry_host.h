@@ -1,10 +1,18 @@
 // The platform's registry as hosts see it: the one store behind RegOpenKey and its fellows, the
 // file it lives in, and the operations a tool needs to set it up and look into it.
 //
-// The store is kept in a REGEDIT4 file (see registry_text.h), read once when a host starts using
-// it and written again after every change, atomically. A file that cannot be read or parsed is
-// never overwritten: the store starts empty and refuses every change until a host starts afresh.
-// Before any Use call the store is empty and lives in memory only.
+// The store is kept in a REGEDIT4 file (see registry_text.h) that every process using it shares.
+// It is read when a host starts using it and again, before any read or change, whenever another
+// program has replaced or rewritten it since. Each change is made to the file's current content
+// under an exclusive lock between processes (the lock file ".NAME.lock" beside the file) and
+// written before the lock is let go, atomically: a reader sees the old file or the new one,
+// never a part of either, and two programs never undo each other's changes. Temporary files
+// that a writer killed in the middle of a save left behind are removed by the next change.
+//
+// The file must be a regular file of at most kMaxRegistryFileSize bytes. A file that cannot be
+// read or parsed is never overwritten: the store is then empty and refuses every change until
+// the file is whole again or a host starts afresh. Before any Use call the store is empty and
+// lives in memory only.
 //
 // Key paths here are full paths whose first component names the root, as in the file:
 // "HKEY_LOCAL_MACHINE\SOFTWARE\Name\VFW".
@@ -20,13 +28,17 @@
 
 namespace win16 {
 
+// The largest registry file taken, in bytes: room for several million values.
+inline constexpr std::size_t kMaxRegistryFileSize = std::size_t{256} << 20;
+
 enum class RegistryStart {
   Load,    // take what the file holds (a missing file is an empty store)
   Afresh,  // ignore what the file holds; the next change replaces it
 };
 
 // Makes `path` the store's file. False when the file exists but cannot be read or parsed; then
-// `error` is "path:line: what" (or "path: reason"), the store is empty and refuses changes.
+// `error` is "path:line: what" (or "path: reason", e.g. "path: not a regular file"), the store is
+// empty and refuses changes.
 // Keys open at the time stay open and name the same paths in the new store. An empty path keeps
 // the store in memory.
 bool UseRegistryFile(const std::string& path, RegistryStart start, std::string& error);
@@ -50,6 +62,9 @@ struct RegistryOutcome {
   explicit operator bool() const { return code == ERROR_SUCCESS; }
 };
 
+// Key paths, value names and data beyond the limits of registry_store.h are refused with
+// ERROR_INVALID_PARAMETER.
+//
 // Creates the keys of the path that are missing; existing keys and values are not touched, and
 // nothing is written when every key exists already.
 RegistryOutcome RegistryCreateKey(std::string_view keyPath);
@@ -65,8 +80,8 @@ std::optional<RegistryValue> RegistryGetValue(std::string_view keyPath, std::str
 std::optional<std::vector<RegistryValue>> RegistryListValues(std::string_view keyPath);
 // The names of a key's subkeys, or nothing when the key does not exist.
 std::optional<std::vector<std::string>> RegistryListSubkeys(std::string_view keyPath);
-// Writes the store to its file now, as every change does (refused while the store refuses
-// changes; nothing to do for a store in memory).
+// Writes the store to its file now, under the lock, as every change does (refused while the
+// store refuses changes; nothing to do for a store in memory).
 RegistryOutcome SaveRegistry();
 // A copy of the whole store.
 RegistryStore RegistrySnapshot();

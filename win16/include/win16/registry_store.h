@@ -1,17 +1,46 @@
 // The registry store: a tree of keys holding typed values. Key and value names compare without
 // regard to the case of ASCII letters and keep the case they were created with. A value's data
-// is kept as the bytes it was stored with, whatever its type.
+// is kept as the bytes it was stored with, whatever its type. Each key indexes its subkeys and
+// values by name, so that a lookup costs the same in a key of a million values as in one of ten.
+//
+// The store holds no more than a registry of the platform could: names, key paths and value data
+// are bounded (the limits below). The file, the host operations and RegSetValueEx refuse what
+// goes beyond them, so every walk of the tree is bounded by the depth a key path allows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "win16/registry.h"
 
 namespace win16 {
+
+// The longest name of one key, in characters.
+inline constexpr std::size_t kMaxKeyNameLength = 255;
+// The longest full key path, the root's name and the "\" between the names included. As every
+// name takes at least one character and a "\", this also keeps the tree fewer than 256 levels deep.
+inline constexpr std::size_t kMaxKeyPathLength = 512;
+// The longest value name, in characters.
+inline constexpr std::size_t kMaxValueNameLength = 255;
+// The most data one value holds, in bytes.
+inline constexpr std::size_t kMaxValueDataSize = 64 * 1024;
+
+// Hashing and comparing names without regard to the case of ASCII letters.
+struct FoldedNameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const;
+};
+struct FoldedNameEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const;
+};
+// Where in its list each name stands.
+using NameIndex = std::unordered_map<std::string, std::size_t, FoldedNameHash, FoldedNameEqual>;
 
 struct RegistryValue {
   std::string name;  // "" is the key's default value
@@ -35,18 +64,22 @@ class RegistryKey {
   const std::vector<RegistryKey>& Subkeys() const { return subkeys_; }
 
   const RegistryValue* FindValue(std::string_view name) const;
-  // Replaces the data and type of an existing value (keeping its name's case) or adds one.
-  void SetValue(std::string_view name, DWORD type, std::span<const std::uint8_t> data);
+  // Replaces the data and type of an existing value (keeping its name's case) or adds one. False
+  // when the value was there already with that type and data.
+  bool SetValue(std::string_view name, DWORD type, std::span<const std::uint8_t> data);
   bool DeleteValue(std::string_view name);
   // In the order they were first stored.
   const std::vector<RegistryValue>& Values() const { return values_; }
 
-  bool operator==(const RegistryKey&) const = default;
+  // Equal names, subkeys and values; the indexes follow from those.
+  bool operator==(const RegistryKey& other) const;
 
  private:
   std::string name_;
   std::vector<RegistryKey> subkeys_;
   std::vector<RegistryValue> values_;
+  NameIndex subkeyIndex_;
+  NameIndex valueIndex_;
 };
 
 // Key path components, the root key's name first ("HKEY_LOCAL_MACHINE", "SOFTWARE", ...).
@@ -77,6 +110,10 @@ bool IsUsableValueName(std::string_view name);
 // Splits a "\"-separated path into its components; false when one of them is not usable.
 bool SplitKeyPath(std::string_view path, KeyPath& components);
 std::string JoinKeyPath(const KeyPath& components);
+// Why no registry could hold the key path or the value (a name or the path too long, too much
+// data), or nullptr when the limits above allow it.
+const char* KeyPathBeyondLimits(const KeyPath& path);
+const char* ValueBeyondLimits(std::string_view name, std::size_t dataSize);
 
 // The predefined roots, by handle and by name.
 struct RootKey {

@@ -30,7 +30,8 @@ struct RegistryTextError {
 };
 
 // Fills `store` (cleared first) from the text. On failure gives false, names the first line
-// that is wrong, and leaves `store` empty.
+// that is wrong, and leaves `store` empty. A key path, value name or value data beyond the limits
+// of registry_store.h makes its line wrong.
 bool ParseRegistryText(std::string_view text, RegistryStore& store, RegistryTextError& error);
 
 }  // namespace win16
