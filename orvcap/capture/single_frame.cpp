@@ -1,5 +1,8 @@
 #include "capture/single_frame.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "driver/driver_state.h"
 #include "hw/decoder.h"
 #include "hw/engine.h"
@@ -13,6 +16,7 @@ constexpr DWORD kDetectPeriodMs = 2500;  // after the external-in open, before d
 constexpr DWORD kMaxFadeLevel = 31;
 constexpr unsigned kRedShift = 10, kGreenShift = 5;
 constexpr DWORD kPlaceholderPixelBytes = 2;
+constexpr DWORD kPlaceholderRunWords = 2048;  // 4 KB: filled word by word, then copied on
 
 // Detects the standard again and switches to it when it changed.
 void RedetectStandard() {
@@ -43,14 +47,23 @@ WORD PlaceholderPixel(DWORD level) {
   return static_cast<WORD>(level << kRedShift | level << kGreenShift | level);
 }
 
-// `buffer` is the host address of the whole image (its 64 KB tiles lie one after the other).
-void DeliverPlaceholder(BYTE* buffer, DWORD sizeImage) {
-  WORD pixel = PlaceholderPixel(DriverState.FadeLevel);
-  DWORD words = sizeImage / kPlaceholderPixelBytes;
-  for (DWORD i = 0; i < words; ++i) {
+// Writes `words` little-endian copies of `pixel` from `buffer` on: the first run of them word by
+// word, then that run copied on along the buffer (the library's copy stores as wide as the
+// machine allows, and the run it reads stays in the cache), then the words left over.
+void FillWords(BYTE* buffer, DWORD words, WORD pixel) {
+  const DWORD runWords = words < kPlaceholderRunWords ? words : kPlaceholderRunWords;
+  for (DWORD i = 0; i < runWords; ++i) {
     buffer[i * kPlaceholderPixelBytes] = static_cast<BYTE>(pixel & 0xFF);
     buffer[i * kPlaceholderPixelBytes + 1] = static_cast<BYTE>(pixel >> 8);
   }
+  const std::size_t total = std::size_t{words} * kPlaceholderPixelBytes;
+  const std::size_t run = std::size_t{runWords} * kPlaceholderPixelBytes;
+  for (std::size_t at = run; at < total; at += run) std::memcpy(buffer + at, buffer, std::min(run, total - at));
+}
+
+// `buffer` is the host address of the whole image (its 64 KB tiles lie one after the other).
+void DeliverPlaceholder(BYTE* buffer, DWORD sizeImage) {
+  FillWords(buffer, sizeImage / kPlaceholderPixelBytes, PlaceholderPixel(DriverState.FadeLevel));
   DriverState.FadeLevel += 1;
   if (DriverState.FadeLevel > kMaxFadeLevel) DriverState.FadeLevel = kMaxFadeLevel;
 }
