@@ -8,3 +8,5 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)" --target board_bench registry_bench
 ./build/bin/board_bench "$@"
 ./build/bin/registry_bench
+echo "== the call trace, off and into a file"
+./build/bin/trace_bench

@@ -63,12 +63,17 @@ TEST(Trace, FileHoldsOneObjectPerLine) {
   EXPECT_EQ(error, "cannot write the trace file /nonexistent-dir/trace.jsonl: No such file or directory");
 }
 
-TEST(Trace, AFileThatRefusesALineEndsTheTraceAndStopSaysWhy) {
+TEST(Trace, AFileThatRefusesItsLinesEndsTheTraceAndStopSaysWhy) {
   std::string error;
   ASSERT_TRUE(win16::StartTraceFile("/dev/full", error)) << error;  // every write fails: no space
-  win16::TraceLine("Call").Arg("i", 1).Result(0);
-  EXPECT_FALSE(win16::TraceEnabled());  // nothing more is built for a file that takes nothing
-  win16::TraceLine("Call").Arg("i", 2).Result(0);
+  // The lines go through a buffer: the failure shows when the buffer first goes to the file, and
+  // then nothing more is built for a file that takes nothing.
+  constexpr int kManyLines = 100'000;
+  int lines = 0;
+  while (win16::TraceEnabled() && lines < kManyLines) win16::TraceLine("Call").Arg("i", lines++).Result(0);
+  EXPECT_FALSE(win16::TraceEnabled());
+  EXPECT_LT(lines, kManyLines);
+  win16::TraceLine("Call").Arg("i", -1).Result(0);
   EXPECT_FALSE(win16::StopTrace(&error));
   EXPECT_EQ(error, "cannot write the trace file /dev/full: No space left on device");
   // The failure belongs to that trace: the next one starts clean.

@@ -11,10 +11,15 @@
 namespace win16 {
 namespace {
 
+// The trace file is written through a buffer of this size: a line costs a copy, and the system
+// is called once the buffer is full, at the close, and when the process ends.
+constexpr std::size_t kTraceBufferSize = 1 << 16;
+
 struct TraceState {
   std::mutex mutex;
-  std::atomic<bool> on{false};
+  std::atomic<bool>& on = detail::traceOn;
   std::FILE* file = nullptr;
+  char buffer[kTraceBufferSize];
   std::string path;
   std::string writeError;  // the first failure to write the file, which ends the tracing
   std::function<void(const std::string&)> sink;
@@ -43,9 +48,17 @@ std::string CloseLocked(TraceState& s) {
   return error;
 }
 
+// What a trace still holds in its buffer reaches the file when the process ends without stopping
+// the trace (an exit from deep inside a host).
+void FlushTraceAtExit() {
+  TraceState& s = state();
+  std::lock_guard lock(s.mutex);
+  if (s.file != nullptr) std::fflush(s.file);
+}
+
 void WriteLocked(TraceState& s, const std::string& line) {
   if (!s.writeError.empty()) return;
-  if (std::fputs(line.c_str(), s.file) < 0 || std::fputc('\n', s.file) == EOF || std::fflush(s.file) != 0) {
+  if (std::fputs(line.c_str(), s.file) < 0 || std::fputc('\n', s.file) == EOF) {
     s.writeError = WriteFailure(s.path);
     s.on = false;
   }
@@ -53,7 +66,9 @@ void WriteLocked(TraceState& s, const std::string& line) {
 
 }  // namespace
 
-bool TraceEnabled() { return state().on.load(std::memory_order_relaxed); }
+namespace detail {
+std::atomic<bool> traceOn{false};
+}  // namespace detail
 
 bool StartTraceFile(const std::string& path, std::string& error) {
   TraceState& s = state();
@@ -64,6 +79,9 @@ bool StartTraceFile(const std::string& path, std::string& error) {
     error = WriteFailure(path);
     return false;
   }
+  std::setvbuf(s.file, s.buffer, _IOFBF, sizeof s.buffer);
+  static std::once_flag flushAtExit;
+  std::call_once(flushAtExit, [] { std::atexit(FlushTraceAtExit); });
   s.path = path;
   s.on = true;
   return true;
@@ -124,67 +142,50 @@ std::string JsonQuote(std::string_view text) {
   return out;
 }
 
-TraceLine::TraceLine(std::string_view call) : on_(TraceEnabled()) {
-  if (!on_) return;
+void TraceLine::Begin(std::string_view call) {
   text_ = "{\"call\":" + JsonQuote(call) + ",\"time\":" + std::to_string(ClockMicros() / 1000);
 }
 
 void TraceLine::Key(std::string_view name) { text_ += "," + JsonQuote(name) + ":"; }
 
-TraceLine& TraceLine::Arg(std::string_view name, std::int64_t value) {
-  if (on_) {
-    Key(name);
-    text_ += std::to_string(value);
-  }
-  return *this;
-}
-
-TraceLine& TraceLine::Arg(std::string_view name, std::string_view text) {
-  if (on_) {
-    Key(name);
-    text_ += JsonQuote(text);
-  }
-  return *this;
-}
-
-TraceLine& TraceLine::Hex(std::string_view name, std::span<const std::uint8_t> bytes) {
-  if (on_) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    Key(name);
-    text_ += '"';
-    for (std::uint8_t b : bytes) {
-      text_ += kDigits[b >> 4];
-      text_ += kDigits[b & 15];
-    }
-    text_ += '"';
-  }
-  return *this;
-}
-
-TraceLine& TraceLine::Ints(std::string_view name, std::span<const std::int64_t> values) {
-  if (on_) {
-    Key(name);
-    text_ += '[';
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      if (i != 0) text_ += ',';
-      text_ += std::to_string(values[i]);
-    }
-    text_ += ']';
-  }
-  return *this;
-}
-
-void TraceLine::Result(std::int64_t value) {
-  if (!on_) return;
-  Key("result");
+void TraceLine::AddInt(std::string_view name, std::int64_t value) {
+  Key(name);
   text_ += std::to_string(value);
+}
+
+void TraceLine::AddText(std::string_view name, std::string_view text) {
+  Key(name);
+  text_ += JsonQuote(text);
+}
+
+void TraceLine::AddHex(std::string_view name, std::span<const std::uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  Key(name);
+  text_ += '"';
+  for (std::uint8_t b : bytes) {
+    text_ += kDigits[b >> 4];
+    text_ += kDigits[b & 15];
+  }
+  text_ += '"';
+}
+
+void TraceLine::AddInts(std::string_view name, std::span<const std::int64_t> values) {
+  Key(name);
+  text_ += '[';
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i != 0) text_ += ',';
+    text_ += std::to_string(values[i]);
+  }
+  text_ += ']';
+}
+
+void TraceLine::FinishInt(std::int64_t value) {
+  AddInt("result", value);
   Finish();
 }
 
-void TraceLine::Result(std::string_view text) {
-  if (!on_) return;
-  Key("result");
-  text_ += JsonQuote(text);
+void TraceLine::FinishText(std::string_view text) {
+  AddText("result", text);
   Finish();
 }
 
