@@ -8,9 +8,9 @@
 namespace orvcap32 {
 namespace {
 
-// How long the thread waits at most before it looks at the clock mode and the schedule again,
-// which a stream start or a mode switch may have changed meanwhile.
-constexpr std::uint64_t kLookAgainMicros = 5000;
+// The longest the thread sleeps without looking at the schedule: a source that does not report
+// its changes is still served, if late. A source that reports them wakes the thread at once.
+constexpr std::uint64_t kLookAgainMicros = 250'000;
 
 }  // namespace
 
@@ -27,6 +27,11 @@ void FramePacer::Start() {
     std::lock_guard lock(mutex_);
     stopping_ = false;
   }
+  watch_ = win16::WatchFrameSchedule([this] {
+    std::lock_guard lock(mutex_);
+    ++changes_;
+    wake_.notify_all();
+  });
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -37,35 +42,51 @@ void FramePacer::Stop() {
   }
   wake_.notify_all();
   if (thread_.joinable()) thread_.join();
+  if (watch_ != 0) win16::UnwatchFrameSchedule(watch_);
+  watch_ = 0;
   if (source_ != nullptr && token_ != 0) source_->Unsubscribe(token_);
   source_ = nullptr;
   token_ = 0;
 }
 
-bool FramePacer::Pause(std::uint64_t micros) {
+FramePacer::Woken FramePacer::Pause(std::uint64_t micros, std::uint64_t changesSeen) {
   std::unique_lock lock(mutex_);
-  wake_.wait_for(lock, std::chrono::microseconds(micros), [this] { return stopping_; });
-  return !stopping_;
+  bool early = wake_.wait_for(lock, std::chrono::microseconds(micros),
+                              [&] { return stopping_ || changes_ != changesSeen; });
+  if (stopping_) return Woken::Stopping;
+  return early ? Woken::Changed : Woken::TimeUp;
 }
 
+// One wake-up and one look at the schedule per frame event: the thread sleeps until the next
+// event is due (or the schedule or the clock's mode changes), has it delivered, and looks when
+// the one after it is due.
 void FramePacer::Run() {
+  bool eventDue = false;
   for (;;) {
-    if (win16::GetClockMode() == win16::ClockMode::Virtual) {
-      if (!Pause(kLookAgainMicros)) return;
-      continue;
-    }
-    std::uint64_t next = source_->NextFrameEventMicros();
-    std::uint64_t now = win16::ClockMicros();
-    if (next == win16::kNoFrameEvent || next > now) {
-      std::uint64_t wait = next == win16::kNoFrameEvent ? kLookAgainMicros : std::min(next - now, kLookAgainMicros);
-      if (!Pause(wait)) return;
-      continue;
-    }
+    std::uint64_t changesSeen = 0;
     {
       std::lock_guard lock(mutex_);
       if (stopping_) return;
+      changesSeen = changes_;
     }
-    source_->DeliverDueFrameEvents();
+    if (eventDue) source_->DeliverDueFrameEvents();
+    eventDue = false;
+    std::uint64_t wait = kLookAgainMicros;
+    if (win16::GetClockMode() == win16::ClockMode::Real) {
+      std::uint64_t next = source_->NextFrameEventMicros();
+      std::uint64_t now = win16::ClockMicros();
+      if (next != win16::kNoFrameEvent && next <= now) {
+        eventDue = true;
+        continue;
+      }
+      if (next != win16::kNoFrameEvent && next - now <= kLookAgainMicros) {
+        wait = next - now;
+        eventDue = true;
+      }
+    }
+    Woken woken = Pause(wait, changesSeen);
+    if (woken == Woken::Stopping) return;
+    if (woken == Woken::Changed) eventDue = false;
   }
 }
 

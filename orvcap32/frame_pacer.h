@@ -1,5 +1,5 @@
 // The companion's pacer: subscribes to the installed frame-event source and, while the platform
-// clock is real, waits for each event on its own thread and has it delivered. Under the virtual
+// clock is real, sleeps on its own thread until each event is due and has it delivered. Under the virtual
 // clock it only waits: the host that advances the clock has the events delivered itself.
 #pragma once
 
@@ -27,8 +27,10 @@ class FramePacer {
 
  private:
   void Run();
-  // Waits up to `micros` of real time, or until Stop; false once stopping.
-  bool Pause(std::uint64_t micros);
+  enum class Woken { TimeUp, Changed, Stopping };
+  // Waits up to `micros` of real time, or until Stop or a change of the schedule after the
+  // `changesSeen`th, and says which came first.
+  Woken Pause(std::uint64_t micros, std::uint64_t changesSeen);
 
   std::function<void()> onEvent_;
   win16::FrameEventSource* source_ = nullptr;
@@ -36,6 +38,8 @@ class FramePacer {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  std::uint64_t changes_ = 0;  // schedule changes reported so far
+  int watch_ = 0;
   std::thread thread_;
 };
 

@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 source scripts/packages.sh
 install_packages "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)" --target board_bench registry_bench placeholder_bench trace_bench
+cmake --build build -j "$(nproc)" --target board_bench registry_bench placeholder_bench trace_bench pacer_bench
 echo "== the board's capture path beside ffmpeg"
 ./build/bin/board_bench "$@"
 echo "== registry stores of a thousand and a million values"
@@ -14,3 +14,5 @@ echo "== a placeholder frame beside memset"
 ./build/bin/placeholder_bench
 echo "== the call trace, off and into a file"
 ./build/bin/trace_bench
+echo "== the companion's pacer beside a bare condition-variable wait, in real time"
+./build/bin/pacer_bench

@@ -4,6 +4,7 @@
 #include "board/escape_trace.h"
 #include "escape/packets.h"
 #include "win16/clock.h"
+#include "win16/frame_events.h"
 #include "win16/memory.h"
 
 namespace board {
@@ -180,16 +181,19 @@ INT16 Board::EngineCommand(std::span<const std::uint8_t> in, std::span<std::uint
     case kCaptureFrame: return CaptureFrame(in, out);
     case kStreamInit:
       stream_.Prepare();
+      win16::FrameScheduleChanged();
       return 1;
     case kStreamStop:
       stream_.Stop(now);
       win16::WakeClockWaiters();
+      win16::FrameScheduleChanged();
       return 1;
     case kStreamStart: {
       std::uint32_t pal = escape::Get(in, kPalFlag);
       if (pal > 1) return 0;
       stream_.Start(now, pal ? Standard::Pal : Standard::Ntsc);
-      win16::WakeClockWaiters();  // a companion waiting for the next event looks again
+      win16::WakeClockWaiters();
+      win16::FrameScheduleChanged();  // a companion waiting for the next event looks again
       return 1;
     }
     case kStreamTime:

@@ -84,9 +84,10 @@ class CaptureVerbTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!HaveProgram("ffprobe") || !HaveProgram("ffmpeg")) GTEST_SKIP() << "ffprobe and ffmpeg are needed to read the files";
-    dir_ = ::testing::TempDir();
+    // A folder of its own: tests run at the same time, and the registry is shared by whoever
+    // uses one file.
+    dir_ = folder_.Path().string();
     registry_ = dir_ + "/capture_verb.reg";
-    std::remove(registry_.c_str());
   }
   int Tool(std::vector<std::string> args) {
     args.insert(args.begin(), {"--registry", registry_, "--driver", std::string(ORVCAP_BIN_DIR) + "/orvcap.drv"});
@@ -100,6 +101,7 @@ class CaptureVerbTest : public ::testing::Test {
     return Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=" + entries +
                " -of default=nokey=1:noprint_wrappers=1 '" + path + "'");
   }
+  testing_support::TempDir folder_;
   std::string dir_, registry_, out_, err_;
 };
 

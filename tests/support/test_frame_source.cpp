@@ -7,9 +7,12 @@
 namespace orvcap_test {
 
 void TestFrameSource::Schedule(std::uint64_t firstMicros, std::uint64_t periodMicros) {
-  std::lock_guard lock(mutex_);
-  period_ = periodMicros;
-  next_ = periodMicros == 0 ? win16::kNoFrameEvent : firstMicros;
+  {
+    std::lock_guard lock(mutex_);
+    period_ = periodMicros;
+    next_ = periodMicros == 0 ? win16::kNoFrameEvent : firstMicros;
+  }
+  win16::FrameScheduleChanged();
 }
 
 void TestFrameSource::Stop() { Schedule(0, 0); }

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "win16/frame_events.h"
 #include "win16/mmsystem.h"
 
 namespace win16 {
@@ -38,17 +39,20 @@ std::uint64_t NowLocked(const ClockState& s) {
 
 void SetClockMode(ClockMode mode) {
   ClockState& s = state();
-  std::lock_guard lock(s.mutex);
-  if (mode == s.mode) return;
-  std::uint64_t now = NowLocked(s);
-  s.mode = mode;
-  if (mode == ClockMode::Virtual) {
-    s.virtualNow = now;
-  } else {
-    s.realStart = std::chrono::steady_clock::now();
-    s.realOffset = now;
+  {
+    std::lock_guard lock(s.mutex);
+    if (mode == s.mode) return;
+    std::uint64_t now = NowLocked(s);
+    s.mode = mode;
+    if (mode == ClockMode::Virtual) {
+      s.virtualNow = now;
+    } else {
+      s.realStart = std::chrono::steady_clock::now();
+      s.realOffset = now;
+    }
+    s.changed.notify_all();
   }
-  s.changed.notify_all();
+  FrameScheduleChanged();  // a pacer waits on the other clock now
 }
 
 ClockMode GetClockMode() {

@@ -37,6 +37,15 @@ class FrameEventSource {
 FrameEventSource* InstallFrameEventSource(FrameEventSource* source);
 FrameEventSource* InstalledFrameEventSource();
 
+// Whoever waits for the next frame event (the companion's pacer) watches the schedule, so that it
+// sleeps until the event and wakes early only when the schedule may have changed: a source calls
+// FrameScheduleChanged when it starts or stops its events, and the platform does so when a source
+// is installed and when the clock changes its mode. A watcher is called on the changer's thread
+// and must only note the change. Watch gives a token for Unwatch (never 0).
+int WatchFrameSchedule(std::function<void()> watcher);
+void UnwatchFrameSchedule(int token);
+void FrameScheduleChanged();
+
 // For a host that drives the virtual clock: delivers the due events of the installed source.
 // 0 when none is installed.
 unsigned DeliverDueFrameEvents();
