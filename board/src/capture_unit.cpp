@@ -1,13 +1,21 @@
 #include "board/capture_unit.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 namespace board {
 
-CaptureUnit::CaptureUnit() : memory_(new std::uint16_t[kMemorySize / 2]) { Reset(); }
+CaptureUnit::CaptureUnit() { Reset(); }
 
+// The memory is taken from the system already zero (untouched pages cost nothing until a frame
+// is written into them); a reset after frames were written takes a fresh block the same way.
 void CaptureUnit::Reset() {
-  std::fill_n(memory_.get(), kMemorySize / 2, std::uint16_t{0});
+  if (!memory_ || written_) {
+    memory_.reset(static_cast<std::uint16_t*>(std::calloc(kMemorySize / 2, sizeof(std::uint16_t))));
+    if (!memory_) throw std::bad_alloc();
+    written_ = false;
+  }
   regs_.fill(0);
   window_ = {};
   handle_ = 0;

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 namespace board {
@@ -72,13 +73,20 @@ class CaptureUnit {
   // RGB555 output and capture enabled.
   bool Capturing() const;
 
-  std::uint16_t* Words() { return memory_.get(); }
+  std::uint16_t* Words() {
+    written_ = true;
+    return memory_.get();
+  }
   const std::uint16_t* Words() const { return memory_.get(); }
   const std::uint8_t* Bytes() const { return reinterpret_cast<const std::uint8_t*>(memory_.get()); }
   std::uint32_t Generation() const { return generation_; }
 
  private:
-  std::unique_ptr<std::uint16_t[]> memory_;
+  struct Free {
+    void operator()(std::uint16_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<std::uint16_t, Free> memory_;
+  bool written_ = false;  // the memory was handed out for writing since it was taken
   std::array<std::uint32_t, unit::kRegisterCount> regs_{};
   Window window_;
   std::uint32_t handle_ = 0;
