@@ -18,6 +18,7 @@ bool BoardSession::Start(const Context& context, std::string& error) {
   for (const auto& [kind, value] : context.global.boardWords) {
     if (!board::ApplyBoardWord(kind, value, config_, error)) return false;
   }
+  if (!board::ResolveFileSources(config_, error)) return false;
   board_ = std::make_unique<board::Board>(config_);
   previous_ = win16::InstallDisplayDriver(board_.get());
   previousEvents_ = win16::InstallFrameEventSource(board_.get());
