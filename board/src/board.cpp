@@ -204,6 +204,13 @@ INT16 Board::EngineCommand(std::span<const std::uint8_t> in, std::span<std::uint
 std::uint64_t Board::UpdateCaptureWindow(std::uint64_t now) {
   std::optional<Input> input = SelectedInput();
   Signal signal = SignalOf(input, now);
+  if (!signal.present && input) {
+    // A signal that ended after the frame being captured was complete (a file at its end) still
+    // gives that frame.
+    Standard standard = sources_[static_cast<int>(*input)].SignalStandard();
+    std::uint64_t frame = FrameAt(standard, now);
+    signal = SignalOf(input, FieldStartMicros(standard, frame > 0 ? frame - 1 : 0, 1));
+  }
   VideoSource& source = signal.present ? sources_[static_cast<int>(*input)] : blank_;
   Standard standard = signal.present ? source.SignalStandard()
                       : decoder_.Geometry().Expects625() ? Standard::Pal : Standard::Ntsc;
