@@ -1,5 +1,7 @@
 #include "board_setup.h"
 
+#include <ostream>
+
 #include "board/board_config.h"
 
 namespace tool {
@@ -23,6 +25,20 @@ bool BoardSession::Start(const Context& context, std::string& error) {
   previous_ = win16::InstallDisplayDriver(board_.get());
   previousEvents_ = win16::InstallFrameEventSource(board_.get());
   return true;
+}
+
+void ReportPlayback(const board::Board& board, std::ostream& out, std::ostream& err) {
+  for (int i = 0; i < board::kInputCount; ++i) {
+    auto input = static_cast<board::Input>(i);
+    board::PlaybackReport report = board.Playback(input);
+    if (!report.file) continue;
+    out << "file on " << board::NameOf(input) << ": " << report.repeated
+        << " fields repeated (decoding behind real time), " << report.damaged << " pictures damaged\n";
+    if (report.signalLost) {
+      err << "orvcap: warning: the file on the " << board::NameOf(input) << " input "
+          << (report.error.empty() ? "has ended: the input has no signal" : "does not play: " + report.error) << "\n";
+    }
+  }
 }
 
 std::string BoardOptionsHelp() {

@@ -209,6 +209,7 @@ int RunCapture(Context& context) {
       << "stream time:      " << std::fixed << std::setprecision(3) << (position ? *position : 0) / 1000.0 << " s\n"
       << "effective rate:   " << std::setprecision(2) << (written > 1 && span > 0 ? (written - 1) / span : 0.0)
       << " frames/s\n";
+  ReportPlayback(session.Board(), out, context.err);
   return kExitOk;
 }
 
