@@ -47,6 +47,13 @@ std::string BoardOptionsHelp() {
          "  --source INPUT=PICTURE[:STANDARD]  INPUT composite or svideo; PICTURE bars, pattern or none;\n"
          "                                    STANDARD pal or ntsc. Default: composite=bars:ntsc,\n"
          "                                    svideo=pattern:pal\n"
+         "  --source INPUT=file:PATH[:pal|ntsc][:loop][:fit=stretch]\n"
+         "                                    a video file or still image on the input, played as a\n"
+         "                                    deck plays it (any file FFmpeg reads). Without a standard,\n"
+         "                                    PAL when the file's rate is nearer 25 or 50 frames/s,\n"
+         "                                    else NTSC. The picture keeps its shape inside 4:3 (black\n"
+         "                                    bars) unless fit=stretch; at its end the input loses its\n"
+         "                                    signal, or with loop starts again\n"
          "  --fault FAULT                     no-decoder, no-display-info, unit-refused,\n"
          "                                    no-signal=INPUT, wrong-standard=INPUT,\n"
          "                                    escape=CODE[:op=N|:cmd=N][:fail=once|always|N], none\n";

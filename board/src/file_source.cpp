@@ -97,8 +97,8 @@ bool FileSource::Start(const FileSpec& spec, Standard standard, std::string& err
   if (!input_.Open(spec.path, threads, error)) return false;
   timeBase_ = input_.TimeBase();
   AVRational rate = input_.FrameRate();
-  defaultDuration_ = std::max<std::int64_t>(
-      1, av_rescale_q(1, rate.num > 0 ? av_inv_q(rate) : fieldPeriod_, timeBase_));
+  defaultDuration_ =
+      std::max<std::int64_t>(1, av_rescale_q(1, rate.num > 0 ? av_inv_q(rate) : fieldPeriod_, timeBase_));
   current_ = av_frame_alloc();
   next_ = av_frame_alloc();
   if (current_ == nullptr || next_ == nullptr) {

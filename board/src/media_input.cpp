@@ -14,7 +14,9 @@ namespace {
 // next good packet long before this, one that keeps failing is not going to.
 constexpr int kMaxFailureRun = 256;
 
-bool IsDamaged(const AVFrame& frame) { return frame.decode_error_flags != 0 || (frame.flags & AV_FRAME_FLAG_CORRUPT) != 0; }
+bool IsDamaged(const AVFrame& frame) {
+  return frame.decode_error_flags != 0 || (frame.flags & AV_FRAME_FLAG_CORRUPT) != 0;
+}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -26,8 +27,8 @@ constexpr int kLowestCode = 1, kHighestCode = 254;
 struct LumaWeights {
   double kr, kb;
 };
-constexpr LumaWeights kBt601{0.299, 0.114}, kBt709{0.2126, 0.0722}, kBt2020{0.2627, 0.0593},
-    kSmpte240{0.212, 0.087}, kFcc{0.30, 0.11};
+constexpr LumaWeights kBt601{0.299, 0.114}, kBt709{0.2126, 0.0722}, kBt2020{0.2627, 0.0593}, kSmpte240{0.212, 0.087},
+    kFcc{0.30, 0.11};
 
 // The pixel format without the "J" (full-range) variants, which the scaler no longer wants;
 // `full` is set when the format implied the full range.
@@ -106,6 +107,23 @@ bool SplitsIntoFields(const AVPixFmtDescriptor& desc, int height) {
   return height % (2 << desc.log2_chroma_h) == 0;
 }
 
+// The scaler may write a little past the end of each line it is given; the black around the
+// picture, and the black sample after every line that the decoder's samples outside the picture
+// read, are put back on the lines it wrote and the line after them.
+void RestoreBorders(Raster& raster, const Placement& p) {
+  int right = p.left + p.width;
+  auto tail = static_cast<std::size_t>(raster.Stride() - right);
+  int end = std::min(p.top + p.height + 1, raster.Height() + 1);
+  for (int line = p.top; line < end; ++line) {
+    std::uint8_t* planes[3] = {raster.Y(line), raster.Cb(line), raster.Cr(line)};
+    const std::uint8_t black[3] = {kBlack.y, kBlack.cb, kBlack.cr};
+    for (int i = 0; i < 3; ++i) {
+      std::memset(planes[i], black[i], static_cast<std::size_t>(p.left));
+      std::memset(planes[i] + right, black[i], tail);
+    }
+  }
+}
+
 }  // namespace
 
 Placement PlacePicture(int width, int height, int sarNum, int sarDen, int rasterWidth, int rasterHeight, Fit fit) {
@@ -168,13 +186,13 @@ unsigned PictureConverter::Convert(const AVFrame& frame, int field, Fit fit, Ras
   key.height = frame.height;
   key.format = format;
   // Grey pictures are full range unless they say otherwise (images, mostly).
-  key.fullRange = impliedFull || frame.color_range == AVCOL_RANGE_JPEG ||
-                  (gray && frame.color_range != AVCOL_RANGE_MPEG);
+  key.fullRange =
+      impliedFull || frame.color_range == AVCOL_RANGE_JPEG || (gray && frame.color_range != AVCOL_RANGE_MPEG);
   LumaWeights weights = rgb || gray ? kBt601 : WeightsOf(frame.colorspace, frame.height);
   key.colourSpace = rgb || gray ? AVCOL_SPC_BT470BG : frame.colorspace;
   key.fieldHeight = interlaced ? frame.height / 2 : 0;
-  key.placement = PlacePicture(frame.width, frame.height, frame.sample_aspect_ratio.num,
-                               frame.sample_aspect_ratio.den, raster.Width(), raster.Height(), fit);
+  key.placement = PlacePicture(frame.width, frame.height, frame.sample_aspect_ratio.num, frame.sample_aspect_ratio.den,
+                               raster.Width(), raster.Height(), fit);
   const Placement& p = key.placement;
   if (p.width <= 0 || p.height <= 0) return 0;
   if (!(p == placement_)) {
@@ -204,7 +222,9 @@ unsigned PictureConverter::Convert(const AVFrame& frame, int field, Fit fit, Ras
   int pitch = raster.Stride() * step;
   int targetPitch[4] = {pitch, pitch, pitch, 0};
   int sourceHeight = interlaced ? frame.height / 2 : frame.height;
-  if (sws_scale(sws_, source, sourcePitch, 0, sourceHeight, target, targetPitch) <= 0) return 0;
+  int scaled = sws_scale(sws_, source, sourcePitch, 0, sourceHeight, target, targetPitch);
+  RestoreBorders(raster, p);
+  if (scaled <= 0) return 0;
   if (convertMatrix_) {
     for (int line = first; line < p.top + p.height; line += step) {
       ApplyMatrix(matrix_, raster.Y(line) + p.left, raster.Cb(line) + p.left, raster.Cr(line) + p.left, p.width);

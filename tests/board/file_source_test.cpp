@@ -8,6 +8,10 @@
 #include <fstream>
 #include <tuple>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 #include "board/file_source.h"
 #include "board/picture_converter.h"
 #include "board/pixel_path.h"
@@ -144,12 +148,12 @@ TEST_P(FieldTiming, EachFieldCarriesThePictureDueAtItsTime) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RatesAndModes, FieldTiming,
-    ::testing::Values(FieldCase{"60000/1001", false, 2, 2, 1},  // weave: the two fields from two pictures
-                      FieldCase{"60000/1001", true, 2, 2, 0},   // bob: one picture
-                      FieldCase{"30000/1001", false, 1, 1, 0},  // a new picture every second field
-                      FieldCase{"30000/1001", true, 1, 1, 0}));
+INSTANTIATE_TEST_SUITE_P(RatesAndModes, FieldTiming,
+                         ::testing::Values(FieldCase{"60000/1001", false, 2, 2,
+                                                     1},  // weave: the two fields from two pictures
+                                           FieldCase{"60000/1001", true, 2, 2, 0},   // bob: one picture
+                                           FieldCase{"30000/1001", false, 1, 1, 0},  // a new picture every second field
+                                           FieldCase{"30000/1001", true, 1, 1, 0}));
 
 class EndOfFile : public PicturePerField, public ::testing::WithParamInterface<bool> {};
 
@@ -250,13 +254,13 @@ TEST_P(Placements, FitTheDisplayShapeIntoFourByThreeOrStretch) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, Placements,
-    ::testing::Values(PlacementCase{1024, 576, 1, 1, Fit::Aspect, {0, 72, 768, 432}},     // 16:9, square samples
-                      PlacementCase{720, 576, 64, 45, Fit::Aspect, {0, 72, 768, 432}},    // 16:9, wide samples
-                      PlacementCase{720, 576, 16, 15, Fit::Aspect, {0, 0, 768, 576}},     // 4:3
-                      PlacementCase{480, 480, 1, 1, Fit::Aspect, {96, 0, 576, 576}},      // square: pillars
-                      PlacementCase{400, 100, 0, 1, Fit::Aspect, {0, 192, 768, 192}},     // unknown aspect
+    ::testing::Values(PlacementCase{1024, 576, 1, 1, Fit::Aspect, {0, 72, 768, 432}},   // 16:9, square samples
+                      PlacementCase{720, 576, 64, 45, Fit::Aspect, {0, 72, 768, 432}},  // 16:9, wide samples
+                      PlacementCase{720, 576, 16, 15, Fit::Aspect, {0, 0, 768, 576}},   // 4:3
+                      PlacementCase{480, 480, 1, 1, Fit::Aspect, {96, 0, 576, 576}},    // square: pillars
+                      PlacementCase{400, 100, 0, 1, Fit::Aspect, {0, 192, 768, 192}},   // unknown aspect
                       PlacementCase{1024, 576, 1, 1, Fit::Stretch, {0, 0, 768, 576}},
-                      PlacementCase{1, 100000, 1, 1, Fit::Aspect, {383, 0, 1, 576}},      // the extremes
+                      PlacementCase{1, 100000, 1, 1, Fit::Aspect, {383, 0, 1, 576}},  // the extremes
                       PlacementCase{100000, 1, 1, 1, Fit::Aspect, {0, 286, 768, 2}}));
 
 TEST_F(FileSourceTest, ASixteenByNineFileIsLetterboxedUnlessStretched) {
@@ -266,7 +270,8 @@ TEST_F(FileSourceTest, ASixteenByNineFileIsLetterboxedUnlessStretched) {
   SetUpCapture(Standard::Ntsc);
   Dib& boxed = Take(Standard::Ntsc, 0);
   // 640 x 360 in 640 x 480: 60 black lines above and below.
-  for (int y : {0, 30, 55, 425, 450, 479}) EXPECT_TRUE(Near(boxed.Pixel(320, y), {0, 0, 0})) << y << boxed.Pixel(320, y);
+  for (int y : {0, 30, 55, 425, 450, 479})
+    EXPECT_TRUE(Near(boxed.Pixel(320, y), {0, 0, 0})) << y << boxed.Pixel(320, y);
   for (int y : {66, 240, 413}) EXPECT_GT(boxed.Pixel(320, y).g, 25) << y << boxed.Pixel(320, y);
 
   Play(path, Standard::Ntsc, false, Fit::Stretch);
@@ -301,7 +306,8 @@ TEST_P(BadInput, IsRefusedWithTheFileAndTheReason) {
       std::uint32_t size = 0;
       std::memcpy(&size, bytes.data() + at + 4, 4);
       std::size_t end = std::min(bytes.size(), at + 8 + size);
-      std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at + 8), bytes.begin() + static_cast<std::ptrdiff_t>(end), '\0');
+      std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at + 8), bytes.begin() + static_cast<std::ptrdiff_t>(end),
+                '\0');
     }
     testing_support::WriteFile(path, bytes);
   }
@@ -314,15 +320,15 @@ TEST_P(BadInput, IsRefusedWithTheFileAndTheReason) {
   EXPECT_EQ(error.find('\n'), std::string::npos) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BadInput,
-    ::testing::Values(BadCase{"missing.mp4", "No such file or directory"}, BadCase{"folder", "Is a directory"},
-                      BadCase{"audio.mkv", "no video stream"}, BadCase{"garbage.mp4", "Invalid data"},
-                      BadCase{"undecodable.avi", "no picture decodes"}),
-    [](const auto& test) {
-      std::string n = test.param.name;
-      return n.substr(0, n.find('.'));
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, BadInput,
+                         ::testing::Values(BadCase{"missing.mp4", "No such file or directory"},
+                                           BadCase{"folder", "Is a directory"}, BadCase{"audio.mkv", "no video stream"},
+                                           BadCase{"garbage.mp4", "Invalid data"},
+                                           BadCase{"undecodable.avi", "no picture decodes"}),
+                         [](const auto& test) {
+                           std::string n = test.param.name;
+                           return n.substr(0, n.find('.'));
+                         });
 
 // Damage in the middle of a file: packets overwritten, or the file cut short. The file plays to
 // its end on the virtual clock without hanging, and what could not be decoded is counted.
@@ -331,7 +337,8 @@ class Damage : public PicturePerField, public ::testing::WithParamInterface<bool
 TEST_P(Damage, IsPassedOverAndCounted) {
   bool cut = GetParam();
   std::string path = Media("damaged.mp4");
-  ASSERT_TRUE(MakeMedia(path, "-f lavfi -i testsrc2=s=320x240:r=25", "-frames:v 50 -g 10 -c:v mpeg4 -q:v 3 -movflags +faststart"));
+  ASSERT_TRUE(MakeMedia(path, "-f lavfi -i testsrc2=s=320x240:r=25",
+                        "-frames:v 50 -g 10 -c:v mpeg4 -q:v 3 -movflags +faststart"));
   std::string bytes = testing_support::ReadFile(path);
   std::size_t middle = bytes.size() / 2;
   if (cut) {
@@ -354,6 +361,62 @@ TEST_P(Damage, IsPassedOverAndCounted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OverwrittenOrCut, Damage, ::testing::Bool());
+
+}  // namespace
+}  // namespace boardtest
+
+namespace boardtest {
+namespace {
+
+struct BorderCase {
+  AVPixelFormat format;
+  int width, height;
+  bool interlaced;
+  AVRational sar;
+};
+
+class ConvertedBorders : public ::testing::TestWithParam<BorderCase> {};
+
+// The scaler writes past the end of the lines it is given; the black around a converted picture
+// and the black sample after every line (which the decoder reads for samples outside the
+// picture) stay black.
+TEST_P(ConvertedBorders, StayBlackAroundAWhitePicture) {
+  const BorderCase& c = GetParam();
+  AVFrame* frame = av_frame_alloc();
+  frame->width = c.width;
+  frame->height = c.height;
+  frame->format = c.format;
+  frame->interlaced_frame = c.interlaced;
+  frame->sample_aspect_ratio = c.sar;
+  ASSERT_GE(av_frame_get_buffer(frame, 0), 0);
+  for (int plane = 0; plane < AV_NUM_DATA_POINTERS && frame->buf[plane] != nullptr; ++plane) {
+    bool chroma = plane > 0 && c.format != AV_PIX_FMT_RGB24;
+    std::memset(frame->buf[plane]->data, chroma ? 128 : 255, frame->buf[plane]->size);
+  }
+  board::Raster raster;
+  raster.Resize(640, 480);
+  board::PictureConverter converter;
+  for (int field = 0; field < 2; ++field) ASSERT_NE(converter.Convert(*frame, field, Fit::Aspect, raster), 0u);
+  const board::Placement& p = converter.LastPlacement();
+  for (int line = 0; line < raster.Height(); ++line) {
+    const std::uint8_t* y = raster.Y(line);
+    ASSERT_EQ(y[raster.Width()], 16) << "line " << line << ": the sample after the picture";
+    if (p.left + p.width < raster.Width()) {
+      ASSERT_EQ(y[p.left + p.width], 16) << "line " << line << ": the black at the right";
+    }
+    if (line >= p.top && line < p.top + p.height) {
+      ASSERT_GT(y[p.left + p.width / 2], 200) << "line " << line;
+    }
+  }
+  av_frame_free(&frame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ConvertedBorders,
+                         ::testing::Values(BorderCase{AV_PIX_FMT_GRAY8, 320, 240, true, {256, 257}},
+                                           BorderCase{AV_PIX_FMT_GRAY8, 300, 300, false, {1, 1}},
+                                           BorderCase{AV_PIX_FMT_YUV420P, 320, 240, false, {255, 256}},
+                                           BorderCase{AV_PIX_FMT_YUV420P, 333, 240, true, {1, 1}},
+                                           BorderCase{AV_PIX_FMT_RGB24, 250, 250, false, {1, 1}}));
 
 }  // namespace
 }  // namespace boardtest

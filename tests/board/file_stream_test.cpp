@@ -35,7 +35,8 @@ TEST_F(BoardTest, AStreamAtFifteenFramesPerSecondShowsEachFramesPictureByTheExac
   // a thousandth would show within the ten seconds.
   std::string path = dir.File("count.nut");
   ASSERT_TRUE(orvcap_test::MakeCountingClip(path, 320, 240, "24", 240));
-  board_.SetSource(board::Input::Composite, {board::Picture::File, Standard::Ntsc, {path, false, board::Fit::Aspect, true}});
+  board_.SetSource(board::Input::Composite,
+                   {board::Picture::File, Standard::Ntsc, {path, false, board::Fit::Aspect, true}});
 
   win16::UseMemoryRegistry();
   win16::DisplayDriver* previousDisplay = win16::InstallDisplayDriver(&board_);

@@ -61,8 +61,8 @@ TEST_F(FileSourceVerbTest, FastCapturesOfAFileGiveTheSameBytesEveryRunFromItsFir
   std::vector<std::string> captures;
   for (const char* name : {"first.avi", "second.avi"}) {
     std::string path = dir_.File(name);
-    ASSERT_EQ(Tool({"--source", "composite=file:" + clip, "capture", "-o", path, "--frames", "20", "--standard",
-                    "pal", "--size", "640x480", "--fast"}),
+    ASSERT_EQ(Tool({"--source", "composite=file:" + clip, "capture", "-o", path, "--frames", "20", "--standard", "pal",
+                    "--size", "640x480", "--fast"}),
               tool::kExitOk)
         << err_;
     EXPECT_NE(out_.find("file on composite: 0 fields repeated (decoding behind real time), 0 pictures damaged"),
@@ -113,24 +113,24 @@ TEST_P(RefusedFiles, BeforeTheDriverLoadsWithOneLineAndNothingWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedFiles,
-    ::testing::Values(
-        BadWords{"Missing",
-                 [](const testing_support::TempDir& dir) {
-                   return std::vector<std::string>{"--source", "composite=file:" + dir.File("gone.mp4")};
-                 },
-                 "gone.mp4: No such file or directory"},
-        BadWords{"InABoardFile",
-                 [](const testing_support::TempDir& dir) {
-                   testing_support::WriteFile(dir.File("board.txt"), "source svideo=file:" + dir.File("gone.mkv") + ":ntsc\n");
-                   return std::vector<std::string>{"--board", dir.File("board.txt")};
-                 },
-                 "gone.mkv: No such file or directory"},
-        BadWords{"NoPicture",
-                 [](const testing_support::TempDir& dir) {
-                   testing_support::WriteFile(dir.File("text.png"), "this is not a picture\n");
-                   return std::vector<std::string>{"--source", "composite=file:" + dir.File("text.png")};
-                 },
-                 "text.png: "}),
+    ::testing::Values(BadWords{"Missing",
+                               [](const testing_support::TempDir& dir) {
+                                 return std::vector<std::string>{"--source", "composite=file:" + dir.File("gone.mp4")};
+                               },
+                               "gone.mp4: No such file or directory"},
+                      BadWords{"InABoardFile",
+                               [](const testing_support::TempDir& dir) {
+                                 testing_support::WriteFile(dir.File("board.txt"),
+                                                            "source svideo=file:" + dir.File("gone.mkv") + ":ntsc\n");
+                                 return std::vector<std::string>{"--board", dir.File("board.txt")};
+                               },
+                               "gone.mkv: No such file or directory"},
+                      BadWords{"NoPicture",
+                               [](const testing_support::TempDir& dir) {
+                                 testing_support::WriteFile(dir.File("text.png"), "this is not a picture\n");
+                                 return std::vector<std::string>{"--source", "composite=file:" + dir.File("text.png")};
+                               },
+                               "text.png: "}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(FileSourceVerbTest, InfoNamesTheFileAndTheStandardItsRateChose) {
