@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 shift || true
 names=("$@")
-[ ${#names[@]} -gt 0 ] || names=(driver_proc registry_text resources board_config)
+[ ${#names[@]} -gt 0 ] || names=(driver_proc registry_text resources board_config decoded_frames)
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DORVCAP_WERROR=ON -DORVCAP_FUZZ=ON -DORVCAP_SANITIZE=address,undefined

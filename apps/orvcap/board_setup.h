@@ -3,6 +3,7 @@
 // the verb's run.
 #pragma once
 
+#include <iosfwd>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,10 @@ class BoardSession {
   win16::DisplayDriver* previous_ = nullptr;
   win16::FrameEventSource* previousEvents_ = nullptr;
 };
+
+// For every input that carries a file: the fields shown again and the pictures damaged, on
+// `out`, and a warning on `err` when the file has ended and the input has lost its signal.
+void ReportPlayback(const board::Board& board, std::ostream& out, std::ostream& err);
 
 // The help text of the board options, for the verbs that take them.
 std::string BoardOptionsHelp();

@@ -268,6 +268,7 @@ int RunCapture(Context& context) {
     bool finished = writer->Close(finishError);
     PrintSummary(context.out, request, format, written, run, position ? std::optional<DWORD>(*position) : std::nullopt,
                  report ? report->skipped : 0);
+    ReportPlayback(session.Board(), context.out, context.err);
     if (run.ending == StreamRun::Ending::WriteFailed) {
       status = Fail(context, run.error + "; " + request.output + " is incomplete: it holds the " +
                                  std::to_string(written) + " frames written before");

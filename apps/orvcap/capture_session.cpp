@@ -4,6 +4,7 @@
 
 #include "board/decoder.h"
 #include "board/escape_client.h"
+#include "board/video_standard.h"
 #include "capture/capture_modes.h"
 #include "dialogs/dialog_ids.h"
 #include "platform_setup.h"
@@ -207,6 +208,9 @@ bool CaptureSession::Start(Context& context, const CaptureOptions& options, std:
   if (fast_ && win16::GetClockMode() != win16::ClockMode::Virtual) {
     win16::SetClockMode(win16::ClockMode::Virtual);
     clockChanged_ = true;
+    // From a moment at which frames of both standards begin, so that a run's frames fall the same
+    // way whenever the run started.
+    win16::SetVirtualClock(board::CommonFrameStartAtOrAfter(win16::ClockMicros()));
   }
   auto driver = vfw::Driver::Load(DriverPath(context));
   if (!driver) {

@@ -41,7 +41,7 @@ void PrintHelp(std::ostream& out) {
       << "  --fresh-registry start the registry store afresh when its file cannot be read\n"
       << "  --driver FILE    the driver module to load (default: ORVCAP_DRIVER, or orvcap.drv beside\n"
       << "                   this program, or in the module folder of its installed tree)\n"
-      << "  --board FILE, --source INPUT=PICTURE[:STANDARD], --fault FAULT\n"
+      << "  --board FILE, --source INPUT=PICTURE[:STANDARD], --source INPUT=file:PATH[:...], --fault FAULT\n"
       << "                   the emulated board: see any verb's --help\n"
       << "  --help           this text; VERB --help tells about one verb\n";
 }

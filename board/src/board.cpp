@@ -69,12 +69,12 @@ std::optional<Input> Board::SelectedInput() const {
   }
 }
 
-Signal Board::SignalOf(std::optional<Input> input) const {
+Signal Board::SignalOf(std::optional<Input> input, std::uint64_t now) const {
   Signal s;
   if (!input || config_.faults.noDecoder) return s;
   auto i = static_cast<int>(*input);
   const VideoSource& source = sources_[i];
-  s.present = source.HasSignal() && !config_.faults.noSignal[i];
+  s.present = !config_.faults.noSignal[i] && source.HasSignalAt(now);
   s.lines625 = source.SignalStandard() == Standard::Pal;
   s.svideo = *input == Input::SVideo;
   return s;
@@ -123,7 +123,8 @@ INT16 Board::DecoderTransfer(std::span<const std::uint8_t> in, std::span<std::ui
   if (address != kDecoderAddress || config_.faults.noDecoder) return 0;
   if (operation == kRead && length == kReadLength) {
     std::uint8_t read = 0;
-    if (!decoder_.Read(reg, SignalOf(SelectedInput()), CurrentField(win16::ClockMicros()), read)) return 0;
+    std::uint64_t now = win16::ClockMicros();
+    if (!decoder_.Read(reg, SignalOf(SelectedInput(), now), CurrentField(now), read)) return 0;
     escape::Put(out, kReply, read);
     return 1;
   }
@@ -215,7 +216,14 @@ INT16 Board::EngineCommand(std::span<const std::uint8_t> in, std::span<std::uint
 
 std::uint64_t Board::UpdateCaptureWindow(std::uint64_t now) {
   std::optional<Input> input = SelectedInput();
-  Signal signal = SignalOf(input);
+  Signal signal = SignalOf(input, now);
+  if (!signal.present && input) {
+    // A signal that ended after the frame being captured was complete (a file at its end) still
+    // gives that frame.
+    Standard standard = sources_[static_cast<int>(*input)].SignalStandard();
+    std::uint64_t frame = FrameAt(standard, now);
+    signal = SignalOf(input, FieldStartMicros(standard, frame > 0 ? frame - 1 : 0, 1));
+  }
   VideoSource& source = signal.present ? sources_[static_cast<int>(*input)] : blank_;
   Standard standard = signal.present ? source.SignalStandard()
                       : decoder_.Geometry().Expects625() ? Standard::Pal : Standard::Ntsc;
@@ -319,7 +327,13 @@ std::uint8_t Board::DecoderRegister(std::uint8_t reg) const {
 
 std::uint8_t Board::DecoderStatus() const {
   std::lock_guard lock(mutex_);
-  return decoder_.Status(SignalOf(SelectedInput()), CurrentField(win16::ClockMicros()));
+  std::uint64_t now = win16::ClockMicros();
+  return decoder_.Status(SignalOf(SelectedInput(), now), CurrentField(now));
+}
+
+PlaybackReport Board::Playback(Input input) const {
+  std::lock_guard lock(mutex_);
+  return sources_[static_cast<int>(input)].Playback(win16::ClockMicros());
 }
 
 std::uint32_t Board::UnitRegister(std::uint32_t reg) const {

@@ -56,17 +56,25 @@ bool ParseSource(std::string_view value, BoardConfig& config, std::string& error
   if (!ParseInput(inputName, input)) return fail("unknown input " + Quote(inputName) + " (composite or svideo)");
   std::vector<std::string_view> parts = Split(value.substr(eq + 1), ':');
   SourceConfig source = config.sources[static_cast<int>(input)];
-  if (parts[0] == "bars") {
+  if (parts[0] == "file") {
+    std::string why;
+    source.picture = Picture::File;
+    std::string_view words = value.substr(eq + 1);
+    if (!ParseFileWord(words.substr(std::min(words.size(), std::string_view("file:").size())), source.file,
+                       source.standard, why)) {
+      return fail(why);
+    }
+  } else if (parts[0] == "bars") {
     source.picture = Picture::Bars;
   } else if (parts[0] == "pattern") {
     source.picture = Picture::Pattern;
   } else if (parts[0] == "none") {
     source.picture = Picture::None;
   } else {
-    return fail("unknown picture " + Quote(parts[0]) + " (bars, pattern or none)");
+    return fail("unknown picture " + Quote(parts[0]) + " (bars, pattern, none or file:PATH)");
   }
-  if (parts.size() > 2) return fail("too many parts after the picture");
-  if (parts.size() == 2) {
+  if (source.picture != Picture::File && parts.size() > 2) return fail("too many parts after the picture");
+  if (source.picture != Picture::File && parts.size() == 2) {
     if (source.picture == Picture::None) return fail("'none' takes no standard");
     if (parts[1] == "pal") {
       source.standard = Standard::Pal;
@@ -222,7 +230,11 @@ std::string DescribeBoard(const BoardConfig& config) {
   for (int i = 0; i < kInputCount; ++i) {
     const SourceConfig& s = config.sources[i];
     out << "input " << NameOf(static_cast<Input>(i)) << ": " << NameOf(s.picture);
-    if (s.picture != Picture::None) out << ", " << NameOf(s.standard);
+    if (s.picture == Picture::File) {
+      out << " " << FileWord(s.file, s.standard);
+    } else if (s.picture != Picture::None) {
+      out << ", " << NameOf(s.standard);
+    }
     out << "\n";
   }
   const FaultConfig& f = config.faults;

@@ -41,6 +41,7 @@ const char* NameOf(Picture picture) {
   switch (picture) {
     case Picture::Bars: return "bars";
     case Picture::Pattern: return "pattern";
+    case Picture::File: return "file";
     case Picture::None: break;
   }
   return "none";
@@ -207,7 +208,7 @@ void TestPatternGenerator::DrawText(Raster& raster, const char* text) {
 }
 
 void TestPatternGenerator::Render(Raster& raster, const FrameStamp& stamp) {
-  if (picture_ == Picture::None) return;
+  if (picture_ == Picture::None || picture_ == Picture::File) return;
   for (int i = 0; i < drawnCount_; ++i) {
     const Area& a = drawn_[i];
     raster.CopyFrom(background_, a.x0, a.y0, a.x1, a.y1);

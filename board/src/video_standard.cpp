@@ -9,6 +9,9 @@ namespace {
 constexpr std::int64_t kPalStep = 4096 + 0x033C, kNtscStep = 4096 + 0x02AA;
 
 constexpr StandardTiming kPal{625, 312, 22, 288, 768, 154 * kPalStep, 768 * kPalStep, 40000, 1};
+// The shortest time that is a whole number of frames of both standards.
+constexpr std::uint64_t kCommonFramePeriodMicros = 40'040'000;
+
 constexpr StandardTiming kNtsc{525, 262, 22, 240, 640, 120 * kNtscStep, 640 * kNtscStep, 1001000, 30};
 
 }  // namespace
@@ -34,6 +37,10 @@ std::uint64_t FrameAt(Standard standard, std::uint64_t micros) {
   while (n > 0 && FrameStartMicros(standard, n) > micros) --n;
   while (FrameStartMicros(standard, n + 1) <= micros) ++n;
   return n;
+}
+
+std::uint64_t CommonFrameStartAtOrAfter(std::uint64_t micros) {
+  return (micros + kCommonFramePeriodMicros - 1) / kCommonFramePeriodMicros * kCommonFramePeriodMicros;
 }
 
 }  // namespace board

@@ -91,7 +91,7 @@ TEST(BoardConfig, AFileHoldsTheSameWordsOnePerLine) {
   EXPECT_FALSE(board::LoadBoardFile(path, c, error));
   EXPECT_NE(error.find(path + ":2:"), std::string::npos) << error;
   EXPECT_FALSE(board::ApplyBoardText("source svideo=grid\n", "inline", c, error));
-  EXPECT_EQ(error, "inline:1: bad --source 'svideo=grid': unknown picture 'grid' (bars, pattern or none)");
+  EXPECT_EQ(error, "inline:1: bad --source 'svideo=grid': unknown picture 'grid' (bars, pattern, none or file:PATH)");
   EXPECT_FALSE(board::LoadBoardFile(path + ".missing", c, error));
   EXPECT_NE(error.find("cannot read"), std::string::npos);
   std::remove(path.c_str());

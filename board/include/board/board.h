@@ -21,6 +21,7 @@
 #include "board/capture_unit.h"
 #include "board/decoder.h"
 #include "board/faults.h"
+#include "board/file_source.h"
 #include "board/frame_engine.h"
 #include "board/stream_clock.h"
 #include "board/video_source.h"
@@ -70,6 +71,8 @@ class Board : public win16::DisplayDriver, public win16::FrameEventSource {
   std::uint32_t CaptureWidth() const;
   std::uint32_t CaptureHeight() const;
   std::uint32_t FaultsInjected(std::size_t rule) const;
+  // How the file on an input plays (`file` false when the input carries a test picture).
+  PlaybackReport Playback(Input input) const;
 
  private:
   INT16 DecoderTransfer(std::span<const std::uint8_t> in, std::span<std::uint8_t> out);
@@ -81,7 +84,7 @@ class Board : public win16::DisplayDriver, public win16::FrameEventSource {
   void ApplySources();
   // The input the decoder's multiplexer selects, if any.
   std::optional<Input> SelectedInput() const;
-  Signal SignalOf(std::optional<Input> input) const;
+  Signal SignalOf(std::optional<Input> input, std::uint64_t now) const;
   int CurrentField(std::uint64_t now) const;
   // Brings the capture window up to the latest complete frame; gives that frame's start.
   std::uint64_t UpdateCaptureWindow(std::uint64_t now);

@@ -13,8 +13,9 @@
 
 namespace board {
 
-enum class Picture { Bars, Pattern, None };
-const char* NameOf(Picture picture);  // "bars", "pattern", "none"
+// File: a video file or still image (file_source.h); the generator draws nothing for it.
+enum class Picture { Bars, Pattern, None, File };
+const char* NameOf(Picture picture);  // "bars", "pattern", "none", "file"
 
 struct Ycc {
   std::uint8_t y, cb, cr;

@@ -1,13 +1,20 @@
 // A video source on one of the board's two inputs: a standard, a picture, and the raster of the
-// frame that is on the wire at a given time.
+// frame that is on the wire at a given time. The picture is one of the test pictures, or a file
+// (file_source.h).
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
+#include "board/file_spec.h"
 #include "board/test_pattern.h"
 #include "board/video_standard.h"
 
 namespace board {
+
+class FileSource;
+struct PlaybackReport;
 
 enum class Input { Composite, SVideo };
 constexpr int kInputCount = 2;
@@ -16,27 +23,40 @@ const char* NameOf(Input input);  // "composite", "svideo"
 struct SourceConfig {
   Picture picture = Picture::Bars;
   Standard standard = Standard::Ntsc;
+  FileSpec file;  // for Picture::File
   bool operator==(const SourceConfig&) const = default;
 };
 
 class VideoSource {
  public:
-  // Allocates the rasters for the picture.
+  VideoSource();
+  ~VideoSource();
+  VideoSource(const VideoSource&) = delete;
+  VideoSource& operator=(const VideoSource&) = delete;
+
+  // Allocates the rasters for the picture; a file starts playing (and gives no signal when it
+  // cannot be played).
   void Configure(const SourceConfig& config);
   const SourceConfig& Config() const { return config_; }
-  bool HasSignal() const { return config_.picture != Picture::None; }
+  // Whether the wire carries a signal at `micros` on the platform clock: a file that has ended
+  // carries none.
+  bool HasSignalAt(std::uint64_t micros) const;
   Standard SignalStandard() const { return config_.standard; }
   const StandardTiming& Timing() const { return TimingOf(config_.standard); }
 
   // The raster carrying frame `n` (both fields); drawn on first use. No allocation.
   const Raster& Frame(std::uint64_t n);
   const TestPatternGenerator& Generator() const { return generator_; }
+  // How a file source plays (a report with `file` false for the test pictures).
+  PlaybackReport Playback(std::uint64_t micros) const;
 
  private:
   SourceConfig config_{Picture::None, Standard::Ntsc};
   TestPatternGenerator generator_;
   Raster raster_;
   std::uint64_t rendered_ = ~std::uint64_t{0};
+  std::unique_ptr<FileSource> file_;
+  std::string fileError_;
 };
 
 }  // namespace board

@@ -1,0 +1,121 @@
+// A video file or still image as the signal on one of the board's inputs, played as a deck puts
+// it on the wire.
+//
+// Timing: field k of the signal, counted from the source's start (the first frame the board
+// takes from it), carries the file's picture whose presentation time, measured from the file's
+// first picture, is the latest at or before k field periods. The comparison is exact, in the
+// file's time base against the standard's field period, so nothing drifts however long it plays.
+// A file with a single picture holds it on the wire for ever; any other file ends after its last
+// picture's duration, where the signal is lost, or with `loop` starts again from its first
+// picture without a gap.
+//
+// A thread decodes ahead of the board into a ring of fields, converted to the board's raster
+// (picture_converter.h). Under the virtual clock the board waits for the field it needs, so the
+// same file always gives the same fields; under the real clock it never waits: a field the
+// thread has not reached yet leaves the previous one in place, which is counted.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "board/board_config.h"
+#include "board/field_ring.h"
+#include "board/file_spec.h"
+#include "board/media_input.h"
+#include "board/picture_converter.h"
+#include "board/video_standard.h"
+
+namespace board {
+
+// What a source reports of its playing.
+struct PlaybackReport {
+  bool file = false;            // the input carries a file
+  std::uint64_t repeated = 0;   // fields shown again because the decoder had not reached them
+  std::uint64_t damaged = 0;    // pictures the decoder could not decode whole, or not convert
+  bool signalLost = false;      // the file has ended and the wire carries no signal
+  std::string error;            // why the file does not play, when it does not
+};
+
+class FileSource {
+ public:
+  // Fields decoded ahead: two frames for the board's capture, two for the thread's lead.
+  static constexpr int kRingFields = 8;
+
+  FileSource() = default;
+  ~FileSource();
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  // Opens the file for `standard` and starts decoding ahead, with `threads` decoder threads (0:
+  // the library's choice). False with the library's reason.
+  bool Start(const FileSpec& spec, Standard standard, std::string& error, int threads = 0);
+  // Brings the two fields of the board's frame `frame` into `raster` (the standard's active
+  // picture, both fields); the first frame asked for is the source's start.
+  void LoadFrame(std::uint64_t frame, Raster& raster);
+  // Whether the wire carries a signal at `micros` on the platform clock.
+  bool SignalAt(std::uint64_t micros);
+  PlaybackReport Report(std::uint64_t micros);
+
+ private:
+  void Decode();
+  std::uint64_t LowestWantedField() const;
+  std::uint64_t WireField(std::uint64_t micros) const;
+  bool Due(std::int64_t time, std::uint64_t field) const;
+  // Makes the current picture the one due at `field`; false when the file has ended by then.
+  bool AdvanceTo(std::uint64_t field);
+  bool FetchNext();
+  bool StartPass();
+  void Stage(std::uint64_t field);
+
+  // Set by Start, then the decoding thread's own.
+  FileSpec spec_;
+  Standard standard_ = Standard::Pal;
+  AVRational fieldPeriod_{1, 1};
+  AVRational timeBase_{1, 1};
+  MediaInput input_;
+  PictureConverter converter_;
+  Raster staging_;
+  AVFrame* current_ = nullptr;
+  AVFrame* next_ = nullptr;
+  bool haveNext_ = false;
+  // Picture times in the time base, from the source's start.
+  std::int64_t nextTime_ = 0, passStart_ = 0, passEnd_ = 0, passFirstPts_ = 0, lastPts_ = 0, lastDuration_ = 0;
+  std::int64_t defaultDuration_ = 1;
+  std::uint64_t passPictures_ = 0, passes_ = 0;
+  bool still_ = false;
+  std::uint64_t currentId_ = 0, stagedId_[2] = {0, 0};
+  std::uint64_t unconverted_ = 0;
+
+  // Shared with the board, under mutex_.
+  std::mutex mutex_;
+  std::condition_variable room_, ready_;
+  FieldRing ring_;
+  std::uint64_t produced_ = 0;  // fields the thread has passed
+  std::uint64_t cursor_ = 0;    // the lowest field the board may still ask for
+  bool ended_ = false;
+  std::uint64_t endField_ = 0;
+  bool stop_ = false;
+  std::optional<std::uint64_t> origin_;  // the board frame at which the source started
+  std::uint64_t repeated_ = 0, damaged_ = 0;
+  std::thread thread_;
+};
+
+// What a first look at a file tells.
+struct FileFacts {
+  AVRational rate{0, 1};
+  int width = 0, height = 0;
+};
+// Opens the file and decodes its first picture. False with the reason.
+bool ProbeFile(const std::string& path, FileFacts& facts, std::string& error);
+// The standard a file of this frame rate plays in: PAL when the rate is nearer 25 or 50 than
+// 30000/1001 or 60000/1001 (or unknown), else NTSC.
+Standard StandardForRate(AVRational rate);
+// Checks that every file source of `config` plays, and gives those whose word named no standard
+// the standard of their file's rate. False with one line naming the file and the reason.
+bool ResolveFileSources(BoardConfig& config, std::string& error);
+
+}  // namespace board

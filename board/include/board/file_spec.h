@@ -1,0 +1,32 @@
+// What a `file:` source word asks for: the file, whether it repeats, and how its picture is
+// fitted into the standard's active picture.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "board/video_standard.h"
+
+namespace board {
+
+enum class Fit {
+  Aspect,   // the picture at its own shape inside the 4:3 active picture, black bars around it
+  Stretch,  // the picture filling the active picture
+};
+
+struct FileSpec {
+  std::string path;
+  bool loop = false;            // start again at the end instead of losing the signal
+  Fit fit = Fit::Aspect;
+  bool standardGiven = false;   // the word named the standard; else the file's rate decides it
+  bool operator==(const FileSpec&) const = default;
+};
+
+// Reads what follows "file:" in a source word, PATH[:pal|ntsc][:loop][:fit=stretch|aspect]:
+// the words at the end that name an option are options, the rest is the path. Sets `standard`
+// when the word names one. False with the reason.
+bool ParseFileWord(std::string_view words, FileSpec& spec, Standard& standard, std::string& error);
+// The words that describe a file source, as the parser reads them (without "file:").
+std::string FileWord(const FileSpec& spec, Standard standard);
+
+}  // namespace board

@@ -1,0 +1,51 @@
+#include "board/field_ring.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace board {
+namespace {
+
+constexpr Ycc kBlack{16, 128, 128};
+
+}  // namespace
+
+void CopyField(const Raster& from, int fromFirst, int fromStep, Raster& to, int toFirst, int toStep, int lines) {
+  auto n = static_cast<std::size_t>(std::min(from.Width(), to.Width()));
+  for (int i = 0; i < lines; ++i) {
+    int source = fromFirst + i * fromStep, target = toFirst + i * toStep;
+    if (source >= from.Height() || target >= to.Height()) return;
+    std::memcpy(to.Y(target), from.Y(source), n);
+    std::memcpy(to.Cb(target), from.Cb(source), n);
+    std::memcpy(to.Cr(target), from.Cr(source), n);
+  }
+}
+
+void BlackField(Raster& raster, int parity) {
+  for (int line = parity; line < raster.Height(); line += 2) raster.Fill(0, line, raster.Width(), line + 1, kBlack);
+}
+
+void FieldRing::Configure(int slots, int width, int lines) {
+  slots_.assign(static_cast<std::size_t>(slots), Slot{});
+  for (Slot& slot : slots_) slot.lines.Resize(width, lines);
+}
+
+void FieldRing::Store(std::uint64_t field, const Raster& from) {
+  Slot& slot = slots_[field % slots_.size()];
+  CopyField(from, static_cast<int>(field % 2), 2, slot.lines, 0, 1, slot.lines.Height());
+  slot.field = field;
+  slot.filled = true;
+}
+
+bool FieldRing::Holds(std::uint64_t field) const {
+  if (slots_.empty()) return false;
+  const Slot& slot = slots_[field % slots_.size()];
+  return slot.filled && slot.field == field;
+}
+
+void FieldRing::Load(std::uint64_t field, Raster& to) const {
+  const Slot& slot = slots_[field % slots_.size()];
+  CopyField(slot.lines, 0, 1, to, static_cast<int>(field % 2), 2, slot.lines.Height());
+}
+
+}  // namespace board

@@ -1,0 +1,275 @@
+#include "board/file_source.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/mathematics.h>
+}
+
+#include "win16/clock.h"
+
+namespace board {
+namespace {
+
+constexpr AVRational kPalField{1, 50}, kNtscField{1001, 60000};
+constexpr AVRational kPalRates[] = {{25, 1}, {50, 1}}, kNtscRates[] = {{30000, 1001}, {60000, 1001}};
+// Under the real clock the thread keeps the fields from this many before the one on the wire:
+// a capture takes the latest complete frame, two or three fields back.
+constexpr std::uint64_t kRealTimeLagFields = 4;
+// Fields the board waits for at the start, so that the first capture finds its frame.
+constexpr std::uint64_t kPrimedFields = 2;
+
+bool VirtualClock() { return win16::GetClockMode() == win16::ClockMode::Virtual; }
+
+std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+std::int64_t SaturatingSub(std::int64_t a, std::int64_t b) {
+  std::int64_t difference = 0;
+  if (!__builtin_sub_overflow(a, b, &difference)) return difference;
+  return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+double Distance(AVRational rate, const AVRational (&to)[2]) {
+  return std::min(std::fabs(av_q2d(rate) - av_q2d(to[0])), std::fabs(av_q2d(rate) - av_q2d(to[1])));
+}
+
+}  // namespace
+
+Standard StandardForRate(AVRational rate) {
+  if (rate.num <= 0 || rate.den <= 0) return Standard::Pal;
+  return Distance(rate, kPalRates) <= Distance(rate, kNtscRates) ? Standard::Pal : Standard::Ntsc;
+}
+
+bool ProbeFile(const std::string& path, FileFacts& facts, std::string& error) {
+  MediaInput input;
+  if (!input.Open(path, 1, error)) return false;
+  AVFrame* frame = av_frame_alloc();
+  bool decoded = frame != nullptr && input.Next(frame);
+  av_frame_free(&frame);
+  if (!decoded) {
+    error = "no picture decodes" + (input.LastError().empty() ? std::string() : " (" + input.LastError() + ")");
+    return false;
+  }
+  facts.rate = input.FrameRate();
+  facts.width = input.Width();
+  facts.height = input.Height();
+  return true;
+}
+
+bool ResolveFileSources(BoardConfig& config, std::string& error) {
+  for (SourceConfig& source : config.sources) {
+    if (source.picture != Picture::File) continue;
+    FileFacts facts;
+    std::string why;
+    if (!ProbeFile(source.file.path, facts, why)) {
+      error = "cannot play " + source.file.path + ": " + why;
+      return false;
+    }
+    if (!source.file.standardGiven) source.standard = StandardForRate(facts.rate);
+  }
+  return true;
+}
+
+FileSource::~FileSource() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  room_.notify_all();
+  ready_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  av_frame_free(&current_);
+  av_frame_free(&next_);
+}
+
+bool FileSource::Start(const FileSpec& spec, Standard standard, std::string& error, int threads) {
+  spec_ = spec;
+  standard_ = standard;
+  fieldPeriod_ = standard == Standard::Pal ? kPalField : kNtscField;
+  if (!input_.Open(spec.path, threads, error)) return false;
+  timeBase_ = input_.TimeBase();
+  AVRational rate = input_.FrameRate();
+  defaultDuration_ =
+      std::max<std::int64_t>(1, av_rescale_q(1, rate.num > 0 ? av_inv_q(rate) : fieldPeriod_, timeBase_));
+  current_ = av_frame_alloc();
+  next_ = av_frame_alloc();
+  if (current_ == nullptr || next_ == nullptr) {
+    error = MediaErrorText(AVERROR(ENOMEM));
+    return false;
+  }
+  if (!FetchNext()) {
+    error = "no picture decodes" + (input_.LastError().empty() ? std::string() : " (" + input_.LastError() + ")");
+    return false;
+  }
+  std::swap(current_, next_);
+  haveNext_ = false;
+  currentId_ = 1;
+  const StandardTiming& t = TimingOf(standard);
+  staging_.Resize(t.activeWidth, 2 * t.activeLinesPerField);
+  ring_.Configure(kRingFields, t.activeWidth, t.activeLinesPerField);
+  thread_ = std::thread(&FileSource::Decode, this);
+  std::unique_lock lock(mutex_);
+  ready_.wait(lock, [&] { return produced_ >= kPrimedFields || ended_; });
+  return true;
+}
+
+std::uint64_t FileSource::WireField(std::uint64_t micros) const {
+  if (!origin_) return 0;
+  std::uint64_t frame = FrameAt(standard_, micros);
+  if (frame < *origin_) return 0;
+  return 2 * (frame - *origin_) + (FieldStartMicros(standard_, frame, 1) <= micros ? 1 : 0);
+}
+
+std::uint64_t FileSource::LowestWantedField() const {
+  std::uint64_t lowest = cursor_;
+  if (!VirtualClock() && origin_) {
+    std::uint64_t wire = WireField(win16::ClockMicros());
+    if (wire > kRealTimeLagFields) lowest = std::max(lowest, wire - kRealTimeLagFields);
+  }
+  return lowest;
+}
+
+bool FileSource::Due(std::int64_t time, std::uint64_t field) const {
+  auto k = static_cast<std::int64_t>(std::min<std::uint64_t>(field, std::numeric_limits<std::int64_t>::max()));
+  return av_compare_ts(time, timeBase_, k, fieldPeriod_) <= 0;
+}
+
+bool FileSource::FetchNext() {
+  if (!input_.Next(next_)) return false;
+  std::int64_t pts = next_->best_effort_timestamp;
+  if (pts == AV_NOPTS_VALUE) pts = passPictures_ == 0 ? 0 : SaturatingAdd(lastPts_, lastDuration_);
+  if (passPictures_ == 0) passFirstPts_ = pts;
+  std::int64_t duration = next_->pkt_duration > 0 ? next_->pkt_duration : defaultDuration_;
+  nextTime_ = SaturatingAdd(SaturatingSub(pts, passFirstPts_), passStart_);
+  passEnd_ = std::max(passEnd_, SaturatingAdd(nextTime_, duration));
+  lastPts_ = pts;
+  lastDuration_ = duration;
+  ++passPictures_;
+  haveNext_ = true;
+  return true;
+}
+
+bool FileSource::StartPass() {
+  // A pass that took no time would loop on the spot.
+  if (passEnd_ <= passStart_ || !input_.Rewind()) return false;
+  passStart_ = passEnd_;
+  passPictures_ = 0;
+  ++passes_;
+  return FetchNext();
+}
+
+bool FileSource::AdvanceTo(std::uint64_t field) {
+  for (;;) {
+    if (!haveNext_ && !FetchNext()) {
+      if (passes_ == 0 && passPictures_ == 1) still_ = true;
+      if (still_ || !Due(passEnd_, field)) return true;  // the last picture lasts its duration
+      if (!spec_.loop || !StartPass()) return false;
+      continue;
+    }
+    if (!Due(nextTime_, field)) return true;
+    std::swap(current_, next_);
+    haveNext_ = false;
+    ++currentId_;
+  }
+}
+
+void FileSource::Stage(std::uint64_t field) {
+  int parity = static_cast<int>(field % 2);
+  if (stagedId_[parity] == currentId_) return;
+  unsigned wrote = converter_.Convert(*current_, parity, spec_.fit, staging_);
+  if (wrote == 0) {
+    ++unconverted_;
+    wrote = 1u << parity;  // the previous picture stays; this one is not tried again
+  }
+  for (int p = 0; p < 2; ++p) {
+    if ((wrote & (1u << p)) != 0) stagedId_[p] = currentId_;
+  }
+}
+
+void FileSource::Decode() {
+  std::uint64_t field = 0;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    for (;;) {
+      if (stop_) return;
+      std::uint64_t lowest = LowestWantedField();
+      field = std::max(field, lowest);
+      if (field < lowest + kRingFields) break;
+      if (VirtualClock()) {
+        room_.wait(lock);
+      } else {
+        room_.wait_for(lock, std::chrono::microseconds(FieldStartMicros(standard_, 0, 1)));
+      }
+    }
+    lock.unlock();
+    bool onWire = AdvanceTo(field);
+    if (onWire) Stage(field);
+    lock.lock();
+    damaged_ = input_.Damaged() + unconverted_;
+    if (!onWire) {
+      ended_ = true;
+      endField_ = field;
+      ready_.notify_all();
+      return;
+    }
+    ring_.Store(field, staging_);
+    produced_ = field + 1;
+    ready_.notify_all();
+    ++field;
+  }
+}
+
+void FileSource::LoadFrame(std::uint64_t frame, Raster& raster) {
+  std::unique_lock lock(mutex_);
+  if (!origin_) origin_ = frame;
+  std::uint64_t first = 2 * (frame >= *origin_ ? frame - *origin_ : 0);
+  cursor_ = std::max(cursor_, first);
+  room_.notify_all();
+  for (std::uint64_t field = first; field < first + 2; ++field) {
+    if (VirtualClock()) {
+      ready_.wait(lock, [&] { return ring_.Holds(field) || produced_ > field || ended_ || stop_; });
+    }
+    if (ring_.Holds(field)) {
+      ring_.Load(field, raster);
+    } else if (ended_ && field >= endField_) {
+      BlackField(raster, static_cast<int>(field % 2));
+    } else {
+      ++repeated_;
+    }
+  }
+}
+
+bool FileSource::SignalAt(std::uint64_t micros) {
+  std::unique_lock lock(mutex_);
+  if (!origin_) return true;  // not started: the tape stands at its first picture
+  std::uint64_t field = WireField(micros);
+  if (VirtualClock()) {
+    // Every capture from now on takes a frame from at most three fields back, so the thread may
+    // pass over what lies before that to find out whether this field is still on the wire.
+    constexpr std::uint64_t kBack = 3;
+    cursor_ = std::max(cursor_, field > kBack ? field - kBack : 0);
+    room_.notify_all();
+    ready_.wait(lock, [&] { return produced_ > field || ended_ || stop_; });
+  }
+  return !(ended_ && field >= endField_);
+}
+
+PlaybackReport FileSource::Report(std::uint64_t micros) {
+  PlaybackReport report;
+  report.file = true;
+  report.signalLost = !SignalAt(micros);
+  std::lock_guard lock(mutex_);
+  report.repeated = repeated_;
+  report.damaged = damaged_;
+  return report;
+}
+
+}  // namespace board

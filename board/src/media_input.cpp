@@ -1,0 +1,146 @@
+#include "board/media_input.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/log.h>
+}
+
+namespace board {
+namespace {
+
+// Failures in a row after which a file is taken to have ended: a damaged file recovers at its
+// next good packet long before this, one that keeps failing is not going to.
+constexpr int kMaxFailureRun = 256;
+
+bool IsDamaged(const AVFrame& frame) {
+  return frame.decode_error_flags != 0 || (frame.flags & AV_FRAME_FLAG_CORRUPT) != 0;
+}
+
+}  // namespace
+
+std::string MediaErrorText(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+MediaInput::~MediaInput() { Close(); }
+
+void MediaInput::Close() {
+  avcodec_free_context(&codec_);
+  avformat_close_input(&format_);
+  av_packet_free(&packet_);
+  stream_ = -1;
+  draining_ = false;
+}
+
+bool MediaInput::Open(const std::string& path, int threads, std::string& error) {
+  Close();
+  path_ = path;
+  threads_ = threads;
+  // The source counts what it passes over; the library's own messages about damage would only
+  // repeat that on the terminal.
+  av_log_set_level(AV_LOG_FATAL);
+  auto fail = [&](int code) {
+    error = MediaErrorText(code);
+    Close();
+    return false;
+  };
+  if (int r = avformat_open_input(&format_, path.c_str(), nullptr, nullptr); r < 0) return fail(r);
+  if (int r = avformat_find_stream_info(format_, nullptr); r < 0) return fail(r);
+  const AVCodec* decoder = nullptr;
+  int stream = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  if (stream == AVERROR_STREAM_NOT_FOUND) {
+    error = "no video stream";
+    Close();
+    return false;
+  }
+  if (stream < 0) return fail(stream);
+  stream_ = stream;
+  codec_ = avcodec_alloc_context3(decoder);
+  packet_ = av_packet_alloc();
+  if (codec_ == nullptr || packet_ == nullptr) return fail(AVERROR(ENOMEM));
+  if (int r = avcodec_parameters_to_context(codec_, format_->streams[stream_]->codecpar); r < 0) return fail(r);
+  codec_->thread_count = threads;
+  codec_->pkt_timebase = format_->streams[stream_]->time_base;
+  if (int r = avcodec_open2(codec_, decoder, nullptr); r < 0) return fail(r);
+  return true;
+}
+
+bool MediaInput::NoteFailure(int code) {
+  ++damaged_;
+  lastError_ = MediaErrorText(code);
+  return ++failureRun_ < kMaxFailureRun;
+}
+
+bool MediaInput::Next(AVFrame* frame) {
+  if (codec_ == nullptr) return false;
+  av_frame_unref(frame);
+  for (;;) {
+    int r = avcodec_receive_frame(codec_, frame);
+    if (r == 0) {
+      if (IsDamaged(*frame)) {
+        ++damaged_;
+      } else {
+        failureRun_ = 0;
+      }
+      return true;
+    }
+    if (r == AVERROR_EOF) return false;
+    if (r != AVERROR(EAGAIN)) {
+      if (!NoteFailure(r)) return false;
+      continue;
+    }
+    if (draining_) return false;
+    r = av_read_frame(format_, packet_);
+    if (r < 0) {
+      // The end of the file, or a read that fails for good: what the decoder holds comes out.
+      if (r != AVERROR_EOF && !avio_feof(format_->pb) && NoteFailure(r)) continue;
+      avcodec_send_packet(codec_, nullptr);
+      draining_ = true;
+      continue;
+    }
+    if (packet_->stream_index == stream_) {
+      r = avcodec_send_packet(codec_, packet_);
+      if (r < 0 && r != AVERROR(EAGAIN) && !NoteFailure(r)) {
+        av_packet_unref(packet_);
+        return false;
+      }
+    }
+    av_packet_unref(packet_);
+  }
+}
+
+bool MediaInput::Rewind() {
+  if (format_ == nullptr) return false;
+  const AVStream* stream = format_->streams[stream_];
+  std::int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+  if (av_seek_frame(format_, stream_, start, AVSEEK_FLAG_BACKWARD) >= 0) {
+    avcodec_flush_buffers(codec_);
+    draining_ = false;
+    failureRun_ = 0;
+    return true;
+  }
+  std::string error;
+  std::uint64_t damaged = damaged_;
+  bool opened = Open(path_, threads_, error);
+  damaged_ = damaged;
+  return opened;
+}
+
+AVRational MediaInput::TimeBase() const { return format_ ? format_->streams[stream_]->time_base : AVRational{1, 1}; }
+
+AVRational MediaInput::FrameRate() const {
+  if (format_ == nullptr) return {0, 1};
+  const AVStream* stream = format_->streams[stream_];
+  if (stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0) return stream->avg_frame_rate;
+  if (stream->r_frame_rate.num > 0 && stream->r_frame_rate.den > 0) return stream->r_frame_rate;
+  return {0, 1};
+}
+
+int MediaInput::Width() const { return codec_ ? codec_->width : 0; }
+int MediaInput::Height() const { return codec_ ? codec_->height : 0; }
+
+}  // namespace board

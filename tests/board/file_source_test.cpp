@@ -1,0 +1,422 @@
+// A video file or still image on the composite input: the pictures made at test time with
+// ffmpeg, played on the virtual clock, captured through the board's escapes and read back as the
+// decoder model and the file's own timing say they should be.
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <tuple>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include "board/file_source.h"
+#include "board/picture_converter.h"
+#include "board/pixel_path.h"
+#include "board_fixture.h"
+#include "support/shell.h"
+#include "support/temp_dir.h"
+#include "support/test_media.h"
+
+namespace boardtest {
+namespace {
+
+using board::Fit;
+using board::Input;
+using board::Picture;
+using board::Standard;
+using board::Ycc;
+using orvcap_test::MakeFlatClip;
+using orvcap_test::MakeMedia;
+
+constexpr int kWidth = 640, kHeight = 480;
+
+// The RGB555 the decoder model gives for a Y'CbCr sample under the board's present registers.
+std::uint16_t ModelRgb555(const board::Board& hardware, Ycc c) {
+  board::Decoder model;
+  for (std::uint8_t reg = board::reg::kIform; reg < board::reg::kSreset; ++reg) {
+    model.Write(reg, hardware.DecoderRegister(reg));
+  }
+  board::DecodeParams params = board::MakeDecodeParams(model.Controls(), true);
+  std::uint16_t out = 0;
+  board::DecodeToRgb555(&c.y, &c.cb, &c.cr, 1, params, &out);
+  return out;
+}
+
+class FileSourceTest : public BoardTest {
+ protected:
+  void SetUp() override {
+    BoardTest::SetUp();
+    if (!orvcap_test::HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg makes the test media";
+  }
+  std::string Media(const std::string& name) const { return dir_.File(name); }
+  void Play(const std::string& path, Standard standard, bool loop = false, Fit fit = Fit::Aspect) {
+    board_.SetSource(Input::Composite, {Picture::File, standard, board::FileSpec{path, loop, fit, true}});
+  }
+  void SetUpCapture(Standard standard, bool bob = false, std::uint8_t contrast = 108, std::uint8_t brightness = 127,
+                    std::uint8_t colour = 127) {
+    board::CaptureSetUp setUp;
+    setUp.pal = standard == Standard::Pal;
+    setUp.bob = bob;
+    setUp.contrast = contrast;
+    setUp.brightness = brightness;
+    setUp.colour = colour;
+    board_.PowerOn();
+    ASSERT_NE(board::SetUpCapture(client_, setUp), 0u);
+  }
+  // Captures frame `m` of the signal, counted from the test's start; the first frame taken is the
+  // source's start.
+  Dib& Take(Standard standard, std::uint64_t m) {
+    GoToFrame(standard, m + 1);
+    Dib& dib = NewDib(kWidth, kHeight);
+    EXPECT_TRUE(Capture(dib, standard == Standard::Pal).ok());
+    return dib;
+  }
+  bool SignalPresent() { return (board_.DecoderStatus() & board::kStatusPres) != 0; }
+
+  testing_support::TempDir dir_;
+};
+
+struct FlatCase {
+  Ycc colour;
+  std::uint8_t contrast, brightness, saturation;
+};
+
+class FlatColours : public FileSourceTest, public ::testing::WithParamInterface<FlatCase> {};
+
+TEST_P(FlatColours, ComeOutAsTheDecoderModelGivesThemUnderThePictureControls) {
+  const FlatCase& c = GetParam();
+  std::string path = Media("flat.mkv");
+  ASSERT_TRUE(MakeFlatClip(path, 320, 240, "25", 2, std::to_string(c.colour.y), c.colour.cb, c.colour.cr));
+  Play(path, Standard::Pal);
+  SetUpCapture(Standard::Pal, false, c.contrast, c.brightness, c.saturation);
+  Dib& dib = Take(Standard::Pal, 0);
+  std::uint16_t expected = ModelRgb555(board_, c.colour);
+  for (auto [x, y] : {std::pair{320, 240}, std::pair{100, 100}, std::pair{540, 381}}) {
+    EXPECT_EQ(dib.At(x, y), expected) << dib.Pixel(x, y) << " for " << Unpack(expected) << " at " << x << "," << y;
+  }
+  // The settings reach the picture: the same colour under the neutral settings differs.
+  if (c.contrast != 108 || c.brightness != 127 || c.saturation != 127) {
+    SetUpCapture(Standard::Pal);
+    EXPECT_NE(Take(Standard::Pal, 1).At(320, 240), dib.At(320, 240));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ColoursAndSettings, FlatColours,
+    ::testing::Values(FlatCase{{100, 90, 160}, 108, 127, 127}, FlatCase{{180, 60, 110}, 108, 127, 127},
+                      FlatCase{{60, 200, 120}, 108, 127, 127}, FlatCase{{100, 90, 160}, 108, 200, 127},
+                      FlatCase{{100, 90, 160}, 108, 40, 127}, FlatCase{{180, 60, 110}, 170, 127, 127},
+                      FlatCase{{60, 200, 120}, 108, 127, 230}, FlatCase{{60, 200, 120}, 108, 127, 20}));
+
+// Pictures told apart by their luma: picture N of a clip is flat at 40 + 16 (N mod 10).
+constexpr int kLevels = 10;
+int LumaOf(int picture) { return 40 + 16 * (picture % kLevels); }
+
+class PicturePerField : public FileSourceTest {
+ protected:
+  // Which picture a pixel shows, or -1.
+  int PictureAt(const Dib& dib, int x, int y) {
+    for (int n = 0; n < kLevels; ++n) {
+      if (dib.At(x, y) == ModelRgb555(board_, {static_cast<std::uint8_t>(LumaOf(n)), 128, 128})) return n;
+    }
+    return -1;
+  }
+};
+
+struct FieldCase {
+  const char* rate;
+  bool bob;
+  int evenStep, oddStep, oddOffset;  // frame m: even lines picture evenStep m, odd oddStep m + oddOffset
+};
+
+class FieldTiming : public PicturePerField, public ::testing::WithParamInterface<FieldCase> {};
+
+TEST_P(FieldTiming, EachFieldCarriesThePictureDueAtItsTime) {
+  const FieldCase& c = GetParam();
+  // NUT keeps the clip's own time base, so the pictures fall exactly on the NTSC fields.
+  std::string path = Media("levels.nut");
+  ASSERT_TRUE(MakeFlatClip(path, 320, 240, c.rate, 20, "40+16*mod(N\\," + std::to_string(kLevels) + ")", 128, 128));
+  Play(path, Standard::Ntsc);
+  SetUpCapture(Standard::Ntsc, c.bob);
+  for (int m = 0; m < 4; ++m) {
+    Dib& dib = Take(Standard::Ntsc, static_cast<std::uint64_t>(m));
+    EXPECT_EQ(PictureAt(dib, 320, 200), c.evenStep * m % kLevels) << "frame " << m << " even lines";
+    EXPECT_EQ(PictureAt(dib, 320, 201), (c.oddStep * m + c.oddOffset) % kLevels) << "frame " << m << " odd lines";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RatesAndModes, FieldTiming,
+                         ::testing::Values(FieldCase{"60000/1001", false, 2, 2,
+                                                     1},  // weave: the two fields from two pictures
+                                           FieldCase{"60000/1001", true, 2, 2, 0},   // bob: one picture
+                                           FieldCase{"30000/1001", false, 1, 1, 0},  // a new picture every second field
+                                           FieldCase{"30000/1001", true, 1, 1, 0}));
+
+class EndOfFile : public PicturePerField, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EndOfFile, LosesTheSignalOrStartsAgainWithoutAGap) {
+  bool loop = GetParam();
+  constexpr int kPictures = 6;
+  std::string path = Media("short.mkv");
+  ASSERT_TRUE(MakeFlatClip(path, 320, 240, "25", kPictures, "40+16*N", 128, 128));
+  Play(path, Standard::Pal, loop);
+  SetUpCapture(Standard::Pal);
+  for (int m = 0; m < 2 * kPictures + 3; ++m) {
+    Dib& dib = Take(Standard::Pal, static_cast<std::uint64_t>(m));
+    // The status tells of the wire now, while the capture gives the last complete frame.
+    EXPECT_EQ(SignalPresent(), loop || m + 1 < kPictures) << "frame " << m;
+    if (m < kPictures || loop) {
+      EXPECT_EQ(PictureAt(dib, 320, 200), m % kPictures) << "frame " << m;
+      EXPECT_EQ(PictureAt(dib, 320, 201), m % kPictures) << "frame " << m;
+    } else {
+      EXPECT_TRUE(Near(dib.Pixel(320, 200), {0, 0, 0})) << "frame " << m << ": " << dib.Pixel(320, 200);
+    }
+  }
+  board::PlaybackReport report = board_.Playback(Input::Composite);
+  EXPECT_TRUE(report.file);
+  EXPECT_EQ(report.signalLost, !loop);
+  EXPECT_EQ(report.damaged, 0u);
+  EXPECT_EQ(report.repeated, 0u);  // the virtual clock waits for every field
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutLoop, EndOfFile, ::testing::Bool());
+
+TEST_F(FileSourceTest, AStillImageStaysOnTheWire) {
+  std::string path = Media("still.png");
+  ASSERT_TRUE(MakeMedia(path, "-f lavfi -i color=c=0x3060C0:s=200x150", "-frames:v 1"));
+  Play(path, Standard::Ntsc);
+  SetUpCapture(Standard::Ntsc);
+  std::uint16_t expected = ModelRgb555(board_, board::YccFromRgb(0x30, 0x60, 0xC0));
+  for (std::uint64_t m : {0u, 1u, 300u}) {
+    Dib& dib = Take(Standard::Ntsc, m);
+    EXPECT_TRUE(SignalPresent());
+    // The R'G'B' image converted to Y'CbCr may round a code differently from the board's own
+    // conversion: one step of RGB555 at most.
+    EXPECT_TRUE(Near(dib.Pixel(320, 240), Unpack(expected))) << dib.Pixel(320, 240) << " for " << Unpack(expected);
+  }
+}
+
+// The file's colour space and range: a flat Y'CbCr colour tagged as BT.709 or full range comes
+// out as the R'G'B' that colour means, not as the same codes read as limited-range BT.601.
+struct ColourSpaceCase {
+  const char* space;  // ffmpeg's name
+  double kr, kb;
+  bool full;
+};
+
+class ColourSpaces : public FileSourceTest, public ::testing::WithParamInterface<ColourSpaceCase> {};
+
+TEST_P(ColourSpaces, BecomeTheBoardsBt601LimitedRange) {
+  const ColourSpaceCase& c = GetParam();
+  const int y = 180, cb = 60, cr = 100;
+  std::string path = Media("space.mkv");
+  std::string source = "-f lavfi -i \"nullsrc=s=320x240:r=25,format=yuv444p,geq=lum=" + std::to_string(y) +
+                       ":cb=" + std::to_string(cb) + ":cr=" + std::to_string(cr) + "\"";
+  ASSERT_TRUE(MakeMedia(path, source,
+                        std::string("-frames:v 2 -c:v ffv1 -pix_fmt yuv444p -colorspace ") + c.space +
+                            " -color_range " + (c.full ? "pc" : "tv")));
+  // What the codes mean in R'G'B' (0..255).
+  double luma = c.full ? y / 255.0 : (y - 16) / 219.0;
+  double pb = (cb - 128) / (c.full ? 255.0 : 224.0), pr = (cr - 128) / (c.full ? 255.0 : 224.0);
+  double r = luma + 2 * (1 - c.kr) * pr, b = luma + 2 * (1 - c.kb) * pb;
+  double g = (luma - c.kr * r - c.kb * b) / (1 - c.kr - c.kb);
+  auto five = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)) >> 3; };
+  Rgb meant{five(r), five(g), five(b)};
+
+  Play(path, Standard::Pal);
+  SetUpCapture(Standard::Pal);
+  Rgb got = Take(Standard::Pal, 0).Pixel(320, 240);
+  EXPECT_TRUE(Near(got, meant)) << got << " for " << meant;
+  Rgb misread = Unpack(ModelRgb555(board_, {y, cb, cr}));
+  EXPECT_FALSE(Near(misread, meant)) << "the case does not tell the conversions apart";
+}
+
+INSTANTIATE_TEST_SUITE_P(SpacesAndRanges, ColourSpaces,
+                         ::testing::Values(ColourSpaceCase{"bt709", 0.2126, 0.0722, false},
+                                           ColourSpaceCase{"bt470bg", 0.299, 0.114, true},
+                                           ColourSpaceCase{"bt709", 0.2126, 0.0722, true}));
+
+struct PlacementCase {
+  int width, height, sarNum, sarDen;
+  Fit fit;
+  board::Placement pal;  // in the PAL raster, 768 x 576
+};
+
+class Placements : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(Placements, FitTheDisplayShapeIntoFourByThreeOrStretch) {
+  const PlacementCase& c = GetParam();
+  EXPECT_EQ(board::PlacePicture(c.width, c.height, c.sarNum, c.sarDen, 768, 576, c.fit), c.pal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, Placements,
+    ::testing::Values(PlacementCase{1024, 576, 1, 1, Fit::Aspect, {0, 72, 768, 432}},   // 16:9, square samples
+                      PlacementCase{720, 576, 64, 45, Fit::Aspect, {0, 72, 768, 432}},  // 16:9, wide samples
+                      PlacementCase{720, 576, 16, 15, Fit::Aspect, {0, 0, 768, 576}},   // 4:3
+                      PlacementCase{480, 480, 1, 1, Fit::Aspect, {96, 0, 576, 576}},    // square: pillars
+                      PlacementCase{400, 100, 0, 1, Fit::Aspect, {0, 192, 768, 192}},   // unknown aspect
+                      PlacementCase{1024, 576, 1, 1, Fit::Stretch, {0, 0, 768, 576}},
+                      PlacementCase{1, 100000, 1, 1, Fit::Aspect, {383, 0, 1, 576}},  // the extremes
+                      PlacementCase{100000, 1, 1, 1, Fit::Aspect, {0, 286, 768, 2}}));
+
+TEST_F(FileSourceTest, ASixteenByNineFileIsLetterboxedUnlessStretched) {
+  std::string path = Media("wide.mp4");
+  ASSERT_TRUE(MakeMedia(path, "-f lavfi -i color=c=white:s=640x360:r=25", "-frames:v 3 -c:v mpeg4 -q:v 2"));
+  Play(path, Standard::Ntsc);
+  SetUpCapture(Standard::Ntsc);
+  Dib& boxed = Take(Standard::Ntsc, 0);
+  // 640 x 360 in 640 x 480: 60 black lines above and below.
+  for (int y : {0, 30, 55, 425, 450, 479})
+    EXPECT_TRUE(Near(boxed.Pixel(320, y), {0, 0, 0})) << y << boxed.Pixel(320, y);
+  for (int y : {66, 240, 413}) EXPECT_GT(boxed.Pixel(320, y).g, 25) << y << boxed.Pixel(320, y);
+
+  Play(path, Standard::Ntsc, false, Fit::Stretch);
+  Dib& stretched = Take(Standard::Ntsc, 0);
+  for (int y : {2, 240, 477}) EXPECT_GT(stretched.Pixel(320, y).g, 25) << y << stretched.Pixel(320, y);
+}
+
+struct BadCase {
+  const char* name;
+  const char* reason;  // part of the library's text, or of the source's own
+};
+
+class BadInput : public FileSourceTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadInput, IsRefusedWithTheFileAndTheReason) {
+  const BadCase& c = GetParam();
+  std::string name = c.name, path = Media(name);
+  if (name == "audio.mkv") {
+    ASSERT_TRUE(MakeMedia(path, "-f lavfi -i sine=d=1", "-c:a pcm_s16le"));
+  } else if (name == "garbage.mp4") {
+    testing_support::WriteFile(path, std::string(4096, '\x5a'));
+  } else if (name == "folder") {
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+  } else if (name == "undecodable.avi") {
+    // A valid container whose video packets are not what the header says they are.
+    std::string good = Media("good.avi");
+    ASSERT_TRUE(MakeMedia(good, "-f lavfi -i testsrc2=s=64x48:r=25", "-frames:v 5 -c:v mjpeg"));
+    std::string bytes = testing_support::ReadFile(good);
+    // Every video chunk's data zeroed, by the size its header gives.
+    for (std::size_t at = bytes.find("00dc", bytes.find("movi")); at != std::string::npos && at + 8 <= bytes.size();
+         at = bytes.find("00dc", at + 8)) {
+      std::uint32_t size = 0;
+      std::memcpy(&size, bytes.data() + at + 4, 4);
+      std::size_t end = std::min(bytes.size(), at + 8 + size);
+      std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at + 8), bytes.begin() + static_cast<std::ptrdiff_t>(end),
+                '\0');
+    }
+    testing_support::WriteFile(path, bytes);
+  }
+  board::BoardConfig config;
+  std::string error;
+  ASSERT_TRUE(board::ApplyBoardWord("source", "composite=file:" + path, config, error)) << error;
+  EXPECT_FALSE(board::ResolveFileSources(config, error));
+  EXPECT_EQ(error.find("cannot play " + path + ": "), 0u) << error;
+  EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadInput,
+                         ::testing::Values(BadCase{"missing.mp4", "No such file or directory"},
+                                           BadCase{"folder", "Is a directory"}, BadCase{"audio.mkv", "no video stream"},
+                                           BadCase{"garbage.mp4", "Invalid data"},
+                                           BadCase{"undecodable.avi", "no picture decodes"}),
+                         [](const auto& test) {
+                           std::string n = test.param.name;
+                           return n.substr(0, n.find('.'));
+                         });
+
+// Damage in the middle of a file: packets overwritten, or the file cut short. The file plays to
+// its end on the virtual clock without hanging, and what could not be decoded is counted.
+class Damage : public PicturePerField, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Damage, IsPassedOverAndCounted) {
+  bool cut = GetParam();
+  std::string path = Media("damaged.mp4");
+  ASSERT_TRUE(MakeMedia(path, "-f lavfi -i testsrc2=s=320x240:r=25",
+                        "-frames:v 50 -g 10 -c:v mpeg4 -q:v 3 -movflags +faststart"));
+  std::string bytes = testing_support::ReadFile(path);
+  std::size_t middle = bytes.size() / 2;
+  if (cut) {
+    bytes.resize(middle);
+  } else {
+    for (std::size_t i = 0; i < 3000; ++i) bytes[middle + i] = static_cast<char>(i * 7919 % 251);
+  }
+  testing_support::WriteFile(path, bytes);
+  Play(path, Standard::Pal);
+  SetUpCapture(Standard::Pal);
+  int frames = 0;
+  for (std::uint64_t m = 0; m < 60 && SignalPresent(); ++m, ++frames) Take(Standard::Pal, m);
+  EXPECT_GT(frames, 10);
+  EXPECT_LT(frames, 60);  // the file ends
+  board::PlaybackReport report = board_.Playback(Input::Composite);
+  EXPECT_TRUE(report.signalLost);
+  if (!cut) {
+    EXPECT_GT(report.damaged, 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OverwrittenOrCut, Damage, ::testing::Bool());
+
+}  // namespace
+}  // namespace boardtest
+
+namespace boardtest {
+namespace {
+
+struct BorderCase {
+  AVPixelFormat format;
+  int width, height;
+  bool interlaced;
+  AVRational sar;
+};
+
+class ConvertedBorders : public ::testing::TestWithParam<BorderCase> {};
+
+// The scaler writes past the end of the lines it is given; the black around a converted picture
+// and the black sample after every line (which the decoder reads for samples outside the
+// picture) stay black.
+TEST_P(ConvertedBorders, StayBlackAroundAWhitePicture) {
+  const BorderCase& c = GetParam();
+  AVFrame* frame = av_frame_alloc();
+  frame->width = c.width;
+  frame->height = c.height;
+  frame->format = c.format;
+  frame->interlaced_frame = c.interlaced;
+  frame->sample_aspect_ratio = c.sar;
+  ASSERT_GE(av_frame_get_buffer(frame, 0), 0);
+  for (int plane = 0; plane < AV_NUM_DATA_POINTERS && frame->buf[plane] != nullptr; ++plane) {
+    bool chroma = plane > 0 && c.format != AV_PIX_FMT_RGB24;
+    std::memset(frame->buf[plane]->data, chroma ? 128 : 255, frame->buf[plane]->size);
+  }
+  board::Raster raster;
+  raster.Resize(640, 480);
+  board::PictureConverter converter;
+  for (int field = 0; field < 2; ++field) ASSERT_NE(converter.Convert(*frame, field, Fit::Aspect, raster), 0u);
+  const board::Placement& p = converter.LastPlacement();
+  for (int line = 0; line < raster.Height(); ++line) {
+    const std::uint8_t* y = raster.Y(line);
+    ASSERT_EQ(y[raster.Width()], 16) << "line " << line << ": the sample after the picture";
+    if (p.left + p.width < raster.Width()) {
+      ASSERT_EQ(y[p.left + p.width], 16) << "line " << line << ": the black at the right";
+    }
+    if (line >= p.top && line < p.top + p.height) {
+      ASSERT_GT(y[p.left + p.width / 2], 200) << "line " << line;
+    }
+  }
+  av_frame_free(&frame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ConvertedBorders,
+                         ::testing::Values(BorderCase{AV_PIX_FMT_GRAY8, 320, 240, true, {256, 257}},
+                                           BorderCase{AV_PIX_FMT_GRAY8, 300, 300, false, {1, 1}},
+                                           BorderCase{AV_PIX_FMT_YUV420P, 320, 240, false, {255, 256}},
+                                           BorderCase{AV_PIX_FMT_YUV420P, 333, 240, true, {1, 1}},
+                                           BorderCase{AV_PIX_FMT_RGB24, 250, 250, false, {1, 1}}));
+
+}  // namespace
+}  // namespace boardtest
