@@ -1,9 +1,10 @@
 // The store's file: taking it again when another program changed it, and changing it under the
 // lock between processes.
+#include "registry_platform.h"
+
 #include <cerrno>
 
 #include "file_lock.h"
-#include "registry_platform.h"
 #include "win16/registry_host.h"
 #include "win16/registry_text.h"
 

@@ -1,8 +1,9 @@
+#include "win16/registry_host.h"
+
 #include <cstdlib>
 #include <utility>
 
 #include "registry_platform.h"
-#include "win16/registry_host.h"
 
 namespace win16 {
 namespace {

@@ -1,9 +1,10 @@
+#include "win16/registry.h"
+
 #include <cstring>
 #include <span>
 
 #include "registry_platform.h"
 #include "registry_save_failures.h"
-#include "win16/registry.h"
 #include "win16/trace.h"
 
 namespace win16 {
