@@ -18,7 +18,7 @@ install_packages() {
 # Packages every build needs: the resource compiler (windres) for the driver's dialogs and version
 # resource, and SDL2 with its text and image libraries and the dialog font for the desktop.
 BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev pkg-config libavformat-dev libavcodec-dev
-  libavutil-dev libswscale-dev zlib1g-dev
+  libavutil-dev libswscale-dev
   binutils-mingw-w64-i686
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libx11-dev fonts-liberation2)
 # Outside readers the tests check the output with: ffprobe reads the files the tool writes,

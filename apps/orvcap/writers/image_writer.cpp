@@ -1,9 +1,14 @@
 #include "writers/image_writer.h"
 
-#include <zlib.h>
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/error.h>
+#include <libavutil/frame.h>
+}
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "writers/video_writer.h"
@@ -13,19 +18,15 @@ namespace writers {
 namespace {
 
 constexpr std::uint32_t kBmpFileHeaderSize = 14, kBmpInfoHeaderSize = 40;
-constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr std::uint8_t kPngRgb = 2, kPngBitDepth = 8;
 
 void PutLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-void PutBe(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
 // The DIB as it stands, behind a file header.
 std::vector<std::uint8_t> Bmp(int width, int height, std::span<const std::uint8_t> image) {
   std::vector<std::uint8_t> out;
+  out.reserve(kBmpFileHeaderSize + kBmpInfoHeaderSize + image.size());
   std::uint32_t offset = kBmpFileHeaderSize + kBmpInfoHeaderSize;
   out.push_back('B');
   out.push_back('M');
@@ -44,48 +45,68 @@ std::vector<std::uint8_t> Bmp(int width, int height, std::span<const std::uint8_
   return out;
 }
 
-void PngChunk(std::vector<std::uint8_t>& out, const char type[4], const std::vector<std::uint8_t>& data) {
-  PutBe(out, static_cast<std::uint32_t>(data.size()));
-  std::size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  uLong crc = crc32(0L, out.data() + start, static_cast<uInt>(out.size() - start));
-  PutBe(out, static_cast<std::uint32_t>(crc));
-}
-
 std::uint8_t Expand5(unsigned v) { return static_cast<std::uint8_t>(v << 3 | v >> 2); }
 
-// 8-bit RGB rows, top-down, each behind filter byte 0, compressed with zlib.
-bool Png(int width, int height, std::span<const std::uint8_t> image, std::vector<std::uint8_t>& out) {
+struct CodecContextFree {
+  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFree {
+  void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFree {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+
+// The frame's pixels as 8-bit RGB, top row first, into `frame`'s picture.
+void FillRgb24(int width, int height, std::span<const std::uint8_t> image, AVFrame& frame) {
   const int rows = std::abs(height);
   const std::size_t stride = DibStride(width);
-  std::vector<std::uint8_t> raw;
-  raw.reserve(static_cast<std::size_t>(rows) * (1 + 3 * static_cast<std::size_t>(width)));
   for (int y = 0; y < rows; ++y) {
     int from = height > 0 ? rows - 1 - y : y;
-    const std::uint8_t* line = image.data() + stride * from;
-    raw.push_back(0);
+    const std::uint8_t* line = image.data() + stride * static_cast<std::size_t>(from);
+    std::uint8_t* rgb = frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0];
     for (int x = 0; x < width; ++x) {
       unsigned pixel = line[2 * x] | line[2 * x + 1] << 8;
-      raw.push_back(Expand5(pixel >> 10 & 31));
-      raw.push_back(Expand5(pixel >> 5 & 31));
-      raw.push_back(Expand5(pixel & 31));
+      rgb[3 * x] = Expand5(pixel >> 10 & 31);
+      rgb[3 * x + 1] = Expand5(pixel >> 5 & 31);
+      rgb[3 * x + 2] = Expand5(pixel & 31);
     }
   }
-  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-  std::vector<std::uint8_t> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_SPEED) != Z_OK) {
+}
+
+// The frame as a PNG file's bytes, encoded by libavcodec's PNG encoder from 8-bit RGB. False with
+// the reason in `error`.
+bool Png(int width, int height, std::span<const std::uint8_t> image, std::vector<std::uint8_t>& out,
+         std::string& error) {
+  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_PNG);
+  std::unique_ptr<AVCodecContext, CodecContextFree> context(codec ? avcodec_alloc_context3(codec) : nullptr);
+  std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+  std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+  if (!context || !frame || !packet) {
+    error = codec == nullptr ? "the PNG encoder is missing from libavcodec" : "out of memory";
     return false;
   }
-  packed.resize(packedSize);
-  out.assign(kPngSignature, kPngSignature + sizeof kPngSignature);
-  std::vector<std::uint8_t> header;
-  PutBe(header, static_cast<std::uint32_t>(width));
-  PutBe(header, static_cast<std::uint32_t>(rows));
-  header.insert(header.end(), {kPngBitDepth, kPngRgb, 0, 0, 0});
-  PngChunk(out, "IHDR", header);
-  PngChunk(out, "IDAT", packed);
-  PngChunk(out, "IEND", {});
+  context->width = width;
+  context->height = std::abs(height);
+  context->pix_fmt = AV_PIX_FMT_RGB24;
+  context->time_base = AVRational{1, 1};
+  frame->width = context->width;
+  frame->height = context->height;
+  frame->format = AV_PIX_FMT_RGB24;
+  int rc = avcodec_open2(context.get(), codec, nullptr);
+  if (rc >= 0) rc = av_frame_get_buffer(frame.get(), 0);
+  if (rc >= 0) {
+    FillRgb24(width, height, image, *frame);
+    rc = avcodec_send_frame(context.get(), frame.get());
+  }
+  if (rc >= 0) rc = avcodec_receive_packet(context.get(), packet.get());
+  if (rc < 0) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(rc, text, sizeof text);
+    error = std::string("cannot encode the PNG image: ") + text;
+    return false;
+  }
+  out.assign(packet->data, packet->data + packet->size);
   return true;
 }
 
@@ -117,10 +138,7 @@ bool WriteImage(const std::string& path, int width, int height, std::span<const 
       return WriteWholeFile(path, Bmp(width, height, image), error);
     case ImageKind::Png: {
       std::vector<std::uint8_t> png;
-      if (!Png(width, height, image, png)) {
-        error = "cannot compress the image";
-        return false;
-      }
+      if (!Png(width, height, image, png, error)) return false;
       return WriteWholeFile(path, png, error);
     }
     case ImageKind::Unknown:
