@@ -1,5 +1,7 @@
 #include "capture_source.h"
 
+#include <algorithm>
+
 #include "win16/clock.h"
 #include "win16/trace.h"
 
@@ -8,6 +10,9 @@ namespace {
 
 constexpr std::chrono::milliseconds kWaitSlice{100};
 constexpr std::uint64_t kMicrosPerSecond = 1'000'000;
+// The skips kept with their times between two frames taken: a pipeline paused for minutes makes
+// the driver skip every frame event meanwhile.
+constexpr std::size_t kMaxKeptSkips = 4096;
 
 // The one capture source of the process that holds the platform.
 std::atomic<bool> platformClaimed{false};
@@ -78,11 +83,11 @@ bool CaptureSource::StartStream(DWORD period, int buffers, std::string& error) {
     buffers_.push_back(std::move(*buffer));
   }
   handback_ = std::make_unique<tool::Handback>();
-  skipped_ = 0;
+  TakeSkips();
   tool::Handback* handback = handback_.get();
   auto stream = session_.VideoIn().InitStream(period, [this, handback](const vfw::StreamEvent& event) {
     if (event.message == MM_DRVM_DATA) handback->Filled(event.buffer);
-    if (event.message == MM_DRVM_ERROR) skipped_.fetch_add(1);
+    if (event.message == MM_DRVM_ERROR) NoteSkip();
   });
   if (!stream) {
     error = stream.error().Message();
@@ -97,6 +102,7 @@ bool CaptureSource::StartStream(DWORD period, int buffers, std::string& error) {
       return false;
     }
   }
+  startMicros_ = win16::ClockMicros();
   if (auto started = stream_->Start(); !started) {
     error = started.error().Message();
     StopStream();
@@ -152,10 +158,8 @@ CaptureSource::Taken CaptureSource::NextFrame(const std::function<void(const Tak
     const VIDEOHDR& header = buffer->Header();
     const bool filled = header.dwBytesUsed > 0;
     if (filled) {
-      auto position = stream_->GetPosition();
       lastFrameMicros_ = win16::ClockMicros();
-      use(TakenFrame{buffer->Frame(), header.dwTimeCaptured, position ? *position : header.dwTimeCaptured,
-                     skipped_.exchange(0)});
+      use(TakenFrame{buffer->Frame(), header.dwTimeCaptured, StreamMicros(), TakeSkips()});
     }
     if (auto added = stream_->AddBuffer(*buffer); !added) {
       error = added.error().Message();
@@ -163,6 +167,35 @@ CaptureSource::Taken CaptureSource::NextFrame(const std::function<void(const Tak
     }
     if (filled) return Taken::Frame;
   }
+}
+
+// Runs in the driver's callback: notes the time only, without entering the driver.
+void CaptureSource::NoteSkip() {
+  std::uint64_t now = win16::ClockMicros();
+  std::lock_guard lock(skipsLock_);
+  if (skipMicros_.size() < kMaxKeptSkips) {
+    skipMicros_.push_back(now);
+  } else {
+    ++skipsUnplaced_;
+  }
+}
+
+std::vector<std::uint64_t> CaptureSource::TakeSkips() {
+  std::vector<std::uint64_t> micros;
+  std::size_t unplaced = 0;
+  {
+    std::lock_guard lock(skipsLock_);
+    micros.swap(skipMicros_);
+    std::swap(unplaced, skipsUnplaced_);
+  }
+  for (std::uint64_t& at : micros) at = at > startMicros_ ? at - startMicros_ : 0;
+  micros.insert(micros.end(), unplaced, StreamMicros());
+  return micros;
+}
+
+std::uint64_t CaptureSource::StreamMicros() const {
+  std::uint64_t now = win16::ClockMicros();
+  return now > startMicros_ ? now - startMicros_ : 0;
 }
 
 void CaptureSource::Interrupt() {

@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <sstream>
@@ -32,8 +33,10 @@ struct SourceSettings {
 struct TakenFrame {
   std::span<const std::uint8_t> dib;  // bottom-up RGB555 rows, each padded to 4 bytes
   DWORD timeCaptured = 0;             // dwTimeCaptured: stream time in milliseconds
-  DWORD streamTime = 0;               // the stream time when the frame was taken
-  DWORD skippedBefore = 0;            // frames the driver skipped since the frame before
+  std::uint64_t takenMicros = 0;      // the stream time when the frame was taken, in microseconds
+  // The stream times (microseconds) of the frame events the driver skipped for want of a buffer
+  // since the frame before was taken.
+  std::vector<std::uint64_t> skipMicros;
 };
 
 class CaptureSource {
@@ -90,6 +93,11 @@ class CaptureSource {
   };
 
   bool TakeFilled(std::string& error);
+  void NoteSkip();
+  // The skips noted since the last call, on the stream clock.
+  std::vector<std::uint64_t> TakeSkips();
+  // The stream time now: the platform clock since the stream started, which the stream clock runs on.
+  std::uint64_t StreamMicros() const;
 
   PlatformClaim claim_;  // first, so that it is given back after everything else is gone
   bool tracing_ = false;
@@ -101,8 +109,13 @@ class CaptureSource {
   std::unique_ptr<vfw::Stream> stream_;
   std::deque<vfw::FrameBuffer*> pending_;
   std::atomic<bool> interrupted_{false};
-  std::atomic<DWORD> skipped_{0};  // MM_DRVM_ERROR since the last frame taken
+  // When the driver reported each skip (MM_DRVM_ERROR) since the last frame taken, on the platform
+  // clock; past kMaxKeptSkips only counted.
+  std::mutex skipsLock_;
+  std::vector<std::uint64_t> skipMicros_;
+  std::size_t skipsUnplaced_ = 0;
   DWORD period_ = 0;
+  std::uint64_t startMicros_ = 0;  // the platform clock at DVM_STREAM_START
   std::uint64_t lastFrameMicros_ = 0;
 };
 

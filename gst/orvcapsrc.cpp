@@ -42,7 +42,8 @@ struct Timeline {
   gint64 anchor = 0;               // nanoseconds
   GstClockTime last = GST_CLOCK_TIME_NONE;  // the last buffer's timestamp
   GstClockTime nextStart = 0;      // non-live: where a stream started after this one begins
-  guint64 offset = 0;              // frames pushed or skipped
+  guint64 offset = 0;              // frames pushed
+  guint64 skipped = 0;             // frame events the driver skipped
 };
 
 struct State {
@@ -255,33 +256,33 @@ GstClockTime RunningTimeNow(GstElement* element) {
   return now > base ? now - base : 0;
 }
 
-// A QoS message for each frame the driver skipped (for want of a buffer) before the frame at
-// `timestamp`, each placed where it would have been.
-void PostSkips(GstOrvcapSrc* self, Timeline& timeline, DWORD skipped, GstClockTime timestamp, GstClockTime duration,
-               guint64 processed) {
+// A QoS message for each frame event the driver skipped for want of a buffer, at its time.
+void PostSkips(GstOrvcapSrc* self, State& state, const std::vector<std::uint64_t>& skips, GstClockTime duration) {
   GstBaseSrc* base = GST_BASE_SRC(self);
   const bool live = gst_base_src_is_live(base) != FALSE;
-  for (DWORD k = 0; k < skipped; ++k) {
-    GstClockTime back = duration * (skipped - k);
-    GstClockTime at = timestamp > back ? timestamp - back : 0;
+  Timeline& timeline = state.timeline;
+  for (std::uint64_t skip : skips) {
+    gint64 stamped = timeline.anchor + static_cast<gint64>(skip) * GST_USECOND;
+    GstClockTime at = stamped > 0 ? static_cast<GstClockTime>(stamped) : 0;
     GstClockTime running = gst_segment_to_running_time(&base->segment, GST_FORMAT_TIME, at);
     GstClockTime stream = gst_segment_to_stream_time(&base->segment, GST_FORMAT_TIME, at);
     GstMessage* message = gst_message_new_qos(GST_OBJECT(self), live, running, stream, at, duration);
-    timeline.offset += 1;
-    gst_message_set_qos_stats(message, GST_FORMAT_BUFFERS, processed, timeline.offset - processed);
+    timeline.skipped += 1;
+    gst_message_set_qos_stats(message, GST_FORMAT_BUFFERS, timeline.offset, timeline.skipped);
     gst_element_post_message(GST_ELEMENT(self), message);
   }
 }
 
-// The timestamp of a frame captured at stream time `captured` (ms), taken at stream time `now`:
-// live, stream time is placed on the pipeline's running time at the first frame after a start or
-// a resume; otherwise streams follow each other from 0.
-gint64 Timestamp(GstOrvcapSrc* self, State& state, DWORD captured, DWORD now) {
+// The timestamp of a frame captured at stream time `captured` (ms), taken at stream time `now`
+// (us): live, stream time is placed on the pipeline's running time at the first frame after a
+// start or a resume; otherwise streams follow each other from 0.
+gint64 Timestamp(GstOrvcapSrc* self, State& state, DWORD captured, std::uint64_t now) {
   Timeline& timeline = state.timeline;
-  if (state.resumed.exchange(false)) timeline.anchored = false;
+  const bool live = gst_base_src_is_live(GST_BASE_SRC(self)) != FALSE;
+  if (state.resumed.exchange(false) && live) timeline.anchored = false;
   if (!timeline.anchored) {
-    if (gst_base_src_is_live(GST_BASE_SRC(self))) {
-      timeline.anchor = static_cast<gint64>(RunningTimeNow(GST_ELEMENT(self))) - static_cast<gint64>(now) * GST_MSECOND;
+    if (live) {
+      timeline.anchor = static_cast<gint64>(RunningTimeNow(GST_ELEMENT(self))) - static_cast<gint64>(now) * GST_USECOND;
     } else {
       timeline.anchor = static_cast<gint64>(timeline.nextStart);
     }
@@ -313,13 +314,12 @@ GstFlowReturn Create(GstPushSrc* push, GstBuffer** out) {
   while (buffer == nullptr) {
     auto taken = source->NextFrame(
         [&](const orvcap_gst::TakenFrame& frame) {
-          gint64 at = Timestamp(self, state, frame.timeCaptured, frame.streamTime);
+          gint64 at = Timestamp(self, state, frame.timeCaptured, frame.takenMicros);
           Timeline& timeline = state.timeline;
           GstClockTime pts = at > 0 ? static_cast<GstClockTime>(at) : 0;
+          PostSkips(self, state, frame.skipMicros, duration);
           // Frames captured while a live pipeline paused, before the last one pushed.
           if (GST_CLOCK_TIME_IS_VALID(timeline.last) && pts <= timeline.last) return;
-          guint64 processed = timeline.offset;
-          PostSkips(self, timeline, frame.skippedBefore, pts, duration, processed);
           buffer = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&state.info), nullptr);
           GstVideoFrame video;
           if (!gst_video_frame_map(&video, &state.info, buffer, GST_MAP_WRITE)) return;
