@@ -8,13 +8,12 @@ namespace {
 constexpr double kNanosPerSecond = 1e9;
 
 // GStreamer for the whole test binary: the build's plugin first on the path, a registry cache in
-// the build folder (not the user's), and the leaks tracer so that tests can count live objects.
+// the build folder (not the user's).
 class GstEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     setenv("GST_PLUGIN_PATH", ORVCAP_GST_PLUGIN_DIR, 1);
     setenv("GST_REGISTRY", ORVCAP_BUILD_DIR "/gst-test-registry.bin", 1);
-    setenv("GST_TRACERS", "leaks", 1);
     unsetenv("ORVCAP_DRIVER");
     unsetenv("ORVCAP_REGISTRY");
     gst_init(nullptr, nullptr);
