@@ -66,7 +66,17 @@ TEST_F(GstSourceTest, LiveBuffersFollowTheRunningTimeAtTheFrameRate) {
   ASSERT_EQ(run.buffers.size(), 8u);
   // The first frame was captured after the pipeline went to PLAYING, within a frame or two.
   EXPECT_LT(run.buffers[0].pts, 2 * kFifteenPerSecond);
-  ExpectFramePaced(run.buffers, kFifteenPerSecond);
+  // In real time a late frame event makes the driver take the next frames at the source's own
+  // rate until it is back on its schedule; so frames are at least one source frame apart, and
+  // never ahead of the schedule by more than the source frame each capture time may lie before
+  // the event that took it.
+  for (std::size_t i = 0; i < run.buffers.size(); ++i) {
+    EXPECT_EQ(run.buffers[i].duration, kFifteenPerSecond) << "buffer " << i;
+    if (i == 0) continue;
+    ASSERT_GT(run.buffers[i].pts, run.buffers[i - 1].pts) << "buffer " << i;
+    EXPECT_GE(run.buffers[i].pts - run.buffers[i - 1].pts + kSourceJitter, kSourceFrame) << "buffer " << i;
+  }
+  EXPECT_GE(run.buffers.back().pts - run.buffers[0].pts + 2 * kSourceFrame, 7 * kFifteenPerSecond);
 }
 
 TEST_F(GstSourceTest, SkippedFramesAreGapsWithAQosMessageForEachSkip) {
@@ -76,8 +86,8 @@ TEST_F(GstSourceTest, SkippedFramesAreGapsWithAQosMessageForEachSkip) {
   EXPECT_TRUE(run.eos) << run.error;
   ASSERT_EQ(run.buffers.size(), 6u);
   ASSERT_FALSE(run.qos.empty());
-  // Each skip lies in a gap after a frame: between two frames, at most one a source frame of the
-  // gap, or after the last one (skipped while the last frame waited for downstream).
+  // Each skip lies in a gap after a frame: between two frames, or after the last one (skipped
+  // while the last frame waited for downstream).
   std::vector<std::size_t> skipsInGap(run.buffers.size() + 1, 0);
   for (const SeenQos& qos : run.qos) {
     auto after = std::find_if(run.buffers.begin(), run.buffers.end(),
@@ -88,10 +98,8 @@ TEST_F(GstSourceTest, SkippedFramesAreGapsWithAQosMessageForEachSkip) {
   }
   for (std::size_t i = 1; i < run.buffers.size(); ++i) {
     GstClockTime gap = run.buffers[i].pts - run.buffers[i - 1].pts;
-    EXPECT_LE(skipsInGap[i], gap / kSourceFrame) << "gap " << i;
-    if (skipsInGap[i] > 0) {
-      EXPECT_GT(gap, kFifteenPerSecond + kSourceJitter) << "gap " << i;
-    }
+    // The skipped frame events and the one that captured the next frame, a source frame apart.
+    EXPECT_GE(gap + kSourceJitter, (skipsInGap[i] + 1) * kSourceFrame) << "gap " << i;
   }
   // The QoS statistics count the skips so far.
   for (std::size_t i = 0; i < run.qos.size(); ++i) EXPECT_EQ(run.qos[i].dropped, i + 1);
