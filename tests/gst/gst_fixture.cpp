@@ -7,16 +7,25 @@ namespace {
 
 constexpr double kNanosPerSecond = 1e9;
 
-// GStreamer for the whole test binary: the build's plugin first on the path, a registry cache in
-// the build folder (not the user's).
+// GStreamer for the whole test binary, with a registry cache in the build folder (not the
+// user's): the system's plugins scanned by GStreamer's scanner as usual, and the build's plugin
+// loaded from its file into this process (the scanner, not built with the sanitizers, could not
+// load a plugin that is). The programs the tests run find the plugin through GST_PLUGIN_PATH,
+// with a registry cache of their own.
 class GstEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    setenv("GST_PLUGIN_PATH", ORVCAP_GST_PLUGIN_DIR, 1);
-    setenv("GST_REGISTRY", ORVCAP_BUILD_DIR "/gst-test-registry.bin", 1);
+    unsetenv("GST_PLUGIN_PATH");
     unsetenv("ORVCAP_DRIVER");
     unsetenv("ORVCAP_REGISTRY");
+    setenv("GST_REGISTRY", ORVCAP_BUILD_DIR "/gst-test-registry.bin", 1);
     gst_init(nullptr, nullptr);
+    GError* error = nullptr;
+    GstPlugin* plugin = gst_plugin_load_file(ORVCAP_GST_PLUGIN_FILE, &error);
+    ASSERT_NE(plugin, nullptr) << (error != nullptr ? error->message : "");
+    gst_object_unref(plugin);
+    setenv("GST_PLUGIN_PATH", ORVCAP_GST_PLUGIN_DIR, 1);
+    setenv("GST_REGISTRY", ORVCAP_BUILD_DIR "/gst-launch-registry.bin", 1);
   }
 };
 
@@ -45,8 +54,6 @@ std::string MessageText(GstMessage* message) {
 }
 
 }  // namespace
-
-std::string PluginDir() { return ORVCAP_GST_PLUGIN_DIR; }
 
 void GstSourceTest::SetUp() {
   ASSERT_FALSE(dir_.Path().empty());

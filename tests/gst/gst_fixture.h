@@ -1,5 +1,5 @@
 // What the tests of the GStreamer source share: GStreamer started once with the build's plugin
-// folder on its path (and a registry cache of its own in the build), a registry store per test,
+// loaded (and registry caches of its own in the build), a registry store per test,
 // and pipelines run to their end with the source's buffers and the bus's messages kept.
 #pragma once
 
@@ -13,9 +13,6 @@
 #include "support/temp_dir.h"
 
 namespace orvcap_gst_test {
-
-// The plugin folder of the build and the registry cache the tests give GStreamer.
-std::string PluginDir();
 
 struct SeenBuffer {
   GstClockTime pts = GST_CLOCK_TIME_NONE;
