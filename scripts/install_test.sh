@@ -33,8 +33,8 @@ capture_with() {
 capture_with_plugin() {
   local plugins=$1 name=$2
   local out
-  out=$(GST_PLUGIN_PATH="$plugins" GST_REGISTRY="$work/$name-gst.bin" gst-launch-1.0 -q \
-    orvcapsrc num-buffers=5 fast=true registry="$work/$name-gst.reg" ! fakesink silent=false -v 2>&1 | grep -c "chain" || true)
+  out=$(GST_PLUGIN_PATH="$plugins" GST_REGISTRY="$work/$name-gst.bin" gst-launch-1.0 -v \
+    orvcapsrc num-buffers=5 fast=true registry="$work/$name-gst.reg" ! fakesink silent=false 2>&1 | grep -c "chain" || true)
   if [ "$out" != 5 ]; then
     echo "install test: the plugin in $plugins gave $out buffers, not 5" >&2
     exit 1
