@@ -29,6 +29,19 @@ capture_with() {
   echo "install test: $tool captured 10 frames"
 }
 
+# Captures 5 frames through the GStreamer plugin in the folder $1 and checks they came.
+capture_with_plugin() {
+  local plugins=$1 name=$2
+  local out
+  out=$(GST_PLUGIN_PATH="$plugins" GST_REGISTRY="$work/$name-gst.bin" gst-launch-1.0 -v \
+    orvcapsrc num-buffers=5 fast=true registry="$work/$name-gst.reg" ! fakesink silent=false 2>&1 | grep -c "chain" || true)
+  if [ "$out" != 5 ]; then
+    echo "install test: the plugin in $plugins gave $out buffers, not 5" >&2
+    exit 1
+  fi
+  echo "install test: the plugin in $plugins captured 5 frames"
+}
+
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/orvcap_*.deb | head -n 1)
@@ -36,6 +49,7 @@ cp "$deb" "$work/"
 moved="$work/build-moved"
 mv "$build" "$moved"
 capture_with "$work/prefix/bin/orvcap" prefix
+capture_with_plugin "$(dirname "$(find "$work/prefix" -name libgstorvcap.so)")" prefix
 
 dpkg-deb -x "$work/$(basename "$deb")" "$work/unpacked"
 capture_with "$work/unpacked/usr/bin/orvcap" unpacked

@@ -3,20 +3,17 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <iomanip>
-#include <mutex>
 #include <ostream>
 #include <sstream>
 
 #include "capture_session.h"
 #include "output_guard.h"
 #include "stop_request.h"
+#include "stream_handback.h"
 #include "tool.h"
 #include "win16/clock.h"
-#include "win16/frame_events.h"
 #include "writers/video_writer.h"
 
 namespace tool {
@@ -28,11 +25,6 @@ constexpr int kDefaultBuffers = 4;
 constexpr int kMaxBuffers = 64;
 constexpr double kMaxRate = 1000.0;
 constexpr std::chrono::milliseconds kWaitSlice{100};
-// A stream that hands back no frame for this long on the platform clock, or for kStallPeriods
-// frame periods at a slower rate, has stalled (under the virtual clock too, where the clock moves
-// from frame event to frame event).
-constexpr std::uint64_t kStallMicros = 5'000'000;
-constexpr std::uint64_t kStallPeriods = 3;
 constexpr std::uint64_t kMicrosPerSecond = 1'000'000;
 
 struct StreamRequest {
@@ -40,34 +32,6 @@ struct StreamRequest {
   double rate = kDefaultRate;
   std::uint64_t frames = 0;
   int buffers = kDefaultBuffers;
-};
-
-// Buffers handed back by the driver's callback, taken by the writing thread.
-class Handback {
- public:
-  void Filled(vfw::FrameBuffer* buffer) {
-    std::lock_guard lock(mutex_);
-    if (!closed_) filled_.push_back(buffer);
-    ready_.notify_one();
-  }
-  // Stops taking buffers: what the driver hands back from now on (at reset) is not wanted.
-  void Close() {
-    std::lock_guard lock(mutex_);
-    closed_ = true;
-  }
-  std::deque<vfw::FrameBuffer*> Take(std::chrono::milliseconds wait) {
-    std::unique_lock lock(mutex_);
-    if (filled_.empty() && wait.count() > 0) ready_.wait_for(lock, wait);
-    std::deque<vfw::FrameBuffer*> taken;
-    taken.swap(filled_);
-    return taken;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<vfw::FrameBuffer*> filled_;
-  bool closed_ = false;
 };
 
 class Progress {
@@ -129,10 +93,6 @@ int ParseRequest(Context& context, const std::vector<std::string>& args, StreamR
   return -1;
 }
 
-// How long a stream may hand back no frame before it counts as stalled, on the platform clock:
-// several frame periods at the rate asked, and never less than kStallMicros.
-std::uint64_t StallMicros(DWORD period) { return std::max<std::uint64_t>(kStallMicros, kStallPeriods * period); }
-
 // How the frame loop ended.
 struct StreamRun {
   enum class Ending { AllFrames, Stopped, WriteFailed, Failed };
@@ -155,11 +115,8 @@ StreamRun TakeFrames(CaptureSession& session, vfw::Stream& stream, Handback& han
   const std::uint64_t stall = StallMicros(period);
   while (writer.FramesWritten() < request.frames) {
     if (stop.Requested()) return end(StreamRun::Ending::Stopped, "");
-    if (session.Fast()) {
-      std::uint64_t next = win16::NextFrameEventMicros();
-      if (next == win16::kNoFrameEvent) return end(StreamRun::Ending::Failed, "the capture engine gives no frame events");
-      win16::SetVirtualClock(next);
-      win16::DeliverDueFrameEvents();
+    if (session.Fast() && !DeliverNextFrameEvent()) {
+      return end(StreamRun::Ending::Failed, "the capture engine gives no frame events");
     }
     for (vfw::FrameBuffer* buffer : handback.Take(session.Fast() ? std::chrono::milliseconds(0) : kWaitSlice)) {
       const VIDEOHDR& header = buffer->Header();

@@ -261,12 +261,18 @@ bool CaptureSession::ApplySource(const SourceOptions& source, std::string& error
 }
 
 bool CaptureSession::ApplyFormat(const FormatOptions& format, std::string& error) {
-  if (format.mode) {
+  if (format.NeedsDialog()) {
     bool ok = RunDialog(
         *videoIn_,
-        [&](HWND, win16::HeadlessDesktop& desktop) {
-          desktop.Then(win16::ScriptAction::Choose(Id(IDC_CAPTURE_SIZE), *format.mode));
-          desktop.Then(win16::ScriptAction::Click(Id(IDOK)));
+        [&](HWND dialog, win16::HeadlessDesktop& desktop) {
+          using win16::ScriptAction;
+          if (format.mode) desktop.Then(ScriptAction::Choose(Id(IDC_CAPTURE_SIZE), *format.mode));
+          auto check = [&](const std::optional<bool>& on, INT16 id) {
+            if (on && Checked(dialog, id) != *on) desktop.Then(ScriptAction::Click(Id(id)));
+          };
+          check(format.filter, IDC_FILTER_VIDEO);
+          check(format.bob, IDC_BOB_VIDEO);
+          desktop.Then(ScriptAction::Click(Id(IDOK)));
         },
         error);
     if (!ok) return false;

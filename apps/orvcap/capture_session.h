@@ -25,6 +25,9 @@ struct SourceOptions {
 struct FormatOptions {
   std::optional<int> mode;                   // a line of the capture table
   std::optional<std::pair<int, int>> size;   // width, height
+  std::optional<bool> filter, bob;           // the Video Format dialog's two check boxes
+  // Whether the Video Format dialog has anything to set.
+  bool NeedsDialog() const { return mode || filter || bob; }
 };
 
 struct CaptureOptions {
@@ -62,10 +65,12 @@ class CaptureSession {
   board::Board& Board() { return board_.Board(); }
   const BITMAPINFOHEADER& Format() const { return format_; }
   bool Fast() const { return fast_; }
+  // Applies `format` as Start does (the Video Format dialog, then DVM_FORMAT for a size), also
+  // between streams; Format() is the driver's format after.
+  bool ApplyFormat(const FormatOptions& format, std::string& error);
 
  private:
   bool ApplySource(const SourceOptions& source, std::string& error);
-  bool ApplyFormat(const FormatOptions& format, std::string& error);
 
   SettingsSaveCheck settingsSaved_;
   BoardSession board_;

@@ -1,0 +1,222 @@
+#include "capture_source.h"
+
+#include <algorithm>
+
+#include "win16/clock.h"
+#include "win16/trace.h"
+
+namespace orvcap_gst {
+namespace {
+
+constexpr std::chrono::milliseconds kWaitSlice{100};
+constexpr std::uint64_t kMicrosPerSecond = 1'000'000;
+// The skips kept with their times between two frames taken: a pipeline paused for minutes makes
+// the driver skip every frame event meanwhile.
+constexpr std::size_t kMaxKeptSkips = 4096;
+
+// The one capture source of the process that holds the platform.
+std::atomic<bool> platformClaimed{false};
+
+}  // namespace
+
+CaptureSource::PlatformClaim::~PlatformClaim() {
+  if (held_) platformClaimed = false;
+}
+
+bool CaptureSource::PlatformClaim::Take() {
+  bool expected = false;
+  held_ = platformClaimed.compare_exchange_strong(expected, true);
+  return held_;
+}
+
+CaptureSource::~CaptureSource() {
+  std::string ignored;
+  Close(ignored);
+}
+
+bool CaptureSource::Open(const SourceSettings& settings, std::string& error) {
+  if (!claim_.Take()) {
+    error = "another orvcapsrc is running in this process; the platform holds one driver and one board per "
+            "process, so run the second capture in a process of its own";
+    return false;
+  }
+  context_.global = settings.global;
+  if (!context_.global.trace.empty()) {
+    if (!win16::StartTraceFile(context_.global.trace, error)) return false;
+    tracing_ = true;
+  }
+  return session_.Start(context_, settings.capture, error);
+}
+
+std::string CaptureSource::TakeNotes() {
+  std::string notes = err_.str();
+  err_.str({});
+  return notes;
+}
+
+bool CaptureSource::SetSize(int width, int height, std::string& error) {
+  StopStream();
+  tool::FormatOptions format;
+  format.size = {width, height};
+  if (!session_.ApplyFormat(format, error)) return false;
+  const BITMAPINFOHEADER& now = session_.Format();
+  if (now.biWidth != width || now.biHeight != height) {
+    error = "the driver set " + std::to_string(now.biWidth) + "x" + std::to_string(now.biHeight) + " when asked for " +
+            std::to_string(width) + "x" + std::to_string(height);
+    return false;
+  }
+  return true;
+}
+
+bool CaptureSource::StartStream(DWORD period, int buffers, std::string& error) {
+  StopStream();
+  const DWORD frameBytes = Format().biSizeImage;
+  for (int i = 0; i < buffers; ++i) {
+    auto buffer = vfw::FrameBuffer::Allocate(frameBytes);
+    if (!buffer) {
+      error = "frame buffer " + std::to_string(i + 1) + " of " + std::to_string(buffers) + " (" +
+              std::to_string(frameBytes) + " bytes): " + buffer.error().Message() +
+              ": segmented client memory is full; ask for fewer buffers or a smaller size";
+      buffers_.clear();
+      return false;
+    }
+    buffers_.push_back(std::move(*buffer));
+  }
+  handback_ = std::make_unique<tool::Handback>();
+  TakeSkips();
+  tool::Handback* handback = handback_.get();
+  auto stream = session_.VideoIn().InitStream(period, [this, handback](const vfw::StreamEvent& event) {
+    if (event.message == MM_DRVM_DATA) handback->Filled(event.buffer);
+    if (event.message == MM_DRVM_ERROR) NoteSkip();
+  });
+  if (!stream) {
+    error = stream.error().Message();
+    buffers_.clear();
+    return false;
+  }
+  stream_ = std::move(*stream);
+  for (auto& buffer : buffers_) {
+    if (auto added = stream_->AddBuffer(*buffer); !added) {
+      error = added.error().Message();
+      StopStream();
+      return false;
+    }
+  }
+  startMicros_ = win16::ClockMicros();
+  if (auto started = stream_->Start(); !started) {
+    error = started.error().Message();
+    StopStream();
+    return false;
+  }
+  period_ = period;
+  lastFrameMicros_ = win16::ClockMicros();
+  return true;
+}
+
+void CaptureSource::StopStream() {
+  if (stream_) {
+    stream_->Stop();
+    handback_->Close();
+    stream_->Reset();
+    stream_->Fini();
+    stream_.reset();
+  }
+  pending_.clear();
+  handback_.reset();
+  buffers_.clear();
+}
+
+bool CaptureSource::TakeFilled(std::string& error) {
+  while (pending_.empty()) {
+    if (interrupted_) return false;
+    if (Fast() && !tool::DeliverNextFrameEvent()) {
+      error = "the capture engine gives no frame events";
+      return false;
+    }
+    for (vfw::FrameBuffer* buffer : handback_->Take(Fast() ? std::chrono::milliseconds(0) : kWaitSlice)) {
+      pending_.push_back(buffer);
+    }
+    const std::uint64_t stall = tool::StallMicros(period_);
+    if (pending_.empty() && win16::ClockMicros() - lastFrameMicros_ > stall) {
+      error = "the stream stalled: no frame came back for " + std::to_string(stall / kMicrosPerSecond) +
+              " s of stream time";
+      return false;
+    }
+  }
+  return true;
+}
+
+CaptureSource::Taken CaptureSource::NextFrame(const std::function<void(const TakenFrame&)>& use, std::string& error) {
+  if (!stream_) {
+    error = "no stream is running";
+    return Taken::Failed;
+  }
+  for (;;) {
+    if (!TakeFilled(error)) return interrupted_ ? Taken::Interrupted : Taken::Failed;
+    vfw::FrameBuffer* buffer = pending_.front();
+    pending_.pop_front();
+    const VIDEOHDR& header = buffer->Header();
+    const bool filled = header.dwBytesUsed > 0;
+    if (filled) {
+      lastFrameMicros_ = win16::ClockMicros();
+      use(TakenFrame{buffer->Frame(), header.dwTimeCaptured, StreamMicros(), TakeSkips()});
+    }
+    if (auto added = stream_->AddBuffer(*buffer); !added) {
+      error = added.error().Message();
+      return Taken::Failed;
+    }
+    if (filled) return Taken::Frame;
+  }
+}
+
+// Runs in the driver's callback: notes the time only, without entering the driver.
+void CaptureSource::NoteSkip() {
+  std::uint64_t now = win16::ClockMicros();
+  std::lock_guard lock(skipsLock_);
+  if (skipMicros_.size() < kMaxKeptSkips) {
+    skipMicros_.push_back(now);
+  } else {
+    ++skipsUnplaced_;
+  }
+}
+
+std::vector<std::uint64_t> CaptureSource::TakeSkips() {
+  std::vector<std::uint64_t> micros;
+  std::size_t unplaced = 0;
+  {
+    std::lock_guard lock(skipsLock_);
+    micros.swap(skipMicros_);
+    std::swap(unplaced, skipsUnplaced_);
+  }
+  for (std::uint64_t& at : micros) at = at > startMicros_ ? at - startMicros_ : 0;
+  micros.insert(micros.end(), unplaced, StreamMicros());
+  return micros;
+}
+
+std::uint64_t CaptureSource::StreamMicros() const {
+  std::uint64_t now = win16::ClockMicros();
+  return now > startMicros_ ? now - startMicros_ : 0;
+}
+
+void CaptureSource::Interrupt() {
+  interrupted_ = true;
+  if (handback_) handback_->Interrupt();
+}
+
+void CaptureSource::ClearInterrupt() { interrupted_ = false; }
+
+bool CaptureSource::Close(std::string& error) {
+  StopStream();
+  bool ok = session_.Finish(error);
+  if (tracing_) {
+    std::string traceError;
+    if (!win16::StopTrace(&traceError)) {
+      error = error.empty() ? traceError : error + "; " + traceError;
+      ok = false;
+    }
+    tracing_ = false;
+  }
+  return ok;
+}
+
+}  // namespace orvcap_gst

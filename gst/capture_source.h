@@ -1,0 +1,122 @@
+// The driver's side of the GStreamer source: the platform set up and the driver loaded as the
+// tool's capture verbs do (tool::CaptureSession), a stream of the driver's frames, and the frames
+// handed back by the driver's callback taken one at a time by the streaming thread.
+//
+// The platform is one per process (one driver module, one board, one clock, one registry store),
+// so one capture source at a time runs in a process; a second one is refused while the first is
+// open.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "capture_session.h"
+#include "stream_handback.h"
+
+namespace orvcap_gst {
+
+struct SourceSettings {
+  tool::GlobalOptions global;    // registry, driver, board file, source and fault words, trace
+  tool::CaptureOptions capture;  // the Video Source and Video Format settings, and fast
+};
+
+// A frame taken from the stream.
+struct TakenFrame {
+  std::span<const std::uint8_t> dib;  // bottom-up RGB555 rows, each padded to 4 bytes
+  DWORD timeCaptured = 0;             // dwTimeCaptured: stream time in milliseconds
+  std::uint64_t takenMicros = 0;      // the stream time when the frame was taken, in microseconds
+  // The stream times (microseconds) of the frame events the driver skipped for want of a buffer
+  // since the frame before was taken.
+  std::vector<std::uint64_t> skipMicros;
+};
+
+class CaptureSource {
+ public:
+  CaptureSource() = default;
+  ~CaptureSource();
+  CaptureSource(const CaptureSource&) = delete;
+  CaptureSource& operator=(const CaptureSource&) = delete;
+
+  // Claims the process's platform, starts the trace, sets up registry, board and clock, loads
+  // the driver with both channels open and applies the settings. False with the reason.
+  bool Open(const SourceSettings& settings, std::string& error);
+  // What the set-up had to say besides errors (the tool's notes), taken once.
+  std::string TakeNotes();
+  // The driver's capture format.
+  const BITMAPINFOHEADER& Format() const { return session_.Format(); }
+  bool Fast() const { return session_.Fast(); }
+  // Sets the capture size through DVM_FORMAT; a running stream is ended first.
+  bool SetSize(int width, int height, std::string& error);
+  // Queues `buffers` frame buffers of the format and starts a stream of one frame every `period`
+  // microseconds.
+  bool StartStream(DWORD period, int buffers, std::string& error);
+  bool Streaming() const { return stream_ != nullptr; }
+
+  enum class Taken { Frame, Interrupted, Failed };
+  // Waits for the next filled frame (under the virtual clock, moves the clock to each next frame
+  // event until one comes), gives it to `use` and queues its buffer to the driver again.
+  Taken NextFrame(const std::function<void(const TakenFrame&)>& use, std::string& error);
+  // Ends a wait in NextFrame and makes it give Interrupted until ClearInterrupt.
+  void Interrupt();
+  void ClearInterrupt();
+  // One line when the decoder finds no signal or does not lock to it, empty otherwise.
+  std::string SignalWarning() { return session_.SignalWarning(); }
+
+  // Ends the stream as a client ends it (stop, reset, fini), frees the buffers.
+  void StopStream();
+  // The stream ended, the driver closed (saving its settings) and the trace stopped. False with
+  // the reason when settings or trace lines were lost. The platform is given back when the source
+  // is destroyed.
+  bool Close(std::string& error);
+
+ private:
+  // The process's platform, held by one capture source at a time.
+  class PlatformClaim {
+   public:
+    PlatformClaim() = default;
+    ~PlatformClaim();
+    PlatformClaim(const PlatformClaim&) = delete;
+    PlatformClaim& operator=(const PlatformClaim&) = delete;
+    bool Take();
+
+   private:
+    bool held_ = false;
+  };
+
+  bool TakeFilled(std::string& error);
+  void NoteSkip();
+  // The skips noted since the last call, on the stream clock.
+  std::vector<std::uint64_t> TakeSkips();
+  // The stream time now: the platform clock since the stream started, which the stream clock runs on.
+  std::uint64_t StreamMicros() const;
+
+  PlatformClaim claim_;  // first, so that it is given back after everything else is gone
+  bool tracing_ = false;
+  std::ostringstream out_, err_;
+  tool::Context context_{tool::GlobalOptions{}, {}, out_, err_};
+  tool::CaptureSession session_;
+  std::vector<std::unique_ptr<vfw::FrameBuffer>> buffers_;
+  std::unique_ptr<tool::Handback> handback_;  // one per stream: a closed one takes nothing more
+  std::unique_ptr<vfw::Stream> stream_;
+  std::deque<vfw::FrameBuffer*> pending_;
+  std::atomic<bool> interrupted_{false};
+  // When the driver reported each skip (MM_DRVM_ERROR) since the last frame taken, on the platform
+  // clock; past kMaxKeptSkips only counted.
+  std::mutex skipsLock_;
+  std::vector<std::uint64_t> skipMicros_;
+  std::size_t skipsUnplaced_ = 0;
+  DWORD period_ = 0;
+  std::uint64_t startMicros_ = 0;  // the platform clock at DVM_STREAM_START
+  std::uint64_t lastFrameMicros_ = 0;
+};
+
+}  // namespace orvcap_gst

@@ -1,0 +1,432 @@
+// orvcapsrc: the driver's stream as a GStreamer push source. Every frame comes through the
+// capture runtime, DRIVERPROC, the companion's INTERRUPTEVENT and the driver's callback, as in a
+// capture with the tool.
+#include "orvcapsrc.h"
+
+#include <gst/video/video.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+#include "capture/capture_modes.h"
+#include "capture_source.h"
+#include "dib_rows.h"
+#include "properties.h"
+#include "win16/memory.h"
+#include "writers/video_writer.h"
+
+GST_DEBUG_CATEGORY_STATIC(orvcapsrc_debug);
+#define GST_CAT_DEFAULT orvcapsrc_debug
+
+namespace {
+
+using orvcap_gst::CaptureSource;
+
+constexpr int kMaxWidth = 4094, kMaxHeight = 4096;
+constexpr int kMinRateDenominator = 10;  // the slowest rate: one frame in 10 s
+constexpr int kMaxRate = 1000;
+constexpr int kDefaultRate = 15;
+constexpr double kMicrosPerSecond = 1e6;
+constexpr guint kPropertyFirst = 1;
+
+// The driver's RGB555 is a little-endian 16-bit word, 0RRRRRGGGGGBBBBB: GStreamer's RGB15 on a
+// little-endian machine.
+static_assert(G_BYTE_ORDER == G_LITTLE_ENDIAN, "RGB15 is the driver's RGB555 only on a little-endian machine");
+constexpr const char* kFormat = "RGB15";
+
+// Where the timestamps of the stream's frames start: the pipeline's time of stream time 0.
+struct Timeline {
+  bool anchored = false;
+  gint64 anchor = 0;               // nanoseconds
+  GstClockTime last = GST_CLOCK_TIME_NONE;  // the last buffer's timestamp
+  GstClockTime nextStart = 0;      // non-live: where a stream started after this one begins
+  guint64 offset = 0;              // frames pushed
+  guint64 skipped = 0;             // frame events the driver skipped
+};
+
+struct State {
+  std::mutex lock;  // the properties and `source` against the application's thread
+  orvcap_gst::Properties properties;
+  std::unique_ptr<CaptureSource> source;
+  GstVideoInfo info{};
+  DWORD period = 0;      // microseconds
+  guint buffers = 0;     // the buffer count of the running element
+  Timeline timeline;
+  std::atomic<bool> resumed{false};  // live: back in PLAYING, the timeline to be anchored again
+  bool warnedSignal = false;
+};
+
+}  // namespace
+
+struct _GstOrvcapSrc {
+  GstPushSrc parent;
+  State* state;
+};
+
+G_DEFINE_TYPE(GstOrvcapSrc, gst_orvcap_src, GST_TYPE_PUSH_SRC)
+
+namespace {
+
+State& StateOf(gpointer object) { return *GST_ORVCAP_SRC(object)->state; }
+
+GstStructure* RawVideo() {
+  return gst_structure_new("video/x-raw", "format", G_TYPE_STRING, kFormat, "framerate", GST_TYPE_FRACTION_RANGE, 1,
+                           kMinRateDenominator, kMaxRate, 1, nullptr);
+}
+
+GstStructure* RawVideoOfSize(int width, int height) {
+  GstStructure* s = RawVideo();
+  gst_structure_set(s, "width", G_TYPE_INT, width, "height", G_TYPE_INT, height, nullptr);
+  return s;
+}
+
+// The sizes the element offers: the driver's current format first, the capture table's sizes,
+// then any size.
+GstCaps* OfferedCaps(const BITMAPINFOHEADER* current) {
+  GstCaps* caps = gst_caps_new_empty();
+  if (current != nullptr) caps = gst_caps_merge_structure(caps, RawVideoOfSize(current->biWidth, current->biHeight));
+  for (const CaptureMode& mode : CaptureModeTable) {
+    caps = gst_caps_merge_structure(caps, RawVideoOfSize(static_cast<int>(mode.Width), static_cast<int>(mode.Height)));
+  }
+  GstStructure* any = RawVideo();
+  gst_structure_set(any, "width", GST_TYPE_INT_RANGE, 1, kMaxWidth, "height", GST_TYPE_INT_RANGE, 1, kMaxHeight, nullptr);
+  return gst_caps_merge_structure(caps, any);
+}
+
+void PostError(GstOrvcapSrc* self, GQuark domain, gint code, const std::string& message) {
+  gst_element_message_full(GST_ELEMENT(self), GST_MESSAGE_ERROR, domain, code, g_strdup(message.c_str()), nullptr,
+                           __FILE__, GST_FUNCTION, __LINE__);
+}
+
+void PostWarning(GstOrvcapSrc* self, const std::string& message) {
+  gst_element_message_full(GST_ELEMENT(self), GST_MESSAGE_WARNING, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ,
+                           g_strdup(message.c_str()), nullptr, __FILE__, GST_FUNCTION, __LINE__);
+}
+
+void LogNotes(GstOrvcapSrc* self, CaptureSource& source) {
+  std::string notes = source.TakeNotes();
+  if (!notes.empty()) GST_INFO_OBJECT(self, "%s", notes.c_str());
+}
+
+gboolean Start(GstBaseSrc* base) {
+  auto* self = GST_ORVCAP_SRC(base);
+  State& state = StateOf(base);
+  orvcap_gst::SourceSettings settings;
+  {
+    std::lock_guard lock(state.lock);
+    settings = orvcap_gst::ToSettings(state.properties);
+    state.buffers = state.properties.buffers;
+  }
+  auto source = std::make_unique<CaptureSource>();
+  std::string error;
+  if (!source->Open(settings, error)) {
+    LogNotes(self, *source);
+    PostError(self, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_READ, error);
+    return FALSE;
+  }
+  LogNotes(self, *source);
+  std::lock_guard lock(state.lock);
+  state.source = std::move(source);
+  state.timeline = Timeline{};
+  state.period = 0;
+  state.warnedSignal = false;
+  gst_video_info_init(&state.info);
+  return TRUE;
+}
+
+gboolean Stop(GstBaseSrc* base) {
+  auto* self = GST_ORVCAP_SRC(base);
+  State& state = StateOf(base);
+  std::unique_ptr<CaptureSource> source;
+  {
+    std::lock_guard lock(state.lock);
+    source.swap(state.source);
+  }
+  if (!source) return TRUE;
+  std::string error;
+  if (!source->Close(error)) PostWarning(self, error);
+  return TRUE;
+}
+
+GstCaps* GetCaps(GstBaseSrc* base, GstCaps* filter) {
+  State& state = StateOf(base);
+  GstCaps* caps = nullptr;
+  {
+    std::lock_guard lock(state.lock);
+    caps = OfferedCaps(state.source ? &state.source->Format() : nullptr);
+  }
+  if (filter != nullptr) {
+    GstCaps* both = gst_caps_intersect_full(filter, caps, GST_CAPS_INTERSECT_FIRST);
+    gst_caps_unref(caps);
+    caps = both;
+  }
+  return caps;
+}
+
+// The driver's current size where downstream leaves the size open, and the tool's rate.
+GstCaps* Fixate(GstBaseSrc* base, GstCaps* caps) {
+  State& state = StateOf(base);
+  caps = gst_caps_truncate(gst_caps_make_writable(caps));
+  GstStructure* s = gst_caps_get_structure(caps, 0);
+  {
+    std::lock_guard lock(state.lock);
+    if (state.source) {
+      gst_structure_fixate_field_nearest_int(s, "width", state.source->Format().biWidth);
+      gst_structure_fixate_field_nearest_int(s, "height", state.source->Format().biHeight);
+    }
+  }
+  gst_structure_fixate_field_nearest_fraction(s, "framerate", kDefaultRate, 1);
+  return gst_caps_fixate(caps);
+}
+
+// The size through DVM_FORMAT and the rate as the next stream's frame period.
+gboolean SetCaps(GstBaseSrc* base, GstCaps* caps) {
+  auto* self = GST_ORVCAP_SRC(base);
+  State& state = StateOf(base);
+  GstVideoInfo info;
+  if (!gst_video_info_from_caps(&info, caps) || GST_VIDEO_INFO_FPS_N(&info) <= 0) {
+    PostError(self, GST_CORE_ERROR, GST_CORE_ERROR_NEGOTIATION, "caps without a size and a frame rate");
+    return FALSE;
+  }
+  const int width = GST_VIDEO_INFO_WIDTH(&info), height = GST_VIDEO_INFO_HEIGHT(&info);
+  const std::size_t frameBytes = writers::DibStride(width) * static_cast<std::size_t>(height);
+  if (frameBytes > win16::kMaxBlockSize) {
+    PostError(self, GST_CORE_ERROR, GST_CORE_ERROR_NEGOTIATION,
+              std::to_string(width) + "x" + std::to_string(height) + " makes frames of " + std::to_string(frameBytes) +
+                  " bytes, more than a frame buffer of segmented client memory holds (" +
+                  std::to_string(win16::kMaxBlockSize) + " bytes)");
+    return FALSE;
+  }
+  std::lock_guard lock(state.lock);
+  if (!state.source) return FALSE;
+  std::string error;
+  if (!state.source->SetSize(width, height, error)) {
+    PostError(self, GST_CORE_ERROR, GST_CORE_ERROR_NEGOTIATION, error);
+    return FALSE;
+  }
+  state.info = info;
+  state.period = static_cast<DWORD>(
+      std::llround(kMicrosPerSecond * GST_VIDEO_INFO_FPS_D(&info) / GST_VIDEO_INFO_FPS_N(&info)));
+  state.timeline.anchored = false;
+  GST_INFO_OBJECT(self, "capturing %dx%d at %d/%d frames/s, a frame every %u us", width, height,
+                  GST_VIDEO_INFO_FPS_N(&info), GST_VIDEO_INFO_FPS_D(&info), static_cast<unsigned>(state.period));
+  return TRUE;
+}
+
+GstClockTime FrameDuration(const GstVideoInfo& info) {
+  return gst_util_uint64_scale_int(GST_SECOND, GST_VIDEO_INFO_FPS_D(&info), GST_VIDEO_INFO_FPS_N(&info));
+}
+
+gboolean Query(GstBaseSrc* base, GstQuery* query) {
+  State& state = StateOf(base);
+  if (GST_QUERY_TYPE(query) == GST_QUERY_LATENCY && gst_base_src_is_live(base)) {
+    std::lock_guard lock(state.lock);
+    if (state.period == 0) return FALSE;
+    // A frame is whole one period after it began; the driver holds at most its buffers' worth.
+    GstClockTime frame = FrameDuration(state.info);
+    gst_query_set_latency(query, TRUE, frame, frame * state.buffers);
+    return TRUE;
+  }
+  return GST_BASE_SRC_CLASS(gst_orvcap_src_parent_class)->query(base, query);
+}
+
+gboolean Unlock(GstBaseSrc* base) {
+  State& state = StateOf(base);
+  std::lock_guard lock(state.lock);
+  if (state.source) state.source->Interrupt();
+  return TRUE;
+}
+
+gboolean UnlockStop(GstBaseSrc* base) {
+  State& state = StateOf(base);
+  std::lock_guard lock(state.lock);
+  if (state.source) state.source->ClearInterrupt();
+  return TRUE;
+}
+
+// The pipeline's running time now, or 0 without a clock.
+GstClockTime RunningTimeNow(GstElement* element) {
+  GstClock* clock = gst_element_get_clock(element);
+  if (clock == nullptr) return 0;
+  GstClockTime now = gst_clock_get_time(clock);
+  gst_object_unref(clock);
+  GstClockTime base = gst_element_get_base_time(element);
+  return now > base ? now - base : 0;
+}
+
+// A QoS message for each frame event the driver skipped for want of a buffer, at its time.
+void PostSkips(GstOrvcapSrc* self, State& state, const std::vector<std::uint64_t>& skips, GstClockTime duration) {
+  GstBaseSrc* base = GST_BASE_SRC(self);
+  const bool live = gst_base_src_is_live(base) != FALSE;
+  Timeline& timeline = state.timeline;
+  for (std::uint64_t skip : skips) {
+    gint64 stamped = timeline.anchor + static_cast<gint64>(skip) * GST_USECOND;
+    GstClockTime at = stamped > 0 ? static_cast<GstClockTime>(stamped) : 0;
+    GstClockTime running = gst_segment_to_running_time(&base->segment, GST_FORMAT_TIME, at);
+    GstClockTime stream = gst_segment_to_stream_time(&base->segment, GST_FORMAT_TIME, at);
+    GstMessage* message = gst_message_new_qos(GST_OBJECT(self), live, running, stream, at, duration);
+    timeline.skipped += 1;
+    gst_message_set_qos_stats(message, GST_FORMAT_BUFFERS, timeline.offset, timeline.skipped);
+    gst_element_post_message(GST_ELEMENT(self), message);
+  }
+}
+
+// The timestamp of a frame captured at stream time `captured` (ms), taken at stream time `now`
+// (us): live, stream time is placed on the pipeline's running time at the first frame after a
+// start or a resume; otherwise streams follow each other from 0.
+gint64 Timestamp(GstOrvcapSrc* self, State& state, DWORD captured, std::uint64_t now) {
+  Timeline& timeline = state.timeline;
+  const bool live = gst_base_src_is_live(GST_BASE_SRC(self)) != FALSE;
+  if (state.resumed.exchange(false) && live) timeline.anchored = false;
+  if (!timeline.anchored) {
+    if (live) {
+      timeline.anchor = static_cast<gint64>(RunningTimeNow(GST_ELEMENT(self))) - static_cast<gint64>(now) * GST_USECOND;
+    } else {
+      timeline.anchor = static_cast<gint64>(timeline.nextStart);
+    }
+    timeline.anchored = true;
+  }
+  return timeline.anchor + static_cast<gint64>(captured) * GST_MSECOND;
+}
+
+GstFlowReturn Create(GstPushSrc* push, GstBuffer** out) {
+  auto* self = GST_ORVCAP_SRC(push);
+  State& state = StateOf(push);
+  CaptureSource* source = nullptr;
+  {
+    std::lock_guard lock(state.lock);
+    source = state.source.get();
+  }
+  if (source == nullptr || state.period == 0) return GST_FLOW_NOT_NEGOTIATED;
+  std::string error;
+  if (!source->Streaming()) {
+    if (!source->StartStream(state.period, static_cast<int>(state.buffers), error)) {
+      PostError(self, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ, "the stream does not start: " + error);
+      return GST_FLOW_ERROR;
+    }
+    state.timeline.anchored = false;
+  }
+  const GstClockTime duration = FrameDuration(state.info);
+  GstBuffer* buffer = nullptr;
+  bool copied = false;
+  while (buffer == nullptr) {
+    auto taken = source->NextFrame(
+        [&](const orvcap_gst::TakenFrame& frame) {
+          gint64 at = Timestamp(self, state, frame.timeCaptured, frame.takenMicros);
+          Timeline& timeline = state.timeline;
+          GstClockTime pts = at > 0 ? static_cast<GstClockTime>(at) : 0;
+          PostSkips(self, state, frame.skipMicros, duration);
+          // Frames captured while a live pipeline paused, before the last one pushed.
+          if (GST_CLOCK_TIME_IS_VALID(timeline.last) && pts <= timeline.last) return;
+          buffer = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&state.info), nullptr);
+          GstVideoFrame video;
+          if (!gst_video_frame_map(&video, &state.info, buffer, GST_MAP_WRITE)) return;
+          copied = orvcap_gst::CopyDibTopDown(
+              frame.dib, GST_VIDEO_INFO_WIDTH(&state.info), GST_VIDEO_INFO_HEIGHT(&state.info),
+              static_cast<std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&video, 0)),
+              static_cast<std::size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(&video, 0)));
+          gst_video_frame_unmap(&video);
+          GST_BUFFER_PTS(buffer) = pts;
+          GST_BUFFER_DTS(buffer) = pts;
+          GST_BUFFER_DURATION(buffer) = duration;
+          GST_BUFFER_OFFSET(buffer) = timeline.offset;
+          GST_BUFFER_OFFSET_END(buffer) = timeline.offset + 1;
+          if (!GST_CLOCK_TIME_IS_VALID(timeline.last)) GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
+          timeline.offset += 1;
+          timeline.last = pts;
+          timeline.nextStart = pts + duration;
+        },
+        error);
+    if (taken == CaptureSource::Taken::Interrupted) return GST_FLOW_FLUSHING;
+    if (taken == CaptureSource::Taken::Failed) {
+      if (buffer != nullptr) gst_buffer_unref(buffer);
+      PostError(self, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ, "the stream failed: " + error);
+      return GST_FLOW_ERROR;
+    }
+  }
+  if (!copied) {
+    gst_buffer_unref(buffer);
+    PostError(self, GST_STREAM_ERROR, GST_STREAM_ERROR_FAILED,
+              "the driver handed back a frame smaller than its format");
+    return GST_FLOW_ERROR;
+  }
+  if (!state.warnedSignal) {
+    state.warnedSignal = true;
+    if (std::string warning = source->SignalWarning(); !warning.empty()) PostWarning(self, warning);
+  }
+  *out = buffer;
+  return GST_FLOW_OK;
+}
+
+GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition) {
+  if (transition == GST_STATE_CHANGE_PAUSED_TO_PLAYING) StateOf(element).resumed = true;
+  return GST_ELEMENT_CLASS(gst_orvcap_src_parent_class)->change_state(element, transition);
+}
+
+void SetPropertyOf(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
+  State& state = StateOf(object);
+  bool fast = false;
+  {
+    std::lock_guard lock(state.lock);
+    if (!orvcap_gst::SetProperty(state.properties, id, value)) {
+      G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+      return;
+    }
+    fast = state.properties.fast;
+  }
+  gst_base_src_set_live(GST_BASE_SRC(object), !fast);
+}
+
+void GetPropertyOf(GObject* object, guint id, GValue* value, GParamSpec* spec) {
+  State& state = StateOf(object);
+  std::lock_guard lock(state.lock);
+  if (!orvcap_gst::GetProperty(state.properties, id, value)) G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+}
+
+void Finalize(GObject* object) {
+  delete GST_ORVCAP_SRC(object)->state;
+  G_OBJECT_CLASS(gst_orvcap_src_parent_class)->finalize(object);
+}
+
+}  // namespace
+
+static void gst_orvcap_src_class_init(GstOrvcapSrcClass* klass) {
+  GST_DEBUG_CATEGORY_INIT(orvcapsrc_debug, "orvcapsrc", 0, "ORVCAP capture source");
+  auto* object = G_OBJECT_CLASS(klass);
+  object->set_property = SetPropertyOf;
+  object->get_property = GetPropertyOf;
+  object->finalize = Finalize;
+  orvcap_gst::InstallProperties(object, kPropertyFirst);
+
+  auto* element = GST_ELEMENT_CLASS(klass);
+  element->change_state = ChangeState;
+  gst_element_class_set_static_metadata(
+      element, "ORVCAP video capture source", "Source/Video",
+      "Captures video from the emulated graphics board through the ORVCAP capture driver, loaded by the capture "
+      "runtime with both channels open: one buffer per frame the driver fills, RGB15 top-down. Live in real time, "
+      "or with fast=true a non-live source on the platform's virtual clock. The platform holds one driver and one "
+      "board per process, so one orvcapsrc runs at a time in a process; a second one fails to start",
+      "orvcap developers <orvcap@localhost>");
+  GstCaps* offered = OfferedCaps(nullptr);
+  gst_element_class_add_pad_template(element, gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, offered));
+  gst_caps_unref(offered);
+
+  auto* base = GST_BASE_SRC_CLASS(klass);
+  base->start = Start;
+  base->stop = Stop;
+  base->get_caps = GetCaps;
+  base->fixate = Fixate;
+  base->set_caps = SetCaps;
+  base->query = Query;
+  base->unlock = Unlock;
+  base->unlock_stop = UnlockStop;
+  GST_PUSH_SRC_CLASS(klass)->create = Create;
+}
+
+static void gst_orvcap_src_init(GstOrvcapSrc* self) {
+  self->state = new State();
+  gst_base_src_set_live(GST_BASE_SRC(self), TRUE);
+  gst_base_src_set_format(GST_BASE_SRC(self), GST_FORMAT_TIME);
+}

@@ -1,0 +1,132 @@
+#include "gst/gst_fixture.h"
+
+#include <cstdlib>
+
+namespace orvcap_gst_test {
+namespace {
+
+constexpr double kNanosPerSecond = 1e9;
+
+// GStreamer for the whole test binary, with a registry cache in the build folder (not the
+// user's): the system's plugins scanned by GStreamer's scanner as usual, and the build's plugin
+// loaded from its file into this process (the scanner, not built with the sanitizers, could not
+// load a plugin that is). The programs the tests run find the plugin through GST_PLUGIN_PATH,
+// with a registry cache of their own.
+class GstEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    unsetenv("GST_PLUGIN_PATH");
+    unsetenv("ORVCAP_DRIVER");
+    unsetenv("ORVCAP_REGISTRY");
+    setenv("GST_REGISTRY", ORVCAP_BUILD_DIR "/gst-test-registry.bin", 1);
+    gst_init(nullptr, nullptr);
+    GError* error = nullptr;
+    GstPlugin* plugin = gst_plugin_load_file(ORVCAP_GST_PLUGIN_FILE, &error);
+    ASSERT_NE(plugin, nullptr) << (error != nullptr ? error->message : "");
+    gst_object_unref(plugin);
+    setenv("GST_PLUGIN_PATH", ORVCAP_GST_PLUGIN_DIR, 1);
+    setenv("GST_REGISTRY", ORVCAP_BUILD_DIR "/gst-launch-registry.bin", 1);
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new GstEnvironment);
+
+GstPadProbeReturn KeepBuffer(GstPad*, GstPadProbeInfo* info, gpointer data) {
+  auto* run = static_cast<PipelineRun*>(data);
+  GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+  run->buffers.push_back({GST_BUFFER_PTS(buffer), GST_BUFFER_DURATION(buffer), gst_buffer_get_size(buffer)});
+  return GST_PAD_PROBE_OK;
+}
+
+std::string MessageText(GstMessage* message) {
+  GError* error = nullptr;
+  gchar* debug = nullptr;
+  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+    gst_message_parse_error(message, &error, &debug);
+  } else {
+    gst_message_parse_warning(message, &error, &debug);
+  }
+  std::string text = error != nullptr ? error->message : "";
+  g_clear_error(&error);
+  g_free(debug);
+  return text;
+}
+
+}  // namespace
+
+void GstSourceTest::SetUp() {
+  ASSERT_FALSE(dir_.Path().empty());
+  registry_ = dir_.File("registry.reg");
+}
+
+std::string GstSourceTest::Source(const std::string& properties) const {
+  return "orvcapsrc name=src registry=" + registry_ + " " + properties;
+}
+
+PipelineRun GstSourceTest::Run(const std::string& description, double seconds) {
+  PipelineRun run;
+  GError* parseError = nullptr;
+  GstElement* pipeline = gst_parse_launch(description.c_str(), &parseError);
+  if (pipeline == nullptr || parseError != nullptr) {
+    run.error = parseError != nullptr ? std::string("parse: ") + parseError->message : "parse failed";
+    g_clear_error(&parseError);
+    if (pipeline != nullptr) gst_object_unref(pipeline);
+    return run;
+  }
+  if (GstElement* src = gst_bin_get_by_name(GST_BIN(pipeline), "src")) {
+    GstPad* pad = gst_element_get_static_pad(src, "src");
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, KeepBuffer, &run, nullptr);
+    gst_object_unref(pad);
+    gst_object_unref(src);
+  }
+  run.started = gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+  GstBus* bus = gst_element_get_bus(pipeline);
+  const GstClockTime end = gst_util_get_timestamp() + static_cast<GstClockTime>(seconds * kNanosPerSecond);
+  for (;;) {
+    GstClockTime now = gst_util_get_timestamp();
+    if (now >= end) break;
+    GstMessage* message = gst_bus_timed_pop_filtered(
+        bus, end - now,
+        static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR | GST_MESSAGE_WARNING | GST_MESSAGE_QOS));
+    if (message == nullptr) break;
+    bool done = false;
+    switch (GST_MESSAGE_TYPE(message)) {
+      case GST_MESSAGE_EOS:
+        run.eos = done = true;
+        break;
+      case GST_MESSAGE_ERROR:
+        run.error = MessageText(message);
+        done = true;
+        break;
+      case GST_MESSAGE_WARNING:
+        run.warnings.push_back(MessageText(message));
+        break;
+      case GST_MESSAGE_QOS: {
+        SeenQos qos;
+        gst_message_parse_qos(message, nullptr, nullptr, nullptr, &qos.timestamp, nullptr);
+        GstFormat format;
+        gst_message_parse_qos_stats(message, &format, nullptr, &qos.dropped);
+        run.qos.push_back(qos);
+        break;
+      }
+      default:
+        break;
+    }
+    gst_message_unref(message);
+    if (done) break;
+  }
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(bus);
+  gst_object_unref(pipeline);
+  return run;
+}
+
+GstHarness* GstSourceTest::Harness(const std::string& caps, bool fast) {
+  GstHarness* h = gst_harness_new_with_padnames("orvcapsrc", nullptr, "src");
+  g_object_set(h->element, "registry", registry_.c_str(), "fast", fast ? TRUE : FALSE, nullptr);
+  gst_harness_set_sink_caps_str(h, caps.c_str());
+  return h;
+}
+
+}  // namespace orvcap_gst_test

@@ -1,0 +1,54 @@
+// What the tests of the GStreamer source share: GStreamer started once with the build's plugin
+// loaded (and registry caches of its own in the build), a registry store per test,
+// and pipelines run to their end with the source's buffers and the bus's messages kept.
+#pragma once
+
+#include <gst/check/gstharness.h>
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace orvcap_gst_test {
+
+struct SeenBuffer {
+  GstClockTime pts = GST_CLOCK_TIME_NONE;
+  GstClockTime duration = GST_CLOCK_TIME_NONE;
+  gsize size = 0;
+};
+
+struct SeenQos {
+  GstClockTime timestamp = GST_CLOCK_TIME_NONE;
+  guint64 dropped = 0;
+};
+
+// How a pipeline's run ended and what it showed.
+struct PipelineRun {
+  bool started = false;   // the change to PLAYING did not fail
+  bool eos = false;
+  std::string error;      // the first error message's text, empty without one
+  std::vector<std::string> warnings;
+  std::vector<SeenBuffer> buffers;  // what the element called "src" pushed
+  std::vector<SeenQos> qos;
+};
+
+class GstSourceTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  // The registry store of the test, as the element's `registry` property.
+  const std::string& Registry() const { return registry_; }
+  // "orvcapsrc name=src registry=..." with `properties` after.
+  std::string Source(const std::string& properties) const;
+  // Runs `description` to EOS, an error or `seconds` (then stopped) and takes it down to NULL.
+  PipelineRun Run(const std::string& description, double seconds = 60);
+  // A harness on a new orvcapsrc with the test's registry and `fast`, whose sink takes `caps`.
+  GstHarness* Harness(const std::string& caps, bool fast = true);
+
+  testing_support::TempDir dir_;
+  std::string registry_;
+};
+
+}  // namespace orvcap_gst_test
