@@ -10,18 +10,18 @@ BoardSession::~BoardSession() {
   win16::InstallDisplayDriver(previous_);
 }
 
-bool BoardSession::Start(const Context& context, std::string& error) {
+host::Status BoardSession::Start(const Context& context) {
   config_ = board::BoardConfig{};
-  if (!context.global.boardFile.empty() && !board::LoadBoardFile(context.global.boardFile, config_, error)) {
-    return false;
+  if (!context.global.boardFile.empty()) {
+    if (host::Status loaded = board::LoadBoardFile(context.global.boardFile, config_); !loaded) return loaded;
   }
   for (const auto& [kind, value] : context.global.boardWords) {
-    if (!board::ApplyBoardWord(kind, value, config_, error)) return false;
+    if (host::Status applied = board::ApplyBoardWord(kind, value, config_); !applied) return applied;
   }
   board_ = std::make_unique<board::Board>(config_);
   previous_ = win16::InstallDisplayDriver(board_.get());
   previousEvents_ = win16::InstallFrameEventSource(board_.get());
-  return true;
+  return {};
 }
 
 std::string BoardOptionsHelp() {

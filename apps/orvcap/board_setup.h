@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "host/expected.h"
 #include "tool.h"
 
 namespace tool {
@@ -20,8 +21,7 @@ class BoardSession {
 
   // Builds the board from the options and installs it as the display driver and the source of
   // frame events. Start it before the driver module loads: the companion subscribes at attach.
-  // False with the reason in `error`.
-  bool Start(const Context& context, std::string& error);
+  host::Status Start(const Context& context);
   board::Board& Board() { return *board_; }
   const board::BoardConfig& Config() const { return config_; }
 

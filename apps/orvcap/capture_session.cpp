@@ -48,8 +48,7 @@ bool Checked(HWND dialog, INT16 id) { return SendMessage(GetDlgItem(dialog, id),
 std::string Id(INT16 id) { return std::to_string(id); }
 
 // Runs a dialog of `channel` headless, with the actions `script` appends once the dialog is up.
-bool RunDialog(vfw::Channel& channel, const std::function<void(HWND, win16::HeadlessDesktop&)>& script,
-               std::string& error) {
+host::Status RunDialog(vfw::Channel& channel, const std::function<void(HWND, win16::HeadlessDesktop&)>& script) {
   win16::HeadlessDesktop desktop;
   desktop.Then(win16::ScriptAction::Run([&](HWND dialog) { script(dialog, desktop); }));
   bool endedEarly = false;
@@ -59,15 +58,12 @@ bool RunDialog(vfw::Channel& channel, const std::function<void(HWND, win16::Head
   auto shown = channel.Dialog(0, false);
   win16::InstallRenderer(renderer);
   win16::InstallInputDriver(input);
-  if (!shown) {
-    error = shown.error().Message();
-    return false;
-  }
+  if (!shown) return host::Error{shown.error().Message()};
   if (!desktop.Error().empty() || endedEarly) {
-    error = "the driver's dialog did not take the settings" + (desktop.Error().empty() ? "" : ": " + desktop.Error());
-    return false;
+    return host::Error{"the driver's dialog did not take the settings" +
+                       (desktop.Error().empty() ? "" : ": " + desktop.Error())};
   }
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -172,17 +168,15 @@ std::string CaptureOptionsHelp() {
 }
 
 CaptureSession::~CaptureSession() {
-  std::string ignored;
-  Finish(ignored);
+  Finish();
   if (clockChanged_) win16::SetClockMode(win16::ClockMode::Real);
 }
 
-bool CaptureSession::Finish(std::string& error) {
+host::Status CaptureSession::Finish() {
   videoIn_.reset();
   externalIn_.reset();
   driver_.reset();
-  error = settingsSaved_.Failure();
-  return error.empty();
+  return settingsSaved_.Saved();
 }
 
 std::string CaptureSession::SignalWarning() {
@@ -200,38 +194,36 @@ std::string CaptureSession::SignalWarning() {
   return {};
 }
 
-bool CaptureSession::Start(Context& context, const CaptureOptions& options, std::string& error) {
-  if (!UseRegistry(context, error) || !board_.Start(context, error)) return false;
+host::Status CaptureSession::Start(const Context& context, const CaptureOptions& options) {
+  if (host::Status registry = UseRegistry(context); !registry) return registry;
+  if (host::Status board = board_.Start(context); !board) return board;
   NoteMissingSettingsKey(context);
   fast_ = options.fast;
   if (fast_ && win16::GetClockMode() != win16::ClockMode::Virtual) {
     win16::SetClockMode(win16::ClockMode::Virtual);
     clockChanged_ = true;
   }
-  auto driver = vfw::Driver::Load(DriverPath(context));
-  if (!driver) {
-    error = driver.error().what;
-    return false;
+  if (host::Status opened = OpenDriver(context); !opened) return opened;
+  if (options.source.Any()) {
+    if (host::Status applied = ApplySource(options.source); !applied) return applied;
   }
-  driver_ = std::move(*driver);
-  auto externalIn = driver_->Open(VIDEO_EXTERNALIN);
-  if (!externalIn) {
-    error = "the external-in channel does not open: " + externalIn.error().Message();
-    return false;
-  }
-  externalIn_ = std::move(*externalIn);
-  auto videoIn = driver_->Open(VIDEO_IN);
-  if (!videoIn) {
-    error = "the video-in channel does not open: " + videoIn.error().Message();
-    return false;
-  }
-  videoIn_ = std::move(*videoIn);
-  if (options.source.Any() && !ApplySource(options.source, error)) return false;
-  if (!ApplyFormat(options.format, error)) return false;
-  return true;
+  return ApplyFormat(options.format);
 }
 
-bool CaptureSession::ApplySource(const SourceOptions& source, std::string& error) {
+host::Status CaptureSession::OpenDriver(const Context& context) {
+  auto driver = vfw::Driver::Load(DriverPath(context));
+  if (!driver) return host::Error{driver.error().what};
+  driver_ = std::move(*driver);
+  auto externalIn = driver_->Open(VIDEO_EXTERNALIN);
+  if (!externalIn) return host::Error{"the external-in channel does not open: " + externalIn.error().Message()};
+  externalIn_ = std::move(*externalIn);
+  auto videoIn = driver_->Open(VIDEO_IN);
+  if (!videoIn) return host::Error{"the video-in channel does not open: " + videoIn.error().Message()};
+  videoIn_ = std::move(*videoIn);
+  return {};
+}
+
+host::Status CaptureSession::ApplySource(const SourceOptions& source) {
   return RunDialog(
       *externalIn_,
       [&](HWND dialog, win16::HeadlessDesktop& desktop) {
@@ -252,43 +244,32 @@ bool CaptureSession::ApplySource(const SourceOptions& source, std::string& error
         scroll(source.brightness, IDC_BRIGHTNESS);
         scroll(source.color, IDC_COLOR);
         desktop.Then(ScriptAction::Click(Id(IDOK)));
-      },
-      error);
+      });
 }
 
-bool CaptureSession::ApplyFormat(const FormatOptions& format, std::string& error) {
+host::Status CaptureSession::ApplyFormat(const FormatOptions& format) {
   if (format.mode) {
-    bool ok = RunDialog(
-        *videoIn_,
-        [&](HWND, win16::HeadlessDesktop& desktop) {
-          desktop.Then(win16::ScriptAction::Choose(Id(IDC_CAPTURE_SIZE), *format.mode));
-          desktop.Then(win16::ScriptAction::Click(Id(IDOK)));
-        },
-        error);
-    if (!ok) return false;
+    host::Status chosen = RunDialog(*videoIn_, [&](HWND, win16::HeadlessDesktop& desktop) {
+      desktop.Then(win16::ScriptAction::Choose(Id(IDC_CAPTURE_SIZE), *format.mode));
+      desktop.Then(win16::ScriptAction::Click(Id(IDOK)));
+    });
+    if (!chosen) return chosen;
   }
   auto current = videoIn_->GetFormat();
-  if (!current) {
-    error = current.error().Message();
-    return false;
-  }
+  if (!current) return host::Error{current.error().Message()};
   format_ = *current;
   if (format.size) {
     format_.biWidth = format.size->first;
     format_.biHeight = format.size->second;
     if (auto set = videoIn_->SetFormat(format_); !set) {
-      error = "the driver refuses " + std::to_string(format.size->first) + "x" + std::to_string(format.size->second) +
-              ": " + set.error().Message();
-      return false;
+      return host::Error{"the driver refuses " + std::to_string(format.size->first) + "x" +
+                         std::to_string(format.size->second) + ": " + set.error().Message()};
     }
     auto now = videoIn_->GetFormat();
-    if (!now) {
-      error = now.error().Message();
-      return false;
-    }
+    if (!now) return host::Error{now.error().Message()};
     format_ = *now;
   }
-  return true;
+  return {};
 }
 
 }  // namespace tool

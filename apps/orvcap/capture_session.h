@@ -48,10 +48,10 @@ class CaptureSession {
   CaptureSession& operator=(const CaptureSession&) = delete;
 
   // Registry, board and clock; the driver with both channels open; the options applied.
-  bool Start(Context& context, const CaptureOptions& options, std::string& error);
-  // Closes the channels and the driver, which saves its settings then. False with the reason when
-  // the driver could not save them.
-  bool Finish(std::string& error);
+  host::Status Start(const Context& context, const CaptureOptions& options);
+  // Closes the channels and the driver, which saves its settings then. An error when the driver
+  // could not save them.
+  host::Status Finish();
   // One line when the decoder, asked through the display driver as the driver asks it, finds no
   // signal on the selected input or does not lock to it: the frames are black or unstable then.
   // Empty otherwise, and when the decoder does not answer.
@@ -64,8 +64,9 @@ class CaptureSession {
   bool Fast() const { return fast_; }
 
  private:
-  bool ApplySource(const SourceOptions& source, std::string& error);
-  bool ApplyFormat(const FormatOptions& format, std::string& error);
+  host::Status OpenDriver(const Context& context);
+  host::Status ApplySource(const SourceOptions& source);
+  host::Status ApplyFormat(const FormatOptions& format);
 
   SettingsSaveCheck settingsSaved_;
   BoardSession board_;

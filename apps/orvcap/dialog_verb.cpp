@@ -65,14 +65,12 @@ bool ParseOptions(Context& context, DialogOptions& options, std::string& error) 
   return true;
 }
 
-bool ReadScript(const std::string& path, std::vector<win16::ScriptAction>& actions, std::string& error) {
-  std::string text;
-  if (!win16::ReadBoundedFile(path, kScriptFile, text, error)) return false;
-  if (!win16::ParseDialogScript(text, actions, error)) {
-    error = path + ": " + error;
-    return false;
-  }
-  return true;
+host::Expected<std::vector<win16::ScriptAction>> ReadScript(const std::string& path) {
+  std::string text, error;
+  if (!win16::ReadBoundedFile(path, kScriptFile, text, error)) return host::Error{error};
+  std::vector<win16::ScriptAction> actions;
+  if (!win16::ParseDialogScript(text, actions, error)) return host::Error{path + ": " + error};
+  return actions;
 }
 
 int RunDialog(Context& context) {
@@ -80,10 +78,16 @@ int RunDialog(Context& context) {
   std::string error;
   if (!ParseOptions(context, options, error)) return UsageError(context, error);
   if (!options.screenshot.empty()) {
-    if (int status = RefuseOutputOfTheRun(context, options.screenshot); status != kExitOk) return status;
+    if (host::Status own = RefuseOutputOfTheRun(context, options.screenshot); !own) {
+      return UsageError(context, own.error().Message());
+    }
   }
   std::vector<win16::ScriptAction> actions;
-  if (!options.script.empty() && !ReadScript(options.script, actions, error)) return Fail(context, error);
+  if (!options.script.empty()) {
+    auto script = ReadScript(options.script);
+    if (!script) return Fail(context, script.error().Message());
+    actions = std::move(*script);
+  }
   bool headless = !options.script.empty() && !options.window;
 
   // Headless, time is the script's: the virtual clock moves on only at its waits.
@@ -95,10 +99,10 @@ int RunDialog(Context& context) {
   } clockBack{previousClock};
 
   StopRequest stop;
-  if (!UseRegistry(context, error)) return Fail(context, error);
+  if (host::Status registry = UseRegistry(context); !registry) return Fail(context, registry.error().Message());
   SettingsSaveCheck settingsSaved;
   BoardSession board;
-  if (!board.Start(context, error)) return Fail(context, error);
+  if (host::Status started = board.Start(context); !started) return Fail(context, started.error().Message());
   NoteMissingSettingsKey(context);
 
   win16::HeadlessDesktop scripted(actions);
@@ -107,8 +111,9 @@ int RunDialog(Context& context) {
   if (headless) {
     scripted.onScriptEnd = [&](HWND dialog) { openState = win16::DescribeDialog(dialog); };
   } else {
-    screen = desktop::SdlDesktop::Create(error);
-    if (!screen) return Fail(context, error);
+    auto created = desktop::SdlDesktop::Create();
+    if (!created) return Fail(context, created.error().Message());
+    screen = std::move(*created);
     screen->SetScript(actions);
     if (!options.screenshot.empty()) screen->SaveOnHide(options.screenshot);
   }
@@ -143,7 +148,7 @@ int RunDialog(Context& context) {
   externalIn.value().reset();
   driver.value().reset();
 
-  if (std::string lost = settingsSaved.Failure(); !lost.empty()) return Fail(context, lost);
+  if (host::Status saved = settingsSaved.Saved(); !saved) return Fail(context, saved.error().Message());
   if (stop.Requested()) {
     context.err << "orvcap: stopped by " << stop.Cause() << ": the dialog was given up and the driver closed\n";
     return stop.ExitStatus();

@@ -40,9 +40,9 @@ void PrintVersion(std::ostream& out, const win16::ModuleInfo& info) {
 int RunInfo(Context& context) {
   if (!context.args.empty()) return UsageError(context, "info takes no arguments");
   std::string path = DriverPath(context);
-  std::string error;
   BoardSession board;
-  if (!board.Start(context, error)) return Fail(context, error);
+  if (host::Status started = board.Start(context); !started) return Fail(context, started.error().Message());
+  std::string error;
   auto module = win16::LoadedModule::Load(path, error);
   if (!module) return Fail(context, error);
   const win16::ModuleInfo& info = module->Info();

@@ -51,29 +51,19 @@ class FrameSource {
  public:
   FrameSource(vfw::Channel& videoIn, desktop::PreviewWindow& window) : videoIn_(videoIn), window_(window) {}
 
-  // One frame; false with a reason when the driver refuses.
-  bool Next(std::string& error) {
+  // One frame; an error when the driver refuses.
+  host::Status Next() {
     auto format = videoIn_.GetFormat();
-    if (!format) {
-      error = format.error().Message();
-      return false;
-    }
+    if (!format) return host::Error{format.error().Message()};
     if (!buffer_ || buffer_->Length() < format->biSizeImage) {
       auto allocated = vfw::FrameBuffer::Allocate(format->biSizeImage);
-      if (!allocated) {
-        error = allocated.error().Message();
-        return false;
-      }
+      if (!allocated) return host::Error{allocated.error().Message()};
       buffer_ = std::move(allocated.value());
     }
-    auto taken = videoIn_.Frame(*buffer_);
-    if (!taken) {
-      error = taken.error().Message();
-      return false;
-    }
+    if (auto taken = videoIn_.Frame(*buffer_); !taken) return host::Error{taken.error().Message()};
     ++frames_;
     window_.Show(*format, buffer_->Frame());
-    return true;
+    return {};
   }
   long Frames() const { return frames_; }
 
@@ -89,18 +79,22 @@ int RunPreview(Context& context) {
   std::string error;
   if (!ParseOptions(context, options, error)) return UsageError(context, error);
   if (!options.screenshot.empty()) {
-    if (int status = RefuseOutputOfTheRun(context, options.screenshot); status != kExitOk) return status;
+    if (host::Status own = RefuseOutputOfTheRun(context, options.screenshot); !own) {
+      return UsageError(context, own.error().Message());
+    }
   }
   StopRequest stop;
-  if (!UseRegistry(context, error)) return Fail(context, error);
+  if (host::Status registry = UseRegistry(context); !registry) return Fail(context, registry.error().Message());
   SettingsSaveCheck settingsSaved;
   BoardSession board;
-  if (!board.Start(context, error)) return Fail(context, error);
+  if (host::Status started = board.Start(context); !started) return Fail(context, started.error().Message());
   NoteMissingSettingsKey(context);
-  auto screen = desktop::SdlDesktop::Create(error);
-  if (!screen) return Fail(context, error);
-  auto window = desktop::PreviewWindow::Create("ORVCAP preview - S: Video Source, F: Video Format, Esc: quit", error);
-  if (!window) return Fail(context, error);
+  auto created = desktop::SdlDesktop::Create();
+  if (!created) return Fail(context, created.error().Message());
+  std::unique_ptr<desktop::SdlDesktop> screen = std::move(*created);
+  auto opened = desktop::PreviewWindow::Create("ORVCAP preview - S: Video Source, F: Video Format, Esc: quit");
+  if (!opened) return Fail(context, opened.error().Message());
+  std::unique_ptr<desktop::PreviewWindow> window = std::move(*opened);
 
   auto driver = vfw::Driver::Load(DriverPath(context));
   if (!driver) return Fail(context, driver.error().Message());
@@ -110,7 +104,7 @@ int RunPreview(Context& context) {
   if (!videoIn) return Fail(context, "the video-in channel: " + videoIn.error().Message());
 
   FrameSource source(*videoIn.value(), *window);
-  std::string frameError;
+  host::Status idleFrames;
   bool quit = false;
   // While a dialog is open its modal loop waits for input; the frames go on meanwhile.
   Uint32 lastIdleFrame = 0;
@@ -119,7 +113,7 @@ int RunPreview(Context& context) {
         Uint32 now = SDL_GetTicks();
         if (now - lastIdleFrame < kFramePeriod) return;
         lastIdleFrame = now;
-        source.Next(frameError);
+        if (host::Status shown = source.Next(); !shown) idleFrames = shown;
       },
       static_cast<int>(kFramePeriod));
   screen->SetForeignEvents([&](const SDL_Event& e) {
@@ -148,22 +142,22 @@ int RunPreview(Context& context) {
       }
     }
     if (quit || stop.Requested()) break;
-    if (!source.Next(error)) return Fail(context, "DVM_FRAME: " + error);
+    if (host::Status shown = source.Next(); !shown) return Fail(context, "DVM_FRAME: " + shown.error().Message());
     next += kFramePeriod;
     Uint32 now = SDL_GetTicks();
     if (static_cast<Sint32>(next - now) > 0) SDL_Delay(next - now);
     else next = now;
   }
-  if (!frameError.empty()) return Fail(context, "DVM_FRAME while a dialog was open: " + frameError);
+  if (!idleFrames) return Fail(context, "DVM_FRAME while a dialog was open: " + idleFrames.error().Message());
   if (!options.screenshot.empty()) {
-    if (!window->SavePng(options.screenshot, error)) return Fail(context, error);
+    if (host::Status saved = window->SavePng(options.screenshot); !saved) return Fail(context, saved.error().Message());
     context.out << "screenshot: " << options.screenshot << "\n";
   }
   context.out << "frames shown: " << source.Frames() << "\n";
   videoIn.value().reset();
   externalIn.value().reset();
   driver.value().reset();
-  if (std::string lost = settingsSaved.Failure(); !lost.empty()) return Fail(context, lost);
+  if (host::Status saved = settingsSaved.Saved(); !saved) return Fail(context, saved.error().Message());
   if (stop.Requested()) {
     context.err << "orvcap: stopped by " << stop.Cause() << ": the driver closed\n";
     return stop.ExitStatus();

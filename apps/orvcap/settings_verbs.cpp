@@ -13,26 +13,20 @@ namespace tool {
 namespace {
 
 // The registry and the display driver, and from them the settings key.
-bool Prepare(Context& context, BoardSession& board, std::string& key) {
-  std::string error;
-  if (!UseRegistry(context, error) || !board.Start(context, error)) {
-    Fail(context, error);
-    return false;
-  }
-  auto name = DisplayVendorKeyName(error);
-  if (!name) {
-    Fail(context, error);
-    return false;
-  }
-  key = SettingsKeyPath(*name);
-  return true;
+host::Expected<std::string> Prepare(const Context& context, BoardSession& board) {
+  if (host::Status registry = UseRegistry(context); !registry) return registry.error();
+  if (host::Status started = board.Start(context); !started) return started.error();
+  auto name = DisplayVendorKeyName();
+  if (!name) return name.error();
+  return SettingsKeyPath(*name);
 }
 
 int RunSetup(Context& context) {
   if (!context.args.empty()) return UsageError(context, "setup takes no arguments");
   BoardSession board;
-  std::string key;
-  if (!Prepare(context, board, key)) return kExitError;
+  auto prepared = Prepare(context, board);
+  if (!prepared) return Fail(context, prepared.error().Message());
+  const std::string& key = *prepared;
   bool existed = win16::RegistryListValues(key).has_value();
   if (auto outcome = win16::RegistryCreateKey(key); !outcome) return Fail(context, outcome.message);
   context.out << (existed ? "exists:  " : "created: ") << key << "\n"
@@ -95,11 +89,11 @@ int RunSettings(Context& context) {
   }
   if (action == "show" && context.args.size() > 1) return UsageError(context, "settings show takes no arguments");
   BoardSession board;
-  std::string key;
-  if (!Prepare(context, board, key)) return kExitError;
-  if (action == "set") return SetSetting(context, key);
-  if (action == "reset") return ResetSettings(context, key);
-  return ShowSettings(context, key);
+  auto key = Prepare(context, board);
+  if (!key) return Fail(context, key.error().Message());
+  if (action == "set") return SetSetting(context, *key);
+  if (action == "reset") return ResetSettings(context, *key);
+  return ShowSettings(context, *key);
 }
 
 std::string SettingsHelp() {

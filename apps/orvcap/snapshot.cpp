@@ -27,22 +27,23 @@ int RunSnapshot(Context& context) {
   if (writers::ImageKindOf(output) == writers::ImageKind::Unknown) {
     return UsageError(context, "snapshot writes .bmp or .png files, not " + output);
   }
-  if (int status = RefuseOutputOfTheRun(context, output); status != kExitOk) return status;
+  if (host::Status own = RefuseOutputOfTheRun(context, output); !own) return UsageError(context, own.error().Message());
 
   CaptureSession session;
-  if (!session.Start(context, options, error)) return Fail(context, error);
+  if (host::Status started = session.Start(context, options); !started) return Fail(context, started.error().Message());
   const BITMAPINFOHEADER& format = session.Format();
   auto buffer = vfw::FrameBuffer::Allocate(format.biSizeImage);
   if (!buffer) return Fail(context, buffer.error().Message());
   if (auto frame = session.VideoIn().Frame(**buffer); !frame) return Fail(context, frame.error().Message());
-  if (!writers::WriteImage(output, format.biWidth, format.biHeight, (*buffer)->Frame(), error)) {
-    return Fail(context, error);
+  if (host::Status written = writers::WriteImage(output, format.biWidth, format.biHeight, (*buffer)->Frame());
+      !written) {
+    return Fail(context, written.error().Message());
   }
   context.out << "wrote " << output << ": " << format.biWidth << "x" << format.biHeight << " RGB555 frame\n";
   if (std::string warning = session.SignalWarning(); !warning.empty()) {
     context.err << "orvcap: warning: " << warning << "\n";
   }
-  if (!session.Finish(error)) return Fail(context, error);
+  if (host::Status finished = session.Finish(); !finished) return Fail(context, finished.error().Message());
   return kExitOk;
 }
 

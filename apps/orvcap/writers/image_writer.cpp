@@ -100,34 +100,25 @@ ImageKind ImageKindOf(const std::string& path) {
   return ImageKind::Unknown;
 }
 
-bool WriteImage(const std::string& path, int width, int height, std::span<const std::uint8_t> dib,
-                std::string& error) {
-  if (width <= 0 || height == 0) {
-    error = "no image size";
-    return false;
-  }
+host::Status WriteImage(const std::string& path, int width, int height, std::span<const std::uint8_t> dib) {
+  if (width <= 0 || height == 0) return host::Error{"no image size"};
   std::size_t size = DibStride(width) * static_cast<std::size_t>(std::abs(height));
   if (dib.size() < size) {
-    error = "a frame of " + std::to_string(dib.size()) + " bytes is shorter than its size";
-    return false;
+    return host::Error{"a frame of " + std::to_string(dib.size()) + " bytes is shorter than its size"};
   }
   std::span<const std::uint8_t> image = dib.first(size);
   switch (ImageKindOf(path)) {
     case ImageKind::Bmp:
-      return WriteWholeFile(path, Bmp(width, height, image), error);
+      return WriteWholeFile(path, Bmp(width, height, image));
     case ImageKind::Png: {
       std::vector<std::uint8_t> png;
-      if (!Png(width, height, image, png)) {
-        error = "cannot compress the image";
-        return false;
-      }
-      return WriteWholeFile(path, png, error);
+      if (!Png(width, height, image, png)) return host::Error{"cannot compress the image"};
+      return WriteWholeFile(path, png);
     }
     case ImageKind::Unknown:
       break;
   }
-  error = path + ": the name ends in neither .bmp nor .png";
-  return false;
+  return host::Error{path + ": the name ends in neither .bmp nor .png"};
 }
 
 }  // namespace writers
