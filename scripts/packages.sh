@@ -16,14 +16,16 @@ install_packages() {
 }
 
 # Packages every build needs: the resource compiler (windres) for the driver's dialogs and version
-# resource, and SDL2 with its text and image libraries and the dialog font for the desktop.
+# resource, SDL2 with its text and image libraries and the dialog font for the desktop, CLI11 for
+# the tool's command line and help2man for its man page.
 BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev pkg-config libavformat-dev libavcodec-dev
-  libavutil-dev zlib1g-dev
+  libavutil-dev zlib1g-dev libcli11-dev help2man
   binutils-mingw-w64-i686
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libx11-dev fonts-liberation2)
 # Outside readers the tests check the output with: ffprobe reads the files the tool writes,
 # identify opens the captured BMP files; Xvfb is the X server the dialogs' real windows open on.
-# dpkg-dev gives the Debian package made by the install test its dependencies (dpkg-shlibdeps).
-TEST_PACKAGES=(ffmpeg imagemagick xvfb dpkg-dev)
+# dpkg-dev gives the Debian package made by the install test its dependencies (dpkg-shlibdeps);
+# man-db reads the installed man page.
+TEST_PACKAGES=(ffmpeg imagemagick xvfb dpkg-dev man-db)
 # The baseline the benchmarks measure against in the same run.
 BENCH_PACKAGES=(ffmpeg)

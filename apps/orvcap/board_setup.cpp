@@ -24,15 +24,4 @@ host::Status BoardSession::Start(const Context& context) {
   return {};
 }
 
-std::string BoardOptionsHelp() {
-  return "\nboard options (global, before the verb):\n"
-         "  --board FILE                      a board configuration file: the words below, one a line\n"
-         "  --source INPUT=PICTURE[:STANDARD]  INPUT composite or svideo; PICTURE bars, pattern or none;\n"
-         "                                    STANDARD pal or ntsc. Default: composite=bars:ntsc,\n"
-         "                                    svideo=pattern:pal\n"
-         "  --fault FAULT                     no-decoder, no-display-info, unit-refused,\n"
-         "                                    no-signal=INPUT, wrong-standard=INPUT,\n"
-         "                                    escape=CODE[:op=N|:cmd=N][:fail=once|always|N], none\n";
-}
-
 }  // namespace tool

@@ -32,7 +32,4 @@ class BoardSession {
   win16::FrameEventSource* previousEvents_ = nullptr;
 };
 
-// The help text of the board options, for the verbs that take them.
-std::string BoardOptionsHelp();
-
 }  // namespace tool

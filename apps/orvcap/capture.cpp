@@ -9,9 +9,11 @@
 #include <iomanip>
 #include <mutex>
 #include <ostream>
-#include <sstream>
+#include <memory>
 
 #include "capture_session.h"
+#include "command_line.h"
+#include "numbers.h"
 #include "output_guard.h"
 #include "stop_request.h"
 #include "tool.h"
@@ -26,7 +28,8 @@ constexpr double kDefaultRate = 15.0;
 constexpr double kDefaultSeconds = 5.0;
 constexpr int kDefaultBuffers = 4;
 constexpr int kMaxBuffers = 64;
-constexpr double kMaxRate = 1000.0;
+constexpr double kMinRate = 0.1, kMaxRate = 1000.0;
+constexpr double kMinSeconds = 0.001, kMaxSeconds = 1e6;
 constexpr std::chrono::milliseconds kWaitSlice{100};
 // A stream that hands back no frame for this long on the platform clock, or for kStallPeriods
 // frame periods at a slower rate, has stalled (under the virtual clock too, where the clock moves
@@ -92,41 +95,45 @@ class Progress {
   std::chrono::steady_clock::time_point last_{};
 };
 
-bool ParseNumber(const std::string& text, double low, double high, double& value) {
-  std::istringstream in(text);
-  in >> value;
-  return in && in.eof() && std::isfinite(value) && value >= low && value <= high;
-}
+// The capture verb's own options as given on the command line.
+struct CaptureText {
+  std::string output;
+  std::optional<std::string> frames, seconds, rate, buffers;
+  std::vector<std::string> args;
+  CaptureOptionsText capture;
+};
 
-int ParseRequest(Context& context, const std::vector<std::string>& args, StreamRequest& request, bool& secondsGiven,
-                 double& seconds) {
-  bool framesGiven = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (i + 1 >= args.size()) return UsageError(context, a.rfind("--", 0) == 0 || a == "-o" ? a + " needs a value" : "unexpected " + a);
-    const std::string& v = args[++i];
-    double n = 0;
-    if (a == "-o" || a == "--output") {
-      request.output = v;
-    } else if (a == "--frames") {
-      if (!ParseNumber(v, 1, 1e9, n) || n != std::floor(n)) return UsageError(context, "--frames takes a whole number of frames, not " + v);
-      request.frames = static_cast<std::uint64_t>(n);
-      framesGiven = true;
-    } else if (a == "--seconds") {
-      if (!ParseNumber(v, 0.001, 1e6, seconds)) return UsageError(context, "--seconds takes a positive number, not " + v);
-      secondsGiven = true;
-    } else if (a == "--rate") {
-      if (!ParseNumber(v, 0.1, kMaxRate, request.rate)) return UsageError(context, "--rate takes frames per second from 0.1 to 1000, not " + v);
-    } else if (a == "--buffers") {
-      if (!ParseNumber(v, 1, kMaxBuffers, n) || n != std::floor(n)) return UsageError(context, "--buffers takes a whole number from 1 to 64, not " + v);
-      request.buffers = static_cast<int>(n);
-    } else {
-      return UsageError(context, "unknown option " + a);
-    }
+// The stream asked for, checked as usage.
+host::Expected<StreamRequest> ReadRequest(const CaptureText& text) {
+  StreamRequest request;
+  if (text.rate) {
+    auto rate = ParseNumber(*text.rate, NumberRule<double>{"--rate", kMinRate, kMaxRate, "frames per second"});
+    if (!rate) return rate.error();
+    request.rate = *rate;
   }
-  if (request.output.empty()) return UsageError(context, "capture needs -o FILE");
-  if (framesGiven && secondsGiven) return UsageError(context, "--frames and --seconds cannot be given together");
-  return -1;
+  if (text.buffers) {
+    auto buffers = ParseNumber(*text.buffers, NumberRule<std::int64_t>{"--buffers", 1, kMaxBuffers});
+    if (!buffers) return buffers.error();
+    request.buffers = static_cast<int>(*buffers);
+  }
+  double seconds = kDefaultSeconds;
+  if (text.frames) {
+    auto frames =
+        ParseNumber(*text.frames, NumberRule<std::int64_t>{"--frames", 1, kMaxFrameCount, "a whole number of frames"});
+    if (!frames) return frames.error();
+    request.frames = static_cast<std::uint64_t>(*frames);
+  }
+  if (text.seconds) {
+    auto given = ParseNumber(*text.seconds, NumberRule<double>{"--seconds", kMinSeconds, kMaxSeconds, "seconds"});
+    if (!given) return given.error();
+    seconds = *given;
+  }
+  if (!text.args.empty()) return host::Error{"unexpected argument " + text.args.front()};
+  request.output = text.output;
+  if (request.output.empty()) return host::Error{"capture needs -o FILE"};
+  if (text.frames && text.seconds) return host::Error{"--frames and --seconds cannot be given together"};
+  if (!text.frames) request.frames = std::max<std::uint64_t>(1, std::llround(seconds * request.rate));
+  return request;
 }
 
 // How long a stream may hand back no frame before it counts as stalled, on the platform clock:
@@ -275,19 +282,8 @@ int KeepFile(Context& context, const StreamRequest& request, const BITMAPINFOHEA
   return status;
 }
 
-int RunCapture(Context& context) {
-  CaptureOptions options;
-  std::vector<std::string> rest;
-  std::string error;
-  if (!ParseCaptureOptions(context.args, options, rest, error)) return UsageError(context, error);
-  StreamRequest request;
-  bool secondsGiven = false;
-  double seconds = kDefaultSeconds;
-  if (int status = ParseRequest(context, rest, request, secondsGiven, seconds); status >= 0) return status;
-  if (host::Status own = RefuseOutputOfTheRun(context, request.output); !own) {
-    return UsageError(context, own.error().Message());
-  }
-  if (request.frames == 0) request.frames = std::max<std::uint64_t>(1, std::llround(seconds * request.rate));
+// Captures the stream asked for into its file: the exit status.
+int Capture(Context& context, const CaptureOptions& options, const StreamRequest& request) {
   auto period = static_cast<DWORD>(std::llround(1e6 / request.rate));
 
   StopRequest stop(StopRequest::Keys::Terminal);
@@ -315,6 +311,17 @@ int RunCapture(Context& context) {
   return status;
 }
 
+int RunCapture(Context& context, const CaptureText& text) {
+  auto options = ReadCaptureOptions(text.capture);
+  if (!options) return UsageError(context, options.error().Message());
+  auto request = ReadRequest(text);
+  if (!request) return UsageError(context, request.error().Message());
+  if (host::Status own = RefuseOutputOfTheRun(context, request->output); !own) {
+    return UsageError(context, own.error().Message());
+  }
+  return Capture(context, *options, *request);
+}
+
 }  // namespace
 
 Verb CaptureVerb() {
@@ -334,7 +341,17 @@ Verb CaptureVerb() {
           "  --rate FPS          frames per second asked of the driver (default 15)\n"
           "  --buffers N         frame buffers queued to the driver (default 4)\n" +
               CaptureOptionsHelp(),
-          RunCapture};
+          [](CLI::App& app) -> VerbRun {
+            auto text = std::make_shared<CaptureText>();
+            AddFileOption(app, "-o,--output", text->output);
+            AddOptionalValue(app, "--frames", text->frames);
+            AddOptionalValue(app, "--seconds", text->seconds);
+            AddOptionalValue(app, "--rate", text->rate);
+            AddOptionalValue(app, "--buffers", text->buffers);
+            AddArguments(app, text->args);
+            DefineCaptureOptions(app, text->capture);
+            return [text](Context& context) { return RunCapture(context, *text); };
+          }};
 }
 
 }  // namespace tool

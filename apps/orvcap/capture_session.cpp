@@ -1,11 +1,12 @@
 #include "capture_session.h"
 
-#include <charconv>
 
 #include "board/decoder.h"
 #include "board/escape_client.h"
 #include "capture/capture_modes.h"
+#include "command_line.h"
 #include "dialogs/dialog_ids.h"
+#include "numbers.h"
 #include "platform_setup.h"
 #include "win16/clock.h"
 #include "win16/headless.h"
@@ -18,19 +19,18 @@ namespace {
 
 constexpr int kModeCount = kCaptureModeCount;
 constexpr int kMaxWidth = 4094, kMaxHeight = 4096;
+constexpr int kMaxLevel = 255;  // the picture controls take 0 to this
 constexpr int kMuxShift = 5, kMuxMask = 3;  // the decoder's input multiplexer: IFORM bits 6-5
 constexpr std::size_t kBytesPerMegabyte = 1 << 20;
 
-bool ParseInt(const std::string& text, int low, int high, int& value) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return ec == std::errc{} && ptr == end && value >= low && value <= high;
-}
-
-bool ParseSize(const std::string& text, std::pair<int, int>& size) {
+// "WxH" with each part a decimal number within its limit.
+std::optional<std::pair<int, int>> ReadSize(const std::string& text) {
   auto x = text.find('x');
-  return x != std::string::npos && ParseInt(text.substr(0, x), 1, kMaxWidth, size.first) &&
-         ParseInt(text.substr(x + 1), 1, kMaxHeight, size.second);
+  if (x == std::string::npos) return std::nullopt;
+  auto width = ParseNumber(text.substr(0, x), NumberRule<std::int64_t>{"width", 1, kMaxWidth});
+  auto height = ParseNumber(text.substr(x + 1), NumberRule<std::int64_t>{"height", 1, kMaxHeight});
+  if (!width || !height) return std::nullopt;
+  return std::pair<int, int>{static_cast<int>(*width), static_cast<int>(*height)};
 }
 
 // The bytes of one frame at `size`: 16-bit rows padded to 4 bytes.
@@ -68,84 +68,80 @@ host::Status RunDialog(vfw::Channel& channel, const std::function<void(HWND, win
 
 }  // namespace
 
-bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& options,
-                         std::vector<std::string>& rest, std::string& error) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= args.size()) {
-        error = a + " needs a value";
-        return false;
-      }
-      into = args[++i];
-      return true;
-    };
-    std::string v;
-    int n = 0;
-    auto level = [&](std::optional<int>& into) {
-      if (!value(v)) return false;
-      if (!ParseInt(v, 0, 255, n)) {
-        error = a + " takes a whole number from 0 to 255, not " + v;
-        return false;
-      }
-      into = n;
-      return true;
-    };
-    if (a == "--input") {
-      if (!value(v)) return false;
-      if (v == "composite") {
-        options.source.connector = 1;
-      } else if (v == "svideo" || v == "s-video") {
-        options.source.connector = 0;
-      } else {
-        error = "--input takes composite or svideo, not " + v;
-        return false;
-      }
-    } else if (a == "--standard") {
-      if (!value(v)) return false;
-      if (v != "pal" && v != "ntsc" && v != "auto") {
-        error = "--standard takes pal, ntsc or auto, not " + v;
-        return false;
-      }
-      options.source.standard = v;
-    } else if (a == "--brightness") {
-      if (!level(options.source.brightness)) return false;
-    } else if (a == "--contrast") {
-      if (!level(options.source.contrast)) return false;
-    } else if (a == "--color" || a == "--colour") {
-      if (!level(options.source.color)) return false;
-    } else if (a == "--mode") {
-      if (!value(v)) return false;
-      if (!ParseInt(v, 0, kModeCount - 1, n)) {
-        error = "--mode takes a line of the capture table, 0 to 17, not " + v;
-        return false;
-      }
-      options.format.mode = n;
-    } else if (a == "--size") {
-      if (!value(v)) return false;
-      std::pair<int, int> size;
-      if (!ParseSize(v, size)) {
-        error = "--size takes WIDTHxHEIGHT (width 1 to " + std::to_string(kMaxWidth) + ", height 1 to " +
-                std::to_string(kMaxHeight) + "), not " + v;
-        return false;
-      }
-      if (FrameBytes(size) > win16::kMaxBlockSize) {
-        error = "--size " + v + " makes frames of " + std::to_string(FrameBytes(size)) + " bytes, more than the " +
-                FrameLimitText() + " a frame buffer of segmented client memory holds";
-        return false;
-      }
-      options.format.size = size;
-    } else if (a == "--fast") {
-      options.fast = true;
+void DefineCaptureOptions(CLI::App& app, CaptureOptionsText& text) {
+  AddOptionalValue(app, "--input", text.input);
+  AddOptionalValue(app, "--standard", text.standard);
+  AddOptionalValue(app, "--brightness", text.brightness);
+  AddOptionalValue(app, "--contrast", text.contrast);
+  AddOptionalValue(app, "--color,--colour", text.color);
+  AddOptionalValue(app, "--mode", text.mode);
+  AddOptionalValue(app, "--size", text.size);
+  AddFlag(app, "--fast", text.fast);
+}
+
+namespace {
+
+host::Status ReadSource(const CaptureOptionsText& text, SourceOptions& source) {
+  if (text.input) {
+    if (*text.input == "composite") {
+      source.connector = 1;
+    } else if (*text.input == "svideo" || *text.input == "s-video") {
+      source.connector = 0;
     } else {
-      rest.push_back(a);
+      return host::Error{"--input takes composite or svideo, not " + *text.input};
     }
   }
-  if (options.format.mode && options.format.size) {
-    error = "--mode and --size cannot be given together";
-    return false;
+  if (text.standard) {
+    if (*text.standard != "pal" && *text.standard != "ntsc" && *text.standard != "auto") {
+      return host::Error{"--standard takes pal, ntsc or auto, not " + *text.standard};
+    }
+    source.standard = *text.standard;
   }
-  return true;
+  struct Level {
+    const char* name;
+    const std::optional<std::string>& given;
+    std::optional<int>& into;
+  };
+  for (const Level& l : {Level{"--brightness", text.brightness, source.brightness},
+                         Level{"--contrast", text.contrast, source.contrast}, Level{"--color", text.color, source.color}}) {
+    if (!l.given) continue;
+    auto level = ParseNumber(*l.given, NumberRule<std::int64_t>{l.name, 0, kMaxLevel});
+    if (!level) return level.error();
+    l.into = static_cast<int>(*level);
+  }
+  return {};
+}
+
+host::Status ReadFormat(const CaptureOptionsText& text, FormatOptions& format) {
+  if (text.mode) {
+    auto mode = ParseNumber(*text.mode, NumberRule<std::int64_t>{"--mode", 0, kModeCount - 1, "a line of the capture table"});
+    if (!mode) return mode.error();
+    format.mode = static_cast<int>(*mode);
+  }
+  if (text.size) {
+    auto size = ReadSize(*text.size);
+    if (!size) {
+      return host::Error{"--size takes WIDTHxHEIGHT (width 1 to " + std::to_string(kMaxWidth) + ", height 1 to " +
+                         std::to_string(kMaxHeight) + "), not " + *text.size};
+    }
+    if (FrameBytes(*size) > win16::kMaxBlockSize) {
+      return host::Error{"--size " + *text.size + " makes frames of " + std::to_string(FrameBytes(*size)) +
+                         " bytes, more than the " + FrameLimitText() + " a frame buffer of segmented client memory holds"};
+    }
+    format.size = size;
+  }
+  if (format.mode && format.size) return host::Error{"--mode and --size cannot be given together"};
+  return {};
+}
+
+}  // namespace
+
+host::Expected<CaptureOptions> ReadCaptureOptions(const CaptureOptionsText& text) {
+  CaptureOptions options;
+  if (host::Status source = ReadSource(text, options.source); !source) return source.error();
+  if (host::Status format = ReadFormat(text, options.format); !format) return format.error();
+  options.fast = text.fast;
+  return options;
 }
 
 std::string CaptureOptionsHelp() {
@@ -164,7 +160,7 @@ std::string CaptureOptionsHelp() {
          "                             (" + std::to_string(kMaxWidth) + "x" +
          std::to_string(win16::kMaxBlockSize / writers::DibStride(kMaxWidth)) + " at the most width)\n"
          "  --fast                     run on the virtual clock, as fast as the machine allows\n" +
-         BoardOptionsHelp();
+         BoardOptionsReference();
 }
 
 CaptureSession::~CaptureSession() {

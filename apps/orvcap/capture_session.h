@@ -33,10 +33,15 @@ struct CaptureOptions {
   bool fast = false;  // run on the virtual clock as fast as the machine allows
 };
 
-// Parses the options common to the capture verbs out of `args`, leaving the others in `rest`.
-// False with a usage message.
-bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& options,
-                         std::vector<std::string>& rest, std::string& error);
+// The options common to the capture verbs as given on the command line.
+struct CaptureOptionsText {
+  std::optional<std::string> input, standard, brightness, contrast, color, mode, size;
+  bool fast = false;
+};
+// Adds those options to a verb's command line.
+void DefineCaptureOptions(CLI::App& app, CaptureOptionsText& text);
+// Reads them; the error is a usage message.
+host::Expected<CaptureOptions> ReadCaptureOptions(const CaptureOptionsText& text);
 // The help text of those options.
 std::string CaptureOptionsHelp();
 

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "board_setup.h"
+#include "command_line.h"
 #include "desktop_installed.h"
 #include "desktop/sdl_desktop.h"
 #include "output_guard.h"
@@ -24,45 +25,31 @@ namespace {
 constexpr win16::FileKind kScriptFile{"the script", 1 << 20};
 
 struct DialogOptions {
+  std::vector<std::string> args;  // source or format
   DWORD channel = VIDEO_EXTERNALIN;
   std::string script;
   std::string screenshot;
   bool window = false;  // --window: a script drives the real window
 };
 
-bool ParseOptions(Context& context, DialogOptions& options, std::string& error) {
-  const std::vector<std::string>& args = context.args;
-  if (args.empty() || (args[0] != "source" && args[0] != "format")) {
-    error = "dialog needs source or format";
-    return false;
-  }
+void DefineOptions(CLI::App& app, DialogOptions& options) {
+  AddArguments(app, options.args);
+  AddFileOption(app, "--script", options.script);
+  AddFileOption(app, "--screenshot", options.screenshot);
+  AddFlag(app, "--window", options.window);
+}
+
+// The usage checks; sets the channel the dialog belongs to.
+host::Status CheckOptions(DialogOptions& options) {
+  const std::vector<std::string>& args = options.args;
+  if (args.empty() || (args[0] != "source" && args[0] != "format")) return host::Error{"dialog needs source or format"};
+  if (args.size() > 1) return host::Error{"unexpected argument " + args[1]};
   options.channel = args[0] == "source" ? VIDEO_EXTERNALIN : VIDEO_IN;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    auto value = [&](std::string& into) {
-      if (i + 1 >= args.size()) return false;
-      into = args[++i];
-      return true;
-    };
-    if (args[i] == "--script") {
-      if (!value(options.script)) return (error = "--script needs a file name", false);
-    } else if (args[i] == "--screenshot") {
-      if (!value(options.screenshot)) return (error = "--screenshot needs a file name", false);
-    } else if (args[i] == "--window") {
-      options.window = true;
-    } else {
-      error = "unknown dialog argument " + args[i];
-      return false;
-    }
-  }
-  if (options.script.empty() && options.window) {
-    error = "--window goes with --script";
-    return false;
-  }
+  if (options.script.empty() && options.window) return host::Error{"--window goes with --script"};
   if (!options.screenshot.empty() && !options.script.empty() && !options.window) {
-    error = "--screenshot needs a window: add --window";
-    return false;
+    return host::Error{"--screenshot needs a window: add --window"};
   }
-  return true;
+  return {};
 }
 
 host::Expected<std::vector<win16::ScriptAction>> ReadScript(const std::string& path) {
@@ -73,10 +60,8 @@ host::Expected<std::vector<win16::ScriptAction>> ReadScript(const std::string& p
   return actions;
 }
 
-int RunDialog(Context& context) {
-  DialogOptions options;
-  std::string error;
-  if (!ParseOptions(context, options, error)) return UsageError(context, error);
+int RunDialog(Context& context, DialogOptions& options) {
+  if (host::Status checked = CheckOptions(options); !checked) return UsageError(context, checked.error().Message());
   if (!options.screenshot.empty()) {
     if (host::Status own = RefuseOutputOfTheRun(context, options.screenshot); !own) {
       return UsageError(context, own.error().Message());
@@ -183,8 +168,12 @@ Verb DialogVerb() {
           "                     esc, tab, shift+tab, space, up, down, alt+LETTER, alt+f4, ...\n"
           "  --window           let the script drive the real window instead, on the real clock\n"
           "  --screenshot FILE  save the window as a PNG picture when the dialog closes\n" +
-              BoardOptionsHelp(),
-          RunDialog};
+              BoardOptionsReference(),
+          [](CLI::App& app) -> VerbRun {
+            auto options = std::make_shared<DialogOptions>();
+            DefineOptions(app, *options);
+            return [options](Context& context) { return RunDialog(context, *options); };
+          }};
 }
 
 }  // namespace tool

@@ -1,11 +1,12 @@
 // orvcap preview: the captured video live in a window, with the driver's two dialogs at hand.
 #include <SDL.h>
 
-#include <charconv>
 #include <memory>
 #include <ostream>
 
 #include "board_setup.h"
+#include "command_line.h"
+#include "numbers.h"
 #include "desktop/preview_window.h"
 #include "desktop/sdl_desktop.h"
 #include "desktop_installed.h"
@@ -22,28 +23,27 @@ namespace {
 constexpr Uint32 kFramePeriod = 40;  // ms between frames taken
 
 struct PreviewOptions {
-  long frames = -1;  // stop after this many frames; -1: until the window is closed
+  std::optional<std::string> framesText;
+  std::vector<std::string> args;
+  std::int64_t frames = -1;  // stop after this many frames; -1: until the window is closed
   std::string screenshot;
 };
 
-bool ParseOptions(const Context& context, PreviewOptions& options, std::string& error) {
-  const std::vector<std::string>& args = context.args;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--frames" && i + 1 < args.size()) {
-      const std::string& v = args[++i];
-      auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), options.frames);
-      if (ec != std::errc() || end != v.data() + v.size() || options.frames < 1) {
-        error = "--frames needs a number from 1";
-        return false;
-      }
-    } else if (args[i] == "--screenshot" && i + 1 < args.size()) {
-      options.screenshot = args[++i];
-    } else {
-      error = "unknown preview argument " + args[i];
-      return false;
-    }
+void DefineOptions(CLI::App& app, PreviewOptions& options) {
+  AddOptionalValue(app, "--frames", options.framesText);
+  AddFileOption(app, "--screenshot", options.screenshot);
+  AddArguments(app, options.args);
+}
+
+// The usage checks; sets the frame count.
+host::Status CheckOptions(PreviewOptions& options) {
+  if (options.framesText) {
+    auto frames = ParseNumber(*options.framesText, NumberRule<std::int64_t>{"--frames", 1, kMaxFrameCount});
+    if (!frames) return frames.error();
+    options.frames = *frames;
   }
-  return true;
+  if (!options.args.empty()) return host::Error{"unexpected argument " + options.args.front()};
+  return {};
 }
 
 // Takes frames through DVM_FRAME at the current capture format and shows them.
@@ -74,10 +74,8 @@ class FrameSource {
   long frames_ = 0;
 };
 
-int RunPreview(Context& context) {
-  PreviewOptions options;
-  std::string error;
-  if (!ParseOptions(context, options, error)) return UsageError(context, error);
+int RunPreview(Context& context, PreviewOptions& options) {
+  if (host::Status checked = CheckOptions(options); !checked) return UsageError(context, checked.error().Message());
   if (!options.screenshot.empty()) {
     if (host::Status own = RefuseOutputOfTheRun(context, options.screenshot); !own) {
       return UsageError(context, own.error().Message());
@@ -177,8 +175,12 @@ Verb PreviewVerb() {
           "usual; the exit status is then 128 + the signal's number.\n\n"
           "  --frames N         end after N frames\n"
           "  --screenshot FILE  save the last frame shown as a PNG picture\n" +
-              BoardOptionsHelp(),
-          RunPreview};
+              BoardOptionsReference(),
+          [](CLI::App& app) -> VerbRun {
+            auto options = std::make_shared<PreviewOptions>();
+            DefineOptions(app, *options);
+            return [options](Context& context) { return RunPreview(context, *options); };
+          }};
 }
 
 }  // namespace tool
