@@ -102,8 +102,9 @@ host::Status ReadSource(const CaptureOptionsText& text, SourceOptions& source) {
     const std::optional<std::string>& given;
     std::optional<int>& into;
   };
-  for (const Level& l : {Level{"--brightness", text.brightness, source.brightness},
-                         Level{"--contrast", text.contrast, source.contrast}, Level{"--color", text.color, source.color}}) {
+  for (const Level& l :
+       {Level{"--brightness", text.brightness, source.brightness}, Level{"--contrast", text.contrast, source.contrast},
+        Level{"--color", text.color, source.color}}) {
     if (!l.given) continue;
     auto level = ParseNumber(*l.given, NumberRule<std::int64_t>{l.name, 0, kMaxLevel});
     if (!level) return level.error();
@@ -114,7 +115,8 @@ host::Status ReadSource(const CaptureOptionsText& text, SourceOptions& source) {
 
 host::Status ReadFormat(const CaptureOptionsText& text, FormatOptions& format) {
   if (text.mode) {
-    auto mode = ParseNumber(*text.mode, NumberRule<std::int64_t>{"--mode", 0, kModeCount - 1, "a line of the capture table"});
+    auto mode =
+        ParseNumber(*text.mode, NumberRule<std::int64_t>{"--mode", 0, kModeCount - 1, "a line of the capture table"});
     if (!mode) return mode.error();
     format.mode = static_cast<int>(*mode);
   }
@@ -126,7 +128,8 @@ host::Status ReadFormat(const CaptureOptionsText& text, FormatOptions& format) {
     }
     if (FrameBytes(*size) > win16::kMaxBlockSize) {
       return host::Error{"--size " + *text.size + " makes frames of " + std::to_string(FrameBytes(*size)) +
-                         " bytes, more than the " + FrameLimitText() + " a frame buffer of segmented client memory holds"};
+                         " bytes, more than the " + FrameLimitText() +
+                         " a frame buffer of segmented client memory holds"};
     }
     format.size = size;
   }

@@ -23,7 +23,8 @@ void DefineGlobalOptions(CLI::App& app, GlobalOptions& global) {
   // The board words keep their order across both options: a later word changes what an earlier set.
   for (const char* kind : {"source", "fault"}) {
     app.add_option_function<std::string>(
-           std::string("--") + kind, [&global, kind](const std::string& word) { global.boardWords.emplace_back(kind, word); })
+           std::string("--") + kind,
+           [&global, kind](const std::string& word) { global.boardWords.emplace_back(kind, word); })
         ->trigger_on_parse()
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   }
@@ -42,8 +43,8 @@ const CLI::Option* FindOption(const CLI::App& app, const std::string& name) {
 std::string ParseErrorMessage(const CLI::App& app, const CLI::ParseError& e) {
   const std::string what = e.what();
   const std::size_t colon = what.find(':');
-  const bool missingValue = dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr &&
-                            colon != std::string::npos && what.ends_with(" missing");
+  const bool missingValue = dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr && colon != std::string::npos &&
+                            what.ends_with(" missing");
   if (!missingValue) return what;
   const std::string name = what.substr(0, colon);
   const CLI::Option* option = FindOption(app, name);

@@ -9,8 +9,7 @@ constexpr const char* kProgram = "orvcap";
 constexpr std::size_t kVerbColumn = 12;
 
 void PrintVerbLine(std::ostream& out, const std::string& name, const std::string& summary) {
-  out << "  " << name << std::string(name.size() < kVerbColumn ? kVerbColumn - name.size() : 1, ' ') << summary
-      << "\n";
+  out << "  " << name << std::string(name.size() < kVerbColumn ? kVerbColumn - name.size() : 1, ' ') << summary << "\n";
 }
 
 }  // namespace

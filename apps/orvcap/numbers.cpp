@@ -20,8 +20,8 @@ bool IsDecimal(std::string_view text, bool fraction) {
 
 template <class T>
 host::Error Refusal(std::string_view text, const NumberRule<T>& rule) {
-  return host::Error{rule.name + " takes " + rule.noun + " from " + NumberText(static_cast<double>(rule.low)) +
-                     " to " + NumberText(static_cast<double>(rule.high)) +
+  return host::Error{rule.name + " takes " + rule.noun + " from " + NumberText(static_cast<double>(rule.low)) + " to " +
+                     NumberText(static_cast<double>(rule.high)) +
                      (rule.meaning.empty() ? "" : " (" + rule.meaning + ")") + ", not " + std::string(text)};
 }
 

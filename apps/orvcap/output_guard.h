@@ -11,7 +11,8 @@
 
 namespace tool {
 
-// Success when `output` is none of the run's own files; otherwise an error naming the one it is. Two names are one file when both exist and are the same regular file (device and inode),
+// Success when `output` is none of the run's own files; otherwise an error naming the one it is.
+// Two names are one file when both exist and are the same regular file (device and inode),
 // or when neither exists yet and they are one path once made absolute, with the symbolic links
 // and dots of the folders that exist resolved. Devices such as /dev/null may be shared.
 host::Status RefuseOutputOfTheRun(const Context& context, const std::string& output);

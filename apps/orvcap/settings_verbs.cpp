@@ -61,13 +61,15 @@ host::Expected<SettingValue> ReadSettingValue(const std::vector<std::string>& ar
   if (args.size() != 3) return host::Error{"settings set takes a NAME and a VALUE"};
   const SettingInfo* s = FindSetting(args[1]);
   if (s == nullptr) return host::Error{"no setting is named " + args[1]};
-  auto value = ParseNumber(args[2], NumberRule<std::int64_t>{ValueName(*s), s->low, s->high, "a whole number", s->meaning});
+  auto value =
+      ParseNumber(args[2], NumberRule<std::int64_t>{ValueName(*s), s->low, s->high, "a whole number", s->meaning});
   if (!value) return value.error();
   return SettingValue{s, static_cast<std::uint32_t>(*value)};
 }
 
 int SetSetting(Context& context, const std::string& key, const SettingValue& set) {
-  if (!win16::RegistryListValues(key)) return Fail(context, "the settings key " + key + " is missing: run orvcap setup");
+  if (!win16::RegistryListValues(key))
+    return Fail(context, "the settings key " + key + " is missing: run orvcap setup");
   auto outcome = win16::RegistrySetValue(key, ValueName(*set.setting), REG_SZ, StoredForm(set.value));
   if (!outcome) return Fail(context, outcome.message);
   context.out << ValueName(*set.setting) << " = " << set.value << "\n";
@@ -75,7 +77,8 @@ int SetSetting(Context& context, const std::string& key, const SettingValue& set
 }
 
 int ResetSettings(Context& context, const std::string& key) {
-  if (!win16::RegistryListValues(key)) return Fail(context, "the settings key " + key + " is missing: run orvcap setup");
+  if (!win16::RegistryListValues(key))
+    return Fail(context, "the settings key " + key + " is missing: run orvcap setup");
   std::vector<std::string> names;
   for (const SettingInfo& s : Settings()) names.push_back(ValueName(s));
   if (auto outcome = win16::RegistryDeleteValues(key, names, false); !outcome) return Fail(context, outcome.message);
@@ -98,7 +101,8 @@ host::Status CheckSettingsArguments(const std::vector<std::string>& args) {
 }
 
 int RunSettings(Context& context, const std::vector<std::string>& args) {
-  if (host::Status checked = CheckSettingsArguments(args); !checked) return UsageError(context, checked.error().Message());
+  if (host::Status checked = CheckSettingsArguments(args); !checked)
+    return UsageError(context, checked.error().Message());
   BoardSession board;
   auto key = Prepare(context, board);
   if (!key) return Fail(context, key.error().Message());

@@ -30,7 +30,8 @@ int RunSnapshot(Context& context, const SnapshotText& text) {
   if (host::Status own = RefuseOutputOfTheRun(context, output); !own) return UsageError(context, own.error().Message());
 
   CaptureSession session;
-  if (host::Status started = session.Start(context, *options); !started) return Fail(context, started.error().Message());
+  if (host::Status started = session.Start(context, *options); !started)
+    return Fail(context, started.error().Message());
   const BITMAPINFOHEADER& format = session.Format();
   auto buffer = vfw::FrameBuffer::Allocate(format.biSizeImage);
   if (!buffer) return Fail(context, buffer.error().Message());

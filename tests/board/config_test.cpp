@@ -64,7 +64,8 @@ TEST(BoardConfig, ABadWordIsRefusedWithAMessageNamingIt) {
     BoardConfig config;
     host::Status applied = board::ApplyBoardWord(c.kind, c.value, config);
     ASSERT_FALSE(applied) << c.value;
-    EXPECT_NE(applied.error().Message().find(c.named), std::string::npos) << c.value << ": " << applied.error().Message();
+    EXPECT_NE(applied.error().Message().find(c.named), std::string::npos)
+        << c.value << ": " << applied.error().Message();
     EXPECT_EQ(config, BoardConfig{}) << c.value;
   }
 }

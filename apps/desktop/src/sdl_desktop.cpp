@@ -110,12 +110,14 @@ bool ShowsWindows(const char* driver) {
 
 host::Expected<std::unique_ptr<SdlDesktop>> SdlDesktop::Create() {
   if (!HasDisplay()) {
-    return host::Error{"no display to show windows on (DISPLAY and WAYLAND_DISPLAY are not set); "
-                       "headless runs go through --script"};
+    return host::Error{
+        "no display to show windows on (DISPLAY and WAYLAND_DISPLAY are not set); "
+        "headless runs go through --script"};
   }
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_PING, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return host::Error{std::string("the display refuses windows: ") + SDL_GetError()};
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    return host::Error{std::string("the display refuses windows: ") + SDL_GetError()};
   if (!ShowsWindows(SDL_GetCurrentVideoDriver())) {
     host::Error error{std::string("the display refuses windows (SDL fell back to its ") + SDL_GetCurrentVideoDriver() +
                       " driver); headless runs go through --script"};
@@ -222,7 +224,8 @@ SDL_Window* SdlDesktop::DialogWindow(HWND dialog) const {
 host::Status SdlDesktop::SaveScreenshot(HWND dialog, const std::string& path) {
   auto it = shown_.find(dialog);
   if (it == shown_.end() || it->second.canvas == nullptr) return host::Error{"the dialog is not on the screen"};
-  if (IMG_SavePNG(it->second.canvas, path.c_str()) != 0) return host::Error{"cannot write " + path + ": " + IMG_GetError()};
+  if (IMG_SavePNG(it->second.canvas, path.c_str()) != 0)
+    return host::Error{"cannot write " + path + ": " + IMG_GetError()};
   return {};
 }
 

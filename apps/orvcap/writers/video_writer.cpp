@@ -286,7 +286,8 @@ host::Status VideoWriter::Close() {
     rc = s.io->error;
   }
   std::string unfinished;
-  if (rc < 0) unfinished = "cannot finish " + s.path + ": " + s.Reason(rc) + "; it is kept as written, without its index";
+  if (rc < 0)
+    unfinished = "cannot finish " + s.path + ": " + s.Reason(rc) + "; it is kept as written, without its index";
   if (host::Status committed = s.file->Commit(); !committed) {
     return host::Error{rc < 0 ? unfinished + "; " + committed.error().Message() : committed.error().Message()};
   }
