@@ -9,15 +9,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   board::BoardConfig config;
-  std::string error;
-  if (!board::ApplyBoardText(text, "fuzz", config, error)) {
-    if (error.empty()) __builtin_trap();
+  if (host::Status applied = board::ApplyBoardText(text, "fuzz", config); !applied) {
+    if (applied.error().Message().empty()) __builtin_trap();
     return 0;
   }
   board::DescribeBoard(config);
   for (const board::EscapeFault& fault : config.faults.escapes) {
     board::BoardConfig again;
-    if (!board::ApplyBoardWord("fault", board::FaultWord(fault), again, error)) __builtin_trap();
+    if (!board::ApplyBoardWord("fault", board::FaultWord(fault), again)) __builtin_trap();
     if (again.faults.escapes.size() != 1 || !(again.faults.escapes[0] == fault)) __builtin_trap();
   }
   return 0;

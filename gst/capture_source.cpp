@@ -45,7 +45,9 @@ bool CaptureSource::Open(const SourceSettings& settings, std::string& error) {
     if (!win16::StartTraceFile(context_.global.trace, error)) return false;
     tracing_ = true;
   }
-  return session_.Start(context_, settings.capture, error);
+  host::Status started = session_.Start(context_, settings.capture);
+  if (!started) error = started.error().Message();
+  return started.ok();
 }
 
 std::string CaptureSource::TakeNotes() {
@@ -58,7 +60,10 @@ bool CaptureSource::SetSize(int width, int height, std::string& error) {
   StopStream();
   tool::FormatOptions format;
   format.size = {width, height};
-  if (!session_.ApplyFormat(format, error)) return false;
+  if (host::Status applied = session_.ApplyFormat(format); !applied) {
+    error = applied.error().Message();
+    return false;
+  }
   const BITMAPINFOHEADER& now = session_.Format();
   if (now.biWidth != width || now.biHeight != height) {
     error = "the driver set " + std::to_string(now.biWidth) + "x" + std::to_string(now.biHeight) + " when asked for " +
@@ -207,7 +212,9 @@ void CaptureSource::ClearInterrupt() { interrupted_ = false; }
 
 bool CaptureSource::Close(std::string& error) {
   StopStream();
-  bool ok = session_.Finish(error);
+  host::Status finished = session_.Finish();
+  if (!finished) error = finished.error().Message();
+  bool ok = finished.ok();
   if (tracing_) {
     std::string traceError;
     if (!win16::StopTrace(&traceError)) {

@@ -102,7 +102,7 @@ class CaptureSource {
   PlatformClaim claim_;  // first, so that it is given back after everything else is gone
   bool tracing_ = false;
   std::ostringstream out_, err_;
-  tool::Context context_{tool::GlobalOptions{}, {}, out_, err_};
+  tool::Context context_{tool::GlobalOptions{}, out_, err_};
   tool::CaptureSession session_;
   std::vector<std::unique_ptr<vfw::FrameBuffer>> buffers_;
   std::unique_ptr<tool::Handback> handback_;  // one per stream: a closed one takes nothing more

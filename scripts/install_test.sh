@@ -2,7 +2,8 @@
 # The installed tool works without its build: installs the build folder's tree into a temporary
 # prefix, moves the build folder out of the way, and captures with the installed tool; then makes
 # the Debian package and captures with what it installs (with dpkg under CI, which runs as root;
-# unpacked into a folder otherwise). Run by scripts/test.sh after the tests.
+# unpacked into a folder otherwise), and checks that both hold the man page and the bash
+# completion. Run by scripts/test.sh after the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -42,6 +43,25 @@ capture_with_plugin() {
   echo "install test: the plugin in $plugins captured 5 frames"
 }
 
+# The man page and the bash completion of an installed tree ($1) for the tool at $2.
+check_documents() {
+  local tree=$1 tool=$2
+  local page=$tree/share/man/man1/orvcap.1
+  if ! man -l "$page" 2>/dev/null | grep -q "help board"; then
+    echo "install test: no readable man page at $page" >&2
+    exit 1
+  fi
+  local completion=$tree/share/bash-completion/completions/orvcap
+  local offered
+  offered=$(bash -c 'source "$1"; COMP_WORDS=("$2" cap); COMP_CWORD=1; _orvcap; echo "${COMPREPLY[*]}"' \
+    _ "$completion" "$tool")
+  if [ "$offered" != capture ]; then
+    echo "install test: the completion at $completion offers '$offered' for 'cap', not 'capture'" >&2
+    exit 1
+  fi
+  echo "install test: $tree has the man page and the completion"
+}
+
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/orvcap_*.deb | head -n 1)
@@ -50,9 +70,11 @@ moved="$work/build-moved"
 mv "$build" "$moved"
 capture_with "$work/prefix/bin/orvcap" prefix
 capture_with_plugin "$(dirname "$(find "$work/prefix" -name libgstorvcap.so)")" prefix
+check_documents "$work/prefix" "$work/prefix/bin/orvcap"
 
 dpkg-deb -x "$work/$(basename "$deb")" "$work/unpacked"
 capture_with "$work/unpacked/usr/bin/orvcap" unpacked
+check_documents "$work/unpacked/usr" "$work/unpacked/usr/bin/orvcap"
 if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then
   dpkg -i "$work/$(basename "$deb")" >/dev/null
   capture_with /usr/bin/orvcap package

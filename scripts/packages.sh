@@ -16,19 +16,21 @@ install_packages() {
 }
 
 # Packages every build needs: the resource compiler (windres) for the driver's dialogs and version
-# resource, SDL2 with its text and image libraries and the dialog font for the desktop, and
-# GStreamer's core, base and video libraries for the source element's plugin.
+# resource, SDL2 with its text and image libraries and the dialog font for the desktop,
+# GStreamer's core, base and video libraries for the source element's plugin, CLI11 for the
+# tool's command line and help2man for its man page.
 BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev pkg-config libavformat-dev libavcodec-dev
-  libavutil-dev libswscale-dev
+  libavutil-dev libswscale-dev libcli11-dev help2man
   binutils-mingw-w64-i686
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libx11-dev fonts-liberation2
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev)
 # Outside readers the tests check the output with: ffprobe reads the files the tool writes,
 # identify opens the captured BMP files; Xvfb is the X server the dialogs' real windows open on.
-# dpkg-dev gives the Debian package made by the install test its dependencies (dpkg-shlibdeps).
-# GStreamer's tools and plugins run the source element's pipelines (videoconvert, pngenc,
-# multifilesink, mp4mux, fakesink; x264enc is in -ugly); libgstcheck is in libgstreamer1.0-dev.
-TEST_PACKAGES=(ffmpeg imagemagick xvfb dpkg-dev gstreamer1.0-tools gstreamer1.0-plugins-base
+# dpkg-dev gives the Debian package made by the install test its dependencies (dpkg-shlibdeps);
+# man-db reads the installed man page. GStreamer's tools and plugins run the source element's
+# pipelines (videoconvert, pngenc, multifilesink, mp4mux, fakesink; x264enc is in -ugly);
+# libgstcheck is in libgstreamer1.0-dev.
+TEST_PACKAGES=(ffmpeg imagemagick xvfb dpkg-dev man-db gstreamer1.0-tools gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly)
 # The baseline the benchmarks measure against in the same run.
 BENCH_PACKAGES=(ffmpeg)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "host/expected.h"
 #include "tool.h"
 
 namespace tool {
@@ -21,8 +22,7 @@ class BoardSession {
 
   // Builds the board from the options and installs it as the display driver and the source of
   // frame events. Start it before the driver module loads: the companion subscribes at attach.
-  // False with the reason in `error`.
-  bool Start(const Context& context, std::string& error);
+  host::Status Start(const Context& context);
   board::Board& Board() { return *board_; }
   const board::BoardConfig& Config() const { return config_; }
 
@@ -36,8 +36,5 @@ class BoardSession {
 // For every input that carries a file: the fields shown again and the pictures damaged, on
 // `out`, and a warning on `err` when the file has ended and the input has lost its signal.
 void ReportPlayback(const board::Board& board, std::ostream& out, std::ostream& err);
-
-// The help text of the board options, for the verbs that take them.
-std::string BoardOptionsHelp();
 
 }  // namespace tool

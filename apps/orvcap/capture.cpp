@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <iomanip>
 #include <ostream>
-#include <sstream>
+#include <memory>
 
 #include "capture_session.h"
+#include "command_line.h"
+#include "numbers.h"
 #include "output_guard.h"
 #include "stop_request.h"
 #include "stream_handback.h"
@@ -23,7 +25,8 @@ constexpr double kDefaultRate = 15.0;
 constexpr double kDefaultSeconds = 5.0;
 constexpr int kDefaultBuffers = 4;
 constexpr int kMaxBuffers = 64;
-constexpr double kMaxRate = 1000.0;
+constexpr double kMinRate = 0.1, kMaxRate = 1000.0;
+constexpr double kMinSeconds = 0.001, kMaxSeconds = 1e6;
 constexpr std::chrono::milliseconds kWaitSlice{100};
 constexpr std::uint64_t kMicrosPerSecond = 1'000'000;
 
@@ -56,41 +59,45 @@ class Progress {
   std::chrono::steady_clock::time_point last_{};
 };
 
-bool ParseNumber(const std::string& text, double low, double high, double& value) {
-  std::istringstream in(text);
-  in >> value;
-  return in && in.eof() && std::isfinite(value) && value >= low && value <= high;
-}
+// The capture verb's own options as given on the command line.
+struct CaptureText {
+  std::string output;
+  std::optional<std::string> frames, seconds, rate, buffers;
+  std::vector<std::string> args;
+  CaptureOptionsText capture;
+};
 
-int ParseRequest(Context& context, const std::vector<std::string>& args, StreamRequest& request, bool& secondsGiven,
-                 double& seconds) {
-  bool framesGiven = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (i + 1 >= args.size()) return UsageError(context, a.rfind("--", 0) == 0 || a == "-o" ? a + " needs a value" : "unexpected " + a);
-    const std::string& v = args[++i];
-    double n = 0;
-    if (a == "-o" || a == "--output") {
-      request.output = v;
-    } else if (a == "--frames") {
-      if (!ParseNumber(v, 1, 1e9, n) || n != std::floor(n)) return UsageError(context, "--frames takes a whole number of frames, not " + v);
-      request.frames = static_cast<std::uint64_t>(n);
-      framesGiven = true;
-    } else if (a == "--seconds") {
-      if (!ParseNumber(v, 0.001, 1e6, seconds)) return UsageError(context, "--seconds takes a positive number, not " + v);
-      secondsGiven = true;
-    } else if (a == "--rate") {
-      if (!ParseNumber(v, 0.1, kMaxRate, request.rate)) return UsageError(context, "--rate takes frames per second from 0.1 to 1000, not " + v);
-    } else if (a == "--buffers") {
-      if (!ParseNumber(v, 1, kMaxBuffers, n) || n != std::floor(n)) return UsageError(context, "--buffers takes a whole number from 1 to 64, not " + v);
-      request.buffers = static_cast<int>(n);
-    } else {
-      return UsageError(context, "unknown option " + a);
-    }
+// The stream asked for, checked as usage.
+host::Expected<StreamRequest> ReadRequest(const CaptureText& text) {
+  StreamRequest request;
+  if (text.rate) {
+    auto rate = ParseNumber(*text.rate, NumberRule<double>{"--rate", kMinRate, kMaxRate, "frames per second"});
+    if (!rate) return rate.error();
+    request.rate = *rate;
   }
-  if (request.output.empty()) return UsageError(context, "capture needs -o FILE");
-  if (framesGiven && secondsGiven) return UsageError(context, "--frames and --seconds cannot be given together");
-  return -1;
+  if (text.buffers) {
+    auto buffers = ParseNumber(*text.buffers, NumberRule<std::int64_t>{"--buffers", 1, kMaxBuffers});
+    if (!buffers) return buffers.error();
+    request.buffers = static_cast<int>(*buffers);
+  }
+  double seconds = kDefaultSeconds;
+  if (text.frames) {
+    auto frames =
+        ParseNumber(*text.frames, NumberRule<std::int64_t>{"--frames", 1, kMaxFrameCount, "a whole number of frames"});
+    if (!frames) return frames.error();
+    request.frames = static_cast<std::uint64_t>(*frames);
+  }
+  if (text.seconds) {
+    auto given = ParseNumber(*text.seconds, NumberRule<double>{"--seconds", kMinSeconds, kMaxSeconds, "seconds"});
+    if (!given) return given.error();
+    seconds = *given;
+  }
+  if (!text.args.empty()) return host::Error{"unexpected argument " + text.args.front()};
+  request.output = text.output;
+  if (request.output.empty()) return host::Error{"capture needs -o FILE"};
+  if (text.frames && text.seconds) return host::Error{"--frames and --seconds cannot be given together"};
+  if (!text.frames) request.frames = std::max<std::uint64_t>(1, std::llround(seconds * request.rate));
+  return request;
 }
 
 // How the frame loop ended.
@@ -122,8 +129,9 @@ StreamRun TakeFrames(CaptureSession& session, vfw::Stream& stream, Handback& han
       const VIDEOHDR& header = buffer->Header();
       if (run.ending == StreamRun::Ending::AllFrames && writer.FramesWritten() < request.frames &&
           header.dwBytesUsed > 0) {
-        std::string error;
-        if (!writer.Write(buffer->Frame(), error)) return end(StreamRun::Ending::WriteFailed, error);
+        if (host::Status written = writer.Write(buffer->Frame()); !written) {
+          return end(StreamRun::Ending::WriteFailed, written.error().Message());
+        }
         if (writer.FramesWritten() == 1) run.firstTime = header.dwTimeCaptured;
         run.lastTime = header.dwTimeCaptured;
         lastFrame = win16::ClockMicros();
@@ -140,106 +148,137 @@ StreamRun TakeFrames(CaptureSession& session, vfw::Stream& stream, Handback& han
   return run;
 }
 
+// What the stream told when it ended.
+struct StreamEnd {
+  std::optional<DWORD> position;  // the stream time in milliseconds
+  DWORD skipped = 0;              // frames skipped for want of a buffer
+};
+
 void PrintSummary(std::ostream& out, const StreamRequest& request, const BITMAPINFOHEADER& format,
-                  std::uint64_t written, const StreamRun& run, std::optional<DWORD> position, DWORD skipped) {
+                  std::uint64_t written, const StreamRun& run, const StreamEnd& end) {
   double span = (run.lastTime - run.firstTime) / 1000.0;
   out << "wrote " << request.output << ": " << written << " frames of " << format.biWidth << "x" << format.biHeight
       << " RGB555 at " << request.rate << " frames/s\n"
       << "frames captured:  " << written << "\n"
-      << "frames skipped:   " << skipped << " (for want of a buffer)\n"
-      << "stream time:      " << std::fixed << std::setprecision(3) << position.value_or(0) / 1000.0 << " s\n"
+      << "frames skipped:   " << end.skipped << " (for want of a buffer)\n"
+      << "stream time:      " << std::fixed << std::setprecision(3) << end.position.value_or(0) / 1000.0 << " s\n"
       << "effective rate:   " << std::setprecision(2) << (written > 1 && span > 0 ? (written - 1) / span : 0.0)
       << " frames/s\n";
 }
 
-int RunCapture(Context& context) {
-  CaptureOptions options;
-  std::vector<std::string> rest;
-  std::string error;
-  if (!ParseCaptureOptions(context.args, options, rest, error)) return UsageError(context, error);
-  StreamRequest request;
-  bool secondsGiven = false;
-  double seconds = kDefaultSeconds;
-  if (int status = ParseRequest(context, rest, request, secondsGiven, seconds); status >= 0) return status;
-  if (int status = RefuseOutputOfTheRun(context, request.output); status != kExitOk) return status;
-  if (request.frames == 0) request.frames = std::max<std::uint64_t>(1, std::llround(seconds * request.rate));
+// The frame buffers the stream takes, each one block of segmented client memory.
+host::Expected<std::vector<std::unique_ptr<vfw::FrameBuffer>>> AllocateBuffers(int count, DWORD bytes) {
+  std::vector<std::unique_ptr<vfw::FrameBuffer>> buffers;
+  for (int i = 0; i < count; ++i) {
+    auto buffer = vfw::FrameBuffer::Allocate(bytes);
+    if (!buffer) {
+      return host::Error{"frame buffer " + std::to_string(i + 1) + " of " + std::to_string(count) + " (" +
+                         std::to_string(bytes) + " bytes): " + buffer.error().Message() +
+                         ": segmented client memory is full; ask for fewer --buffers or a smaller size"};
+    }
+    buffers.push_back(std::move(*buffer));
+  }
+  return buffers;
+}
+
+// The stream at `period`, its callback handing the filled buffers back, with `buffers` queued and
+// started.
+host::Expected<std::unique_ptr<vfw::Stream>> StartStream(vfw::Channel& videoIn, DWORD period, Handback& handback,
+                                                         std::vector<std::unique_ptr<vfw::FrameBuffer>>& buffers) {
+  auto stream = videoIn.InitStream(period, [&handback](const vfw::StreamEvent& event) {
+    if (event.message == MM_DRVM_DATA) handback.Filled(event.buffer);
+  });
+  if (!stream) return host::Error{stream.error().Message()};
+  for (auto& b : buffers) {
+    if (auto added = (*stream)->AddBuffer(*b); !added) return host::Error{added.error().Message()};
+  }
+  if (auto started = (*stream)->Start(); !started) return host::Error{started.error().Message()};
+  return std::move(*stream);
+}
+
+// Ends the stream as a client ends it, however the frame loop ended.
+StreamEnd EndStream(std::unique_ptr<vfw::Stream>& stream, Handback& handback) {
+  StreamEnd end;
+  if (auto position = stream->GetPosition()) end.position = *position;
+  if (auto report = stream->GetError()) end.skipped = report->skipped;
+  stream->Stop();
+  handback.Close();
+  stream->Reset();
+  stream->Fini();
+  stream.reset();
+  return end;
+}
+
+// A capture that got no frame, or whose stream failed, leaves the file as it was.
+int DiscardFile(Context& context, const StreamRequest& request, writers::VideoWriter& writer, const StreamRun& run,
+                StopRequest& stop) {
+  writer.Discard();
+  const std::string untouched = "; " + request.output + " is left as it was";
+  if (run.ending != StreamRun::Ending::Stopped) return Fail(context, run.error + untouched);
+  context.err << "orvcap: stopped by " << stop.Cause() << " before the first frame" << untouched << "\n";
+  return stop.ExitStatus();
+}
+
+// Finishes the file with the frames written and tells how the capture went.
+int KeepFile(Context& context, const StreamRequest& request, const BITMAPINFOHEADER& format,
+             writers::VideoWriter& writer, const StreamRun& run, const StreamEnd& end, StopRequest& stop,
+             const board::Board& board) {
+  const std::uint64_t written = writer.FramesWritten();
+  host::Status finished = writer.Close();
+  PrintSummary(context.out, request, format, written, run, end);
+  ReportPlayback(board, context.out, context.err);
+  int status = kExitOk;
+  if (run.ending == StreamRun::Ending::WriteFailed) {
+    status = Fail(context, run.error + "; " + request.output + " is incomplete: it holds the " +
+                               std::to_string(written) + " frames written before");
+  }
+  if (!finished) status = Fail(context, finished.error().Message());
+  if (run.ending == StreamRun::Ending::Stopped) {
+    context.err << "orvcap: stopped by " << stop.Cause() << ": " << request.output << " holds the " << written
+                << " frames captured\n";
+    if (status == kExitOk) status = stop.ExitStatus();
+  }
+  return status;
+}
+
+// Captures the stream asked for into its file: the exit status.
+int Capture(Context& context, const CaptureOptions& options, const StreamRequest& request) {
   auto period = static_cast<DWORD>(std::llround(1e6 / request.rate));
 
   StopRequest stop(StopRequest::Keys::Terminal);
   CaptureSession session;
-  if (!session.Start(context, options, error)) return Fail(context, error);
+  if (host::Status started = session.Start(context, options); !started) return Fail(context, started.error().Message());
   const BITMAPINFOHEADER format = session.Format();
-
-  std::vector<std::unique_ptr<vfw::FrameBuffer>> buffers;
-  for (int i = 0; i < request.buffers; ++i) {
-    auto buffer = vfw::FrameBuffer::Allocate(format.biSizeImage);
-    if (!buffer) {
-      return Fail(context, "frame buffer " + std::to_string(i + 1) + " of " + std::to_string(request.buffers) + " (" +
-                               std::to_string(format.biSizeImage) + " bytes): " + buffer.error().Message() +
-                               ": segmented client memory is full; ask for fewer --buffers or a smaller size");
-    }
-    buffers.push_back(std::move(*buffer));
-  }
-  writers::VideoFormat videoFormat{format.biWidth, format.biHeight, period};
-  auto writer = writers::VideoWriter::Open(request.output, videoFormat, error);
-  if (!writer) return Fail(context, error);
-
+  auto buffers = AllocateBuffers(request.buffers, format.biSizeImage);
+  if (!buffers) return Fail(context, buffers.error().Message());
+  auto writer = writers::VideoWriter::Open(request.output, {format.biWidth, format.biHeight, period});
+  if (!writer) return Fail(context, writer.error().Message());
   Handback handback;
-  auto stream = session.VideoIn().InitStream(period, [&](const vfw::StreamEvent& event) {
-    if (event.message == MM_DRVM_DATA) handback.Filled(event.buffer);
-  });
+  auto stream = StartStream(session.VideoIn(), period, handback, *buffers);
   if (!stream) return Fail(context, stream.error().Message());
-  for (auto& b : buffers) {
-    if (auto added = (*stream)->AddBuffer(*b); !added) return Fail(context, added.error().Message());
-  }
-  if (auto started = (*stream)->Start(); !started) return Fail(context, started.error().Message());
 
   Progress progress(context.err, request.frames);
-  StreamRun run = TakeFrames(session, **stream, handback, *writer, request, period, stop, progress);
+  StreamRun run = TakeFrames(session, **stream, handback, **writer, request, period, stop, progress);
   progress.Done();
   std::string signalWarning = session.SignalWarning();
-
-  // The stream ends as a client ends it, however the loop ended.
-  auto position = (*stream)->GetPosition();
-  auto report = (*stream)->GetError();
-  (*stream)->Stop();
-  handback.Close();
-  (*stream)->Reset();
-  (*stream)->Fini();
-  stream->reset();
-
-  const std::uint64_t written = writer->FramesWritten();
-  const bool keepFile = written > 0 && run.ending != StreamRun::Ending::Failed;
-  int status = kExitOk;
-  if (!keepFile) {
-    writer->Discard();
-    std::string untouched = "; " + request.output + " is left as it was";
-    if (run.ending == StreamRun::Ending::Stopped) {
-      context.err << "orvcap: stopped by " << stop.Cause() << " before the first frame" << untouched << "\n";
-      status = stop.ExitStatus();
-    } else {
-      status = Fail(context, run.error + untouched);
-    }
-  } else {
-    std::string finishError;
-    bool finished = writer->Close(finishError);
-    PrintSummary(context.out, request, format, written, run, position ? std::optional<DWORD>(*position) : std::nullopt,
-                 report ? report->skipped : 0);
-    ReportPlayback(session.Board(), context.out, context.err);
-    if (run.ending == StreamRun::Ending::WriteFailed) {
-      status = Fail(context, run.error + "; " + request.output + " is incomplete: it holds the " +
-                                 std::to_string(written) + " frames written before");
-    }
-    if (!finished) status = Fail(context, finishError);
-    if (run.ending == StreamRun::Ending::Stopped) {
-      context.err << "orvcap: stopped by " << stop.Cause() << ": " << request.output << " holds the " << written
-                  << " frames captured\n";
-      if (status == kExitOk) status = stop.ExitStatus();
-    }
-  }
+  StreamEnd end = EndStream(*stream, handback);
+  int status = (*writer)->FramesWritten() > 0 && run.ending != StreamRun::Ending::Failed
+                   ? KeepFile(context, request, format, **writer, run, end, stop, session.Board())
+                   : DiscardFile(context, request, **writer, run, stop);
   if (!signalWarning.empty()) context.err << "orvcap: warning: " << signalWarning << "\n";
-  if (!session.Finish(error)) status = Fail(context, error);
+  if (host::Status finished = session.Finish(); !finished) status = Fail(context, finished.error().Message());
   return status;
+}
+
+int RunCapture(Context& context, const CaptureText& text) {
+  auto options = ReadCaptureOptions(text.capture);
+  if (!options) return UsageError(context, options.error().Message());
+  auto request = ReadRequest(text);
+  if (!request) return UsageError(context, request.error().Message());
+  if (host::Status own = RefuseOutputOfTheRun(context, request->output); !own) {
+    return UsageError(context, own.error().Message());
+  }
+  return Capture(context, *options, *request);
 }
 
 }  // namespace
@@ -261,7 +300,17 @@ Verb CaptureVerb() {
           "  --rate FPS          frames per second asked of the driver (default 15)\n"
           "  --buffers N         frame buffers queued to the driver (default 4)\n" +
               CaptureOptionsHelp(),
-          RunCapture};
+          [](CLI::App& app) -> VerbRun {
+            auto text = std::make_shared<CaptureText>();
+            AddFileOption(app, "-o,--output", text->output);
+            AddOptionalValue(app, "--frames", text->frames);
+            AddOptionalValue(app, "--seconds", text->seconds);
+            AddOptionalValue(app, "--rate", text->rate);
+            AddOptionalValue(app, "--buffers", text->buffers);
+            AddArguments(app, text->args);
+            DefineCaptureOptions(app, text->capture);
+            return [text](Context& context) { return RunCapture(context, *text); };
+          }};
 }
 
 }  // namespace tool

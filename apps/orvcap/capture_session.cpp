@@ -1,12 +1,13 @@
 #include "capture_session.h"
 
-#include <charconv>
 
 #include "board/decoder.h"
 #include "board/escape_client.h"
 #include "board/video_standard.h"
 #include "capture/capture_modes.h"
+#include "command_line.h"
 #include "dialogs/dialog_ids.h"
+#include "numbers.h"
 #include "platform_setup.h"
 #include "win16/clock.h"
 #include "win16/headless.h"
@@ -19,19 +20,18 @@ namespace {
 
 constexpr int kModeCount = kCaptureModeCount;
 constexpr int kMaxWidth = 4094, kMaxHeight = 4096;
+constexpr int kMaxLevel = 255;  // the picture controls take 0 to this
 constexpr int kMuxShift = 5, kMuxMask = 3;  // the decoder's input multiplexer: IFORM bits 6-5
 constexpr std::size_t kBytesPerMegabyte = 1 << 20;
 
-bool ParseInt(const std::string& text, int low, int high, int& value) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return ec == std::errc{} && ptr == end && value >= low && value <= high;
-}
-
-bool ParseSize(const std::string& text, std::pair<int, int>& size) {
+// "WxH" with each part a decimal number within its limit.
+std::optional<std::pair<int, int>> ReadSize(const std::string& text) {
   auto x = text.find('x');
-  return x != std::string::npos && ParseInt(text.substr(0, x), 1, kMaxWidth, size.first) &&
-         ParseInt(text.substr(x + 1), 1, kMaxHeight, size.second);
+  if (x == std::string::npos) return std::nullopt;
+  auto width = ParseNumber(text.substr(0, x), NumberRule<std::int64_t>{"width", 1, kMaxWidth});
+  auto height = ParseNumber(text.substr(x + 1), NumberRule<std::int64_t>{"height", 1, kMaxHeight});
+  if (!width || !height) return std::nullopt;
+  return std::pair<int, int>{static_cast<int>(*width), static_cast<int>(*height)};
 }
 
 // The bytes of one frame at `size`: 16-bit rows padded to 4 bytes.
@@ -49,8 +49,7 @@ bool Checked(HWND dialog, INT16 id) { return SendMessage(GetDlgItem(dialog, id),
 std::string Id(INT16 id) { return std::to_string(id); }
 
 // Runs a dialog of `channel` headless, with the actions `script` appends once the dialog is up.
-bool RunDialog(vfw::Channel& channel, const std::function<void(HWND, win16::HeadlessDesktop&)>& script,
-               std::string& error) {
+host::Status RunDialog(vfw::Channel& channel, const std::function<void(HWND, win16::HeadlessDesktop&)>& script) {
   win16::HeadlessDesktop desktop;
   desktop.Then(win16::ScriptAction::Run([&](HWND dialog) { script(dialog, desktop); }));
   bool endedEarly = false;
@@ -60,97 +59,93 @@ bool RunDialog(vfw::Channel& channel, const std::function<void(HWND, win16::Head
   auto shown = channel.Dialog(0, false);
   win16::InstallRenderer(renderer);
   win16::InstallInputDriver(input);
-  if (!shown) {
-    error = shown.error().Message();
-    return false;
-  }
+  if (!shown) return host::Error{shown.error().Message()};
   if (!desktop.Error().empty() || endedEarly) {
-    error = "the driver's dialog did not take the settings" + (desktop.Error().empty() ? "" : ": " + desktop.Error());
-    return false;
+    return host::Error{"the driver's dialog did not take the settings" +
+                       (desktop.Error().empty() ? "" : ": " + desktop.Error())};
   }
-  return true;
+  return {};
 }
 
 }  // namespace
 
-bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& options,
-                         std::vector<std::string>& rest, std::string& error) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= args.size()) {
-        error = a + " needs a value";
-        return false;
-      }
-      into = args[++i];
-      return true;
-    };
-    std::string v;
-    int n = 0;
-    auto level = [&](std::optional<int>& into) {
-      if (!value(v)) return false;
-      if (!ParseInt(v, 0, 255, n)) {
-        error = a + " takes a whole number from 0 to 255, not " + v;
-        return false;
-      }
-      into = n;
-      return true;
-    };
-    if (a == "--input") {
-      if (!value(v)) return false;
-      if (v == "composite") {
-        options.source.connector = 1;
-      } else if (v == "svideo" || v == "s-video") {
-        options.source.connector = 0;
-      } else {
-        error = "--input takes composite or svideo, not " + v;
-        return false;
-      }
-    } else if (a == "--standard") {
-      if (!value(v)) return false;
-      if (v != "pal" && v != "ntsc" && v != "auto") {
-        error = "--standard takes pal, ntsc or auto, not " + v;
-        return false;
-      }
-      options.source.standard = v;
-    } else if (a == "--brightness") {
-      if (!level(options.source.brightness)) return false;
-    } else if (a == "--contrast") {
-      if (!level(options.source.contrast)) return false;
-    } else if (a == "--color" || a == "--colour") {
-      if (!level(options.source.color)) return false;
-    } else if (a == "--mode") {
-      if (!value(v)) return false;
-      if (!ParseInt(v, 0, kModeCount - 1, n)) {
-        error = "--mode takes a line of the capture table, 0 to 17, not " + v;
-        return false;
-      }
-      options.format.mode = n;
-    } else if (a == "--size") {
-      if (!value(v)) return false;
-      std::pair<int, int> size;
-      if (!ParseSize(v, size)) {
-        error = "--size takes WIDTHxHEIGHT (width 1 to " + std::to_string(kMaxWidth) + ", height 1 to " +
-                std::to_string(kMaxHeight) + "), not " + v;
-        return false;
-      }
-      if (FrameBytes(size) > win16::kMaxBlockSize) {
-        error = "--size " + v + " makes frames of " + std::to_string(FrameBytes(size)) + " bytes, more than the " +
-                FrameLimitText() + " a frame buffer of segmented client memory holds";
-        return false;
-      }
-      options.format.size = size;
-    } else if (a == "--fast") {
-      options.fast = true;
+void DefineCaptureOptions(CLI::App& app, CaptureOptionsText& text) {
+  AddOptionalValue(app, "--input", text.input);
+  AddOptionalValue(app, "--standard", text.standard);
+  AddOptionalValue(app, "--brightness", text.brightness);
+  AddOptionalValue(app, "--contrast", text.contrast);
+  AddOptionalValue(app, "--color,--colour", text.color);
+  AddOptionalValue(app, "--mode", text.mode);
+  AddOptionalValue(app, "--size", text.size);
+  AddFlag(app, "--fast", text.fast);
+}
+
+namespace {
+
+host::Status ReadSource(const CaptureOptionsText& text, SourceOptions& source) {
+  if (text.input) {
+    if (*text.input == "composite") {
+      source.connector = 1;
+    } else if (*text.input == "svideo" || *text.input == "s-video") {
+      source.connector = 0;
     } else {
-      rest.push_back(a);
+      return host::Error{"--input takes composite or svideo, not " + *text.input};
     }
   }
-  if (options.format.mode && options.format.size) {
-    error = "--mode and --size cannot be given together";
-    return false;
+  if (text.standard) {
+    if (*text.standard != "pal" && *text.standard != "ntsc" && *text.standard != "auto") {
+      return host::Error{"--standard takes pal, ntsc or auto, not " + *text.standard};
+    }
+    source.standard = *text.standard;
   }
-  return true;
+  struct Level {
+    const char* name;
+    const std::optional<std::string>& given;
+    std::optional<int>& into;
+  };
+  for (const Level& l :
+       {Level{"--brightness", text.brightness, source.brightness}, Level{"--contrast", text.contrast, source.contrast},
+        Level{"--color", text.color, source.color}}) {
+    if (!l.given) continue;
+    auto level = ParseNumber(*l.given, NumberRule<std::int64_t>{l.name, 0, kMaxLevel});
+    if (!level) return level.error();
+    l.into = static_cast<int>(*level);
+  }
+  return {};
+}
+
+host::Status ReadFormat(const CaptureOptionsText& text, FormatOptions& format) {
+  if (text.mode) {
+    auto mode =
+        ParseNumber(*text.mode, NumberRule<std::int64_t>{"--mode", 0, kModeCount - 1, "a line of the capture table"});
+    if (!mode) return mode.error();
+    format.mode = static_cast<int>(*mode);
+  }
+  if (text.size) {
+    auto size = ReadSize(*text.size);
+    if (!size) {
+      return host::Error{"--size takes WIDTHxHEIGHT (width 1 to " + std::to_string(kMaxWidth) + ", height 1 to " +
+                         std::to_string(kMaxHeight) + "), not " + *text.size};
+    }
+    if (FrameBytes(*size) > win16::kMaxBlockSize) {
+      return host::Error{"--size " + *text.size + " makes frames of " + std::to_string(FrameBytes(*size)) +
+                         " bytes, more than the " + FrameLimitText() +
+                         " a frame buffer of segmented client memory holds"};
+    }
+    format.size = size;
+  }
+  if (format.mode && format.size) return host::Error{"--mode and --size cannot be given together"};
+  return {};
+}
+
+}  // namespace
+
+host::Expected<CaptureOptions> ReadCaptureOptions(const CaptureOptionsText& text) {
+  CaptureOptions options;
+  if (host::Status source = ReadSource(text, options.source); !source) return source.error();
+  if (host::Status format = ReadFormat(text, options.format); !format) return format.error();
+  options.fast = text.fast;
+  return options;
 }
 
 std::string CaptureOptionsHelp() {
@@ -169,21 +164,19 @@ std::string CaptureOptionsHelp() {
          "                             (" + std::to_string(kMaxWidth) + "x" +
          std::to_string(win16::kMaxBlockSize / writers::DibStride(kMaxWidth)) + " at the most width)\n"
          "  --fast                     run on the virtual clock, as fast as the machine allows\n" +
-         BoardOptionsHelp();
+         BoardOptionsReference();
 }
 
 CaptureSession::~CaptureSession() {
-  std::string ignored;
-  Finish(ignored);
+  Finish();
   if (clockChanged_) win16::SetClockMode(win16::ClockMode::Real);
 }
 
-bool CaptureSession::Finish(std::string& error) {
+host::Status CaptureSession::Finish() {
   videoIn_.reset();
   externalIn_.reset();
   driver_.reset();
-  error = settingsSaved_.Failure();
-  return error.empty();
+  return settingsSaved_.Saved();
 }
 
 std::string CaptureSession::SignalWarning() {
@@ -201,8 +194,9 @@ std::string CaptureSession::SignalWarning() {
   return {};
 }
 
-bool CaptureSession::Start(Context& context, const CaptureOptions& options, std::string& error) {
-  if (!UseRegistry(context, error) || !board_.Start(context, error)) return false;
+host::Status CaptureSession::Start(const Context& context, const CaptureOptions& options) {
+  if (host::Status registry = UseRegistry(context); !registry) return registry;
+  if (host::Status board = board_.Start(context); !board) return board;
   NoteMissingSettingsKey(context);
   fast_ = options.fast;
   if (fast_ && win16::GetClockMode() != win16::ClockMode::Virtual) {
@@ -212,30 +206,27 @@ bool CaptureSession::Start(Context& context, const CaptureOptions& options, std:
     // way whenever the run started.
     win16::SetVirtualClock(board::CommonFrameStartAtOrAfter(win16::ClockMicros()));
   }
-  auto driver = vfw::Driver::Load(DriverPath(context));
-  if (!driver) {
-    error = driver.error().what;
-    return false;
+  if (host::Status opened = OpenDriver(context); !opened) return opened;
+  if (options.source.Any()) {
+    if (host::Status applied = ApplySource(options.source); !applied) return applied;
   }
-  driver_ = std::move(*driver);
-  auto externalIn = driver_->Open(VIDEO_EXTERNALIN);
-  if (!externalIn) {
-    error = "the external-in channel does not open: " + externalIn.error().Message();
-    return false;
-  }
-  externalIn_ = std::move(*externalIn);
-  auto videoIn = driver_->Open(VIDEO_IN);
-  if (!videoIn) {
-    error = "the video-in channel does not open: " + videoIn.error().Message();
-    return false;
-  }
-  videoIn_ = std::move(*videoIn);
-  if (options.source.Any() && !ApplySource(options.source, error)) return false;
-  if (!ApplyFormat(options.format, error)) return false;
-  return true;
+  return ApplyFormat(options.format);
 }
 
-bool CaptureSession::ApplySource(const SourceOptions& source, std::string& error) {
+host::Status CaptureSession::OpenDriver(const Context& context) {
+  auto driver = vfw::Driver::Load(DriverPath(context));
+  if (!driver) return host::Error{driver.error().what};
+  driver_ = std::move(*driver);
+  auto externalIn = driver_->Open(VIDEO_EXTERNALIN);
+  if (!externalIn) return host::Error{"the external-in channel does not open: " + externalIn.error().Message()};
+  externalIn_ = std::move(*externalIn);
+  auto videoIn = driver_->Open(VIDEO_IN);
+  if (!videoIn) return host::Error{"the video-in channel does not open: " + videoIn.error().Message()};
+  videoIn_ = std::move(*videoIn);
+  return {};
+}
+
+host::Status CaptureSession::ApplySource(const SourceOptions& source) {
   return RunDialog(
       *externalIn_,
       [&](HWND dialog, win16::HeadlessDesktop& desktop) {
@@ -256,49 +247,38 @@ bool CaptureSession::ApplySource(const SourceOptions& source, std::string& error
         scroll(source.brightness, IDC_BRIGHTNESS);
         scroll(source.color, IDC_COLOR);
         desktop.Then(ScriptAction::Click(Id(IDOK)));
-      },
-      error);
+      });
 }
 
-bool CaptureSession::ApplyFormat(const FormatOptions& format, std::string& error) {
+host::Status CaptureSession::ApplyFormat(const FormatOptions& format) {
   if (format.NeedsDialog()) {
-    bool ok = RunDialog(
-        *videoIn_,
-        [&](HWND dialog, win16::HeadlessDesktop& desktop) {
-          using win16::ScriptAction;
-          if (format.mode) desktop.Then(ScriptAction::Choose(Id(IDC_CAPTURE_SIZE), *format.mode));
-          auto check = [&](const std::optional<bool>& on, INT16 id) {
-            if (on && Checked(dialog, id) != *on) desktop.Then(ScriptAction::Click(Id(id)));
-          };
-          check(format.filter, IDC_FILTER_VIDEO);
-          check(format.bob, IDC_BOB_VIDEO);
-          desktop.Then(ScriptAction::Click(Id(IDOK)));
-        },
-        error);
-    if (!ok) return false;
+    host::Status chosen = RunDialog(*videoIn_, [&](HWND dialog, win16::HeadlessDesktop& desktop) {
+      using win16::ScriptAction;
+      if (format.mode) desktop.Then(ScriptAction::Choose(Id(IDC_CAPTURE_SIZE), *format.mode));
+      auto check = [&](const std::optional<bool>& on, INT16 id) {
+        if (on && Checked(dialog, id) != *on) desktop.Then(ScriptAction::Click(Id(id)));
+      };
+      check(format.filter, IDC_FILTER_VIDEO);
+      check(format.bob, IDC_BOB_VIDEO);
+      desktop.Then(ScriptAction::Click(Id(IDOK)));
+    });
+    if (!chosen) return chosen;
   }
   auto current = videoIn_->GetFormat();
-  if (!current) {
-    error = current.error().Message();
-    return false;
-  }
+  if (!current) return host::Error{current.error().Message()};
   format_ = *current;
   if (format.size) {
     format_.biWidth = format.size->first;
     format_.biHeight = format.size->second;
     if (auto set = videoIn_->SetFormat(format_); !set) {
-      error = "the driver refuses " + std::to_string(format.size->first) + "x" + std::to_string(format.size->second) +
-              ": " + set.error().Message();
-      return false;
+      return host::Error{"the driver refuses " + std::to_string(format.size->first) + "x" +
+                         std::to_string(format.size->second) + ": " + set.error().Message()};
     }
     auto now = videoIn_->GetFormat();
-    if (!now) {
-      error = now.error().Message();
-      return false;
-    }
+    if (!now) return host::Error{now.error().Message()};
     format_ = *now;
   }
-  return true;
+  return {};
 }
 
 }  // namespace tool

@@ -36,10 +36,15 @@ struct CaptureOptions {
   bool fast = false;  // run on the virtual clock as fast as the machine allows
 };
 
-// Parses the options common to the capture verbs out of `args`, leaving the others in `rest`.
-// False with a usage message.
-bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& options,
-                         std::vector<std::string>& rest, std::string& error);
+// The options common to the capture verbs as given on the command line.
+struct CaptureOptionsText {
+  std::optional<std::string> input, standard, brightness, contrast, color, mode, size;
+  bool fast = false;
+};
+// Adds those options to a verb's command line.
+void DefineCaptureOptions(CLI::App& app, CaptureOptionsText& text);
+// Reads them; the error is a usage message.
+host::Expected<CaptureOptions> ReadCaptureOptions(const CaptureOptionsText& text);
 // The help text of those options.
 std::string CaptureOptionsHelp();
 
@@ -51,10 +56,10 @@ class CaptureSession {
   CaptureSession& operator=(const CaptureSession&) = delete;
 
   // Registry, board and clock; the driver with both channels open; the options applied.
-  bool Start(Context& context, const CaptureOptions& options, std::string& error);
-  // Closes the channels and the driver, which saves its settings then. False with the reason when
-  // the driver could not save them.
-  bool Finish(std::string& error);
+  host::Status Start(const Context& context, const CaptureOptions& options);
+  // Closes the channels and the driver, which saves its settings then. An error when the driver
+  // could not save them.
+  host::Status Finish();
   // One line when the decoder, asked through the display driver as the driver asks it, finds no
   // signal on the selected input or does not lock to it: the frames are black or unstable then.
   // Empty otherwise, and when the decoder does not answer.
@@ -67,10 +72,11 @@ class CaptureSession {
   bool Fast() const { return fast_; }
   // Applies `format` as Start does (the Video Format dialog, then DVM_FORMAT for a size), also
   // between streams; Format() is the driver's format after.
-  bool ApplyFormat(const FormatOptions& format, std::string& error);
+  host::Status ApplyFormat(const FormatOptions& format);
 
  private:
-  bool ApplySource(const SourceOptions& source, std::string& error);
+  host::Status OpenDriver(const Context& context);
+  host::Status ApplySource(const SourceOptions& source);
 
   SettingsSaveCheck settingsSaved_;
   BoardSession board_;

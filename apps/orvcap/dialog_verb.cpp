@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "board_setup.h"
+#include "command_line.h"
 #include "desktop_installed.h"
 #include "desktop/sdl_desktop.h"
 #include "output_guard.h"
@@ -24,66 +25,54 @@ namespace {
 constexpr win16::FileKind kScriptFile{"the script", 1 << 20};
 
 struct DialogOptions {
+  std::vector<std::string> args;  // source or format
   DWORD channel = VIDEO_EXTERNALIN;
   std::string script;
   std::string screenshot;
   bool window = false;  // --window: a script drives the real window
 };
 
-bool ParseOptions(Context& context, DialogOptions& options, std::string& error) {
-  const std::vector<std::string>& args = context.args;
-  if (args.empty() || (args[0] != "source" && args[0] != "format")) {
-    error = "dialog needs source or format";
-    return false;
-  }
+void DefineOptions(CLI::App& app, DialogOptions& options) {
+  AddArguments(app, options.args);
+  AddFileOption(app, "--script", options.script);
+  AddFileOption(app, "--screenshot", options.screenshot);
+  AddFlag(app, "--window", options.window);
+}
+
+// The usage checks; sets the channel the dialog belongs to.
+host::Status CheckOptions(DialogOptions& options) {
+  const std::vector<std::string>& args = options.args;
+  if (args.empty() || (args[0] != "source" && args[0] != "format")) return host::Error{"dialog needs source or format"};
+  if (args.size() > 1) return host::Error{"unexpected argument " + args[1]};
   options.channel = args[0] == "source" ? VIDEO_EXTERNALIN : VIDEO_IN;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    auto value = [&](std::string& into) {
-      if (i + 1 >= args.size()) return false;
-      into = args[++i];
-      return true;
-    };
-    if (args[i] == "--script") {
-      if (!value(options.script)) return (error = "--script needs a file name", false);
-    } else if (args[i] == "--screenshot") {
-      if (!value(options.screenshot)) return (error = "--screenshot needs a file name", false);
-    } else if (args[i] == "--window") {
-      options.window = true;
-    } else {
-      error = "unknown dialog argument " + args[i];
-      return false;
+  if (options.script.empty() && options.window) return host::Error{"--window goes with --script"};
+  if (!options.screenshot.empty() && !options.script.empty() && !options.window) {
+    return host::Error{"--screenshot needs a window: add --window"};
+  }
+  return {};
+}
+
+host::Expected<std::vector<win16::ScriptAction>> ReadScript(const std::string& path) {
+  std::string text, error;
+  if (!win16::ReadBoundedFile(path, kScriptFile, text, error)) return host::Error{error};
+  std::vector<win16::ScriptAction> actions;
+  if (!win16::ParseDialogScript(text, actions, error)) return host::Error{path + ": " + error};
+  return actions;
+}
+
+int RunDialog(Context& context, DialogOptions& options) {
+  if (host::Status checked = CheckOptions(options); !checked) return UsageError(context, checked.error().Message());
+  if (!options.screenshot.empty()) {
+    if (host::Status own = RefuseOutputOfTheRun(context, options.screenshot); !own) {
+      return UsageError(context, own.error().Message());
     }
   }
-  if (options.script.empty() && options.window) {
-    error = "--window goes with --script";
-    return false;
-  }
-  if (!options.screenshot.empty() && !options.script.empty() && !options.window) {
-    error = "--screenshot needs a window: add --window";
-    return false;
-  }
-  return true;
-}
-
-bool ReadScript(const std::string& path, std::vector<win16::ScriptAction>& actions, std::string& error) {
-  std::string text;
-  if (!win16::ReadBoundedFile(path, kScriptFile, text, error)) return false;
-  if (!win16::ParseDialogScript(text, actions, error)) {
-    error = path + ": " + error;
-    return false;
-  }
-  return true;
-}
-
-int RunDialog(Context& context) {
-  DialogOptions options;
-  std::string error;
-  if (!ParseOptions(context, options, error)) return UsageError(context, error);
-  if (!options.screenshot.empty()) {
-    if (int status = RefuseOutputOfTheRun(context, options.screenshot); status != kExitOk) return status;
-  }
   std::vector<win16::ScriptAction> actions;
-  if (!options.script.empty() && !ReadScript(options.script, actions, error)) return Fail(context, error);
+  if (!options.script.empty()) {
+    auto script = ReadScript(options.script);
+    if (!script) return Fail(context, script.error().Message());
+    actions = std::move(*script);
+  }
   bool headless = !options.script.empty() && !options.window;
 
   // Headless, time is the script's: the virtual clock moves on only at its waits.
@@ -95,10 +84,10 @@ int RunDialog(Context& context) {
   } clockBack{previousClock};
 
   StopRequest stop;
-  if (!UseRegistry(context, error)) return Fail(context, error);
+  if (host::Status registry = UseRegistry(context); !registry) return Fail(context, registry.error().Message());
   SettingsSaveCheck settingsSaved;
   BoardSession board;
-  if (!board.Start(context, error)) return Fail(context, error);
+  if (host::Status started = board.Start(context); !started) return Fail(context, started.error().Message());
   NoteMissingSettingsKey(context);
 
   win16::HeadlessDesktop scripted(actions);
@@ -107,8 +96,9 @@ int RunDialog(Context& context) {
   if (headless) {
     scripted.onScriptEnd = [&](HWND dialog) { openState = win16::DescribeDialog(dialog); };
   } else {
-    screen = desktop::SdlDesktop::Create(error);
-    if (!screen) return Fail(context, error);
+    auto created = desktop::SdlDesktop::Create();
+    if (!created) return Fail(context, created.error().Message());
+    screen = std::move(*created);
     screen->SetScript(actions);
     if (!options.screenshot.empty()) screen->SaveOnHide(options.screenshot);
   }
@@ -143,7 +133,7 @@ int RunDialog(Context& context) {
   externalIn.value().reset();
   driver.value().reset();
 
-  if (std::string lost = settingsSaved.Failure(); !lost.empty()) return Fail(context, lost);
+  if (host::Status saved = settingsSaved.Saved(); !saved) return Fail(context, saved.error().Message());
   if (stop.Requested()) {
     context.err << "orvcap: stopped by " << stop.Cause() << ": the dialog was given up and the driver closed\n";
     return stop.ExitStatus();
@@ -178,8 +168,12 @@ Verb DialogVerb() {
           "                     esc, tab, shift+tab, space, up, down, alt+LETTER, alt+f4, ...\n"
           "  --window           let the script drive the real window instead, on the real clock\n"
           "  --screenshot FILE  save the window as a PNG picture when the dialog closes\n" +
-              BoardOptionsHelp(),
-          RunDialog};
+              BoardOptionsReference(),
+          [](CLI::App& app) -> VerbRun {
+            auto options = std::make_shared<DialogOptions>();
+            DefineOptions(app, *options);
+            return [options](Context& context) { return RunDialog(context, *options); };
+          }};
 }
 
 }  // namespace tool

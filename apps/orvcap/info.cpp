@@ -3,46 +3,20 @@
 #include <ostream>
 
 #include "board_setup.h"
+#include "command_line.h"
+#include "module_version.h"
 #include "tool.h"
 #include "win16/loader.h"
 #include "win16/memory.h"
-#include "win16/resources.h"
-#include "win16/version_info.h"
 
 namespace tool {
 namespace {
 
-// The version resource the module file carries, one line per string.
-void PrintVersion(std::ostream& out, const win16::ModuleInfo& info) {
-  std::vector<win16::Resource> resources;
-  std::string error;
-  out << "version:\n";
-  if (!win16::ParseResourceFile(info.resources, resources, error)) {
-    out << "  (the resources cannot be read: " << error << ")\n";
-    return;
-  }
-  for (const win16::Resource& r : resources) {
-    if (!r.type.isNumber || r.type.number != win16::RT_VERSION) continue;
-    win16::VersionInfo version;
-    if (!win16::ParseVersionInfo(r.data, version, error)) {
-      out << "  (the version resource cannot be read: " << error << ")\n";
-      return;
-    }
-    for (const win16::VersionString& s : version.strings) {
-      out << "  " << s.key << std::string(s.key.size() < 18 ? 18 - s.key.size() : 1, ' ') << s.value << "  ("
-          << s.table << ")\n";
-    }
-    return;
-  }
-  out << "  (none)\n";
-}
-
 int RunInfo(Context& context) {
-  if (!context.args.empty()) return UsageError(context, "info takes no arguments");
   std::string path = DriverPath(context);
-  std::string error;
   BoardSession board;
-  if (!board.Start(context, error)) return Fail(context, error);
+  if (host::Status started = board.Start(context); !started) return Fail(context, started.error().Message());
+  std::string error;
   auto module = win16::LoadedModule::Load(path, error);
   if (!module) return Fail(context, error);
   const win16::ModuleInfo& info = module->Info();
@@ -52,7 +26,7 @@ int RunInfo(Context& context) {
       << "file:        " << path << "\n"
       << "exports:\n";
   for (const auto& [ordinal, name] : info.exports) out << "  @" << ordinal << "  " << name << "\n";
-  PrintVersion(out, info);
+  PrintModuleVersion(out, info);
 
   LRESULT load = module->DriverProc(0, 0, DRV_LOAD, 0, 0);
   win16::Block version = win16::AllocBlock(sizeof(DWORD));
@@ -77,8 +51,8 @@ Verb InfoVerb() {
   return {"info", "show the driver module and its first answers",
           "\n\nLoads the driver module, prints its name, description, exports and version strings, and the answers\n"
           "to DRV_LOAD, DVM_GETVIDEOAPIVER and DRV_OPEN without parameters, and the emulated board in use.\n" +
-              BoardOptionsHelp(),
-          RunInfo};
+              BoardOptionsReference(),
+          [](CLI::App& app) { return WithoutArguments(app, "info", RunInfo); }};
 }
 
 }  // namespace tool

@@ -44,13 +44,13 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-int RefuseOutputOfTheRun(Context& context, const std::string& output) {
+host::Status RefuseOutputOfTheRun(const Context& context, const std::string& output) {
   for (const RunFile& file : RunFiles(context)) {
     if (SameFile(output, file.path)) {
-      return UsageError(context, "the output " + output + " is " + file.what + " of this run: choose another file");
+      return host::Error{"the output " + output + " is " + file.what + " of this run: choose another file"};
     }
   }
-  return kExitOk;
+  return {};
 }
 
 }  // namespace tool

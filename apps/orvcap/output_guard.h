@@ -6,14 +6,15 @@
 
 #include <string>
 
+#include "host/expected.h"
 #include "tool.h"
 
 namespace tool {
 
-// kExitOk when `output` is none of the run's own files; otherwise a usage error naming the one it
-// is. Two names are one file when both exist and are the same regular file (device and inode),
+// Success when `output` is none of the run's own files; otherwise an error naming the one it is.
+// Two names are one file when both exist and are the same regular file (device and inode),
 // or when neither exists yet and they are one path once made absolute, with the symbolic links
 // and dots of the folders that exist resolved. Devices such as /dev/null may be shared.
-int RefuseOutputOfTheRun(Context& context, const std::string& output);
+host::Status RefuseOutputOfTheRun(const Context& context, const std::string& output);
 
 }  // namespace tool

@@ -10,38 +10,32 @@
 
 namespace tool {
 
-bool UseRegistry(Context& context, std::string& error) {
+host::Status UseRegistry(const Context& context) {
   std::string path = win16::ChooseRegistryPath(context.global.registry);
   win16::RegistryStart start = context.global.freshRegistry ? win16::RegistryStart::Afresh : win16::RegistryStart::Load;
   if (path.empty()) {
     win16::UseMemoryRegistry();
-    return true;
+    return {};
   }
-  if (!win16::UseRegistryFile(path, start, error)) {
-    error += " (the file is left as it is; --fresh-registry starts afresh and replaces it)";
-    return false;
+  if (std::string error; !win16::UseRegistryFile(path, start, error)) {
+    return host::Error{error + " (the file is left as it is; --fresh-registry starts afresh and replaces it)"};
   }
-  return true;
+  return {};
 }
 
-std::optional<std::string> DisplayVendorKeyName(std::string& error) {
+host::Expected<std::string> DisplayVendorKeyName() {
   win16::DisplayDriver* display = win16::InstalledDisplayDriver();
-  if (display == nullptr) {
-    error = "no display driver is installed";
-    return std::nullopt;
-  }
+  if (display == nullptr) return host::Error{"no display driver is installed"};
   namespace info = escape::display_info;
   std::array<std::uint8_t, info::kPacketSize> in{}, out{};
   escape::Put(in, info::kSize, info::kPacketSize);
   if (!escape::Succeeded(display->Escape(info::kCode, in, out))) {
-    error = "the display driver gives no display information";
-    return std::nullopt;
+    return host::Error{"the display driver gives no display information"};
   }
   // The name must end within its field: a field full of text has no terminator.
   std::string_view name = escape::GetText(out, info::kVendorKey);
   if (name.empty() || name.size() == info::kVendorKey.size) {
-    error = "the display driver reports no usable registry key name";
-    return std::nullopt;
+    return host::Error{"the display driver reports no usable registry key name"};
   }
   return std::string(name);
 }
@@ -50,9 +44,8 @@ std::string SettingsKeyPath(const std::string& vendorKeyName) {
   return "HKEY_LOCAL_MACHINE\\SOFTWARE\\" + vendorKeyName + "\\VFW";
 }
 
-void NoteMissingSettingsKey(Context& context) {
-  std::string error;
-  auto name = DisplayVendorKeyName(error);
+void NoteMissingSettingsKey(const Context& context) {
+  auto name = DisplayVendorKeyName();
   if (!name || win16::RegistryListValues(SettingsKeyPath(*name))) return;
   context.err << "orvcap: note: " << SettingsKeyPath(*name)
               << " does not exist, so the driver keeps no settings (orvcap setup creates it)\n";

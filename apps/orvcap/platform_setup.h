@@ -1,9 +1,9 @@
 // What a verb sets up in the platform before it runs: the registry store and the display driver.
 #pragma once
 
-#include <optional>
 #include <string>
 
+#include "host/expected.h"
 #include "tool.h"
 
 namespace tool {
@@ -11,17 +11,16 @@ namespace tool {
 // Makes the store of --registry (or ORVCAP_REGISTRY, or the default file) the platform's
 // registry. A file that cannot be read or parsed is reported with its line and nothing is
 // overwritten, unless --fresh-registry asks to start afresh.
-bool UseRegistry(Context& context, std::string& error);
+host::Status UseRegistry(const Context& context);
 
-// The name the installed display driver's information block reports at byte 64, or nothing with
-// the reason in `error`.
-std::optional<std::string> DisplayVendorKeyName(std::string& error);
+// The name the installed display driver's information block reports at byte 64.
+host::Expected<std::string> DisplayVendorKeyName();
 
 // "HKEY_LOCAL_MACHINE\SOFTWARE\<name>\VFW", the key the driver keeps its settings under.
 std::string SettingsKeyPath(const std::string& vendorKeyName);
 
 // With the display driver installed: a one-line note on stderr when the driver's settings key
 // does not exist, since the driver then keeps none of the settings a verb changes.
-void NoteMissingSettingsKey(Context& context);
+void NoteMissingSettingsKey(const Context& context);
 
 }  // namespace tool

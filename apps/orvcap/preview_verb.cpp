@@ -1,11 +1,12 @@
 // orvcap preview: the captured video live in a window, with the driver's two dialogs at hand.
 #include <SDL.h>
 
-#include <charconv>
 #include <memory>
 #include <ostream>
 
 #include "board_setup.h"
+#include "command_line.h"
+#include "numbers.h"
 #include "desktop/preview_window.h"
 #include "desktop/sdl_desktop.h"
 #include "desktop_installed.h"
@@ -22,28 +23,27 @@ namespace {
 constexpr Uint32 kFramePeriod = 40;  // ms between frames taken
 
 struct PreviewOptions {
-  long frames = -1;  // stop after this many frames; -1: until the window is closed
+  std::optional<std::string> framesText;
+  std::vector<std::string> args;
+  std::int64_t frames = -1;  // stop after this many frames; -1: until the window is closed
   std::string screenshot;
 };
 
-bool ParseOptions(const Context& context, PreviewOptions& options, std::string& error) {
-  const std::vector<std::string>& args = context.args;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--frames" && i + 1 < args.size()) {
-      const std::string& v = args[++i];
-      auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), options.frames);
-      if (ec != std::errc() || end != v.data() + v.size() || options.frames < 1) {
-        error = "--frames needs a number from 1";
-        return false;
-      }
-    } else if (args[i] == "--screenshot" && i + 1 < args.size()) {
-      options.screenshot = args[++i];
-    } else {
-      error = "unknown preview argument " + args[i];
-      return false;
-    }
+void DefineOptions(CLI::App& app, PreviewOptions& options) {
+  AddOptionalValue(app, "--frames", options.framesText);
+  AddFileOption(app, "--screenshot", options.screenshot);
+  AddArguments(app, options.args);
+}
+
+// The usage checks; sets the frame count.
+host::Status CheckOptions(PreviewOptions& options) {
+  if (options.framesText) {
+    auto frames = ParseNumber(*options.framesText, NumberRule<std::int64_t>{"--frames", 1, kMaxFrameCount});
+    if (!frames) return frames.error();
+    options.frames = *frames;
   }
-  return true;
+  if (!options.args.empty()) return host::Error{"unexpected argument " + options.args.front()};
+  return {};
 }
 
 // Takes frames through DVM_FRAME at the current capture format and shows them.
@@ -51,29 +51,19 @@ class FrameSource {
  public:
   FrameSource(vfw::Channel& videoIn, desktop::PreviewWindow& window) : videoIn_(videoIn), window_(window) {}
 
-  // One frame; false with a reason when the driver refuses.
-  bool Next(std::string& error) {
+  // One frame; an error when the driver refuses.
+  host::Status Next() {
     auto format = videoIn_.GetFormat();
-    if (!format) {
-      error = format.error().Message();
-      return false;
-    }
+    if (!format) return host::Error{format.error().Message()};
     if (!buffer_ || buffer_->Length() < format->biSizeImage) {
       auto allocated = vfw::FrameBuffer::Allocate(format->biSizeImage);
-      if (!allocated) {
-        error = allocated.error().Message();
-        return false;
-      }
+      if (!allocated) return host::Error{allocated.error().Message()};
       buffer_ = std::move(allocated.value());
     }
-    auto taken = videoIn_.Frame(*buffer_);
-    if (!taken) {
-      error = taken.error().Message();
-      return false;
-    }
+    if (auto taken = videoIn_.Frame(*buffer_); !taken) return host::Error{taken.error().Message()};
     ++frames_;
     window_.Show(*format, buffer_->Frame());
-    return true;
+    return {};
   }
   long Frames() const { return frames_; }
 
@@ -84,23 +74,25 @@ class FrameSource {
   long frames_ = 0;
 };
 
-int RunPreview(Context& context) {
-  PreviewOptions options;
-  std::string error;
-  if (!ParseOptions(context, options, error)) return UsageError(context, error);
+int RunPreview(Context& context, PreviewOptions& options) {
+  if (host::Status checked = CheckOptions(options); !checked) return UsageError(context, checked.error().Message());
   if (!options.screenshot.empty()) {
-    if (int status = RefuseOutputOfTheRun(context, options.screenshot); status != kExitOk) return status;
+    if (host::Status own = RefuseOutputOfTheRun(context, options.screenshot); !own) {
+      return UsageError(context, own.error().Message());
+    }
   }
   StopRequest stop;
-  if (!UseRegistry(context, error)) return Fail(context, error);
+  if (host::Status registry = UseRegistry(context); !registry) return Fail(context, registry.error().Message());
   SettingsSaveCheck settingsSaved;
   BoardSession board;
-  if (!board.Start(context, error)) return Fail(context, error);
+  if (host::Status started = board.Start(context); !started) return Fail(context, started.error().Message());
   NoteMissingSettingsKey(context);
-  auto screen = desktop::SdlDesktop::Create(error);
-  if (!screen) return Fail(context, error);
-  auto window = desktop::PreviewWindow::Create("ORVCAP preview - S: Video Source, F: Video Format, Esc: quit", error);
-  if (!window) return Fail(context, error);
+  auto created = desktop::SdlDesktop::Create();
+  if (!created) return Fail(context, created.error().Message());
+  std::unique_ptr<desktop::SdlDesktop> screen = std::move(*created);
+  auto opened = desktop::PreviewWindow::Create("ORVCAP preview - S: Video Source, F: Video Format, Esc: quit");
+  if (!opened) return Fail(context, opened.error().Message());
+  std::unique_ptr<desktop::PreviewWindow> window = std::move(*opened);
 
   auto driver = vfw::Driver::Load(DriverPath(context));
   if (!driver) return Fail(context, driver.error().Message());
@@ -110,7 +102,7 @@ int RunPreview(Context& context) {
   if (!videoIn) return Fail(context, "the video-in channel: " + videoIn.error().Message());
 
   FrameSource source(*videoIn.value(), *window);
-  std::string frameError;
+  host::Status idleFrames;
   bool quit = false;
   // While a dialog is open its modal loop waits for input; the frames go on meanwhile.
   Uint32 lastIdleFrame = 0;
@@ -119,7 +111,7 @@ int RunPreview(Context& context) {
         Uint32 now = SDL_GetTicks();
         if (now - lastIdleFrame < kFramePeriod) return;
         lastIdleFrame = now;
-        source.Next(frameError);
+        if (host::Status shown = source.Next(); !shown) idleFrames = shown;
       },
       static_cast<int>(kFramePeriod));
   screen->SetForeignEvents([&](const SDL_Event& e) {
@@ -148,22 +140,22 @@ int RunPreview(Context& context) {
       }
     }
     if (quit || stop.Requested()) break;
-    if (!source.Next(error)) return Fail(context, "DVM_FRAME: " + error);
+    if (host::Status shown = source.Next(); !shown) return Fail(context, "DVM_FRAME: " + shown.error().Message());
     next += kFramePeriod;
     Uint32 now = SDL_GetTicks();
     if (static_cast<Sint32>(next - now) > 0) SDL_Delay(next - now);
     else next = now;
   }
-  if (!frameError.empty()) return Fail(context, "DVM_FRAME while a dialog was open: " + frameError);
+  if (!idleFrames) return Fail(context, "DVM_FRAME while a dialog was open: " + idleFrames.error().Message());
   if (!options.screenshot.empty()) {
-    if (!window->SavePng(options.screenshot, error)) return Fail(context, error);
+    if (host::Status saved = window->SavePng(options.screenshot); !saved) return Fail(context, saved.error().Message());
     context.out << "screenshot: " << options.screenshot << "\n";
   }
   context.out << "frames shown: " << source.Frames() << "\n";
   videoIn.value().reset();
   externalIn.value().reset();
   driver.value().reset();
-  if (std::string lost = settingsSaved.Failure(); !lost.empty()) return Fail(context, lost);
+  if (host::Status saved = settingsSaved.Saved(); !saved) return Fail(context, saved.error().Message());
   if (stop.Requested()) {
     context.err << "orvcap: stopped by " << stop.Cause() << ": the driver closed\n";
     return stop.ExitStatus();
@@ -183,8 +175,12 @@ Verb PreviewVerb() {
           "usual; the exit status is then 128 + the signal's number.\n\n"
           "  --frames N         end after N frames\n"
           "  --screenshot FILE  save the last frame shown as a PNG picture\n" +
-              BoardOptionsHelp(),
-          RunPreview};
+              BoardOptionsReference(),
+          [](CLI::App& app) -> VerbRun {
+            auto options = std::make_shared<PreviewOptions>();
+            DefineOptions(app, *options);
+            return [options](Context& context) { return RunPreview(context, *options); };
+          }};
 }
 
 }  // namespace tool

@@ -6,11 +6,11 @@ namespace tool {
 
 SettingsSaveCheck::SettingsSaveCheck() : start_(win16::ModuleRegistrySaveFailures().count) {}
 
-std::string SettingsSaveCheck::Failure() const {
+host::Status SettingsSaveCheck::Saved() const {
   win16::RegistrySaveFailures now = win16::ModuleRegistrySaveFailures();
   if (now.count == start_) return {};
-  return "the driver's settings were not saved (" + std::to_string(now.count - start_) +
-         " values lost): " + now.lastReason;
+  return host::Error{"the driver's settings were not saved (" + std::to_string(now.count - start_) +
+                     " values lost): " + now.lastReason};
 }
 
 }  // namespace tool

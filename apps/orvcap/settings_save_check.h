@@ -6,14 +6,16 @@
 #include <cstdint>
 #include <string>
 
+#include "host/expected.h"
+
 namespace tool {
 
 class SettingsSaveCheck {
  public:
   SettingsSaveCheck();
-  // Empty when every value was saved since the start; else one line saying how many values were
+  // Success when every value was saved since the start; else an error saying how many values were
   // lost and why the last one was.
-  std::string Failure() const;
+  host::Status Saved() const;
 
  private:
   std::uint64_t start_;

@@ -1,8 +1,11 @@
 // orvcap setup and orvcap settings: the driver's registry key and its nine values.
 #include <iomanip>
+#include <memory>
 #include <ostream>
 
 #include "board_setup.h"
+#include "command_line.h"
+#include "numbers.h"
 #include "platform_setup.h"
 #include "settings_table.h"
 #include "tool.h"
@@ -13,26 +16,19 @@ namespace tool {
 namespace {
 
 // The registry and the display driver, and from them the settings key.
-bool Prepare(Context& context, BoardSession& board, std::string& key) {
-  std::string error;
-  if (!UseRegistry(context, error) || !board.Start(context, error)) {
-    Fail(context, error);
-    return false;
-  }
-  auto name = DisplayVendorKeyName(error);
-  if (!name) {
-    Fail(context, error);
-    return false;
-  }
-  key = SettingsKeyPath(*name);
-  return true;
+host::Expected<std::string> Prepare(const Context& context, BoardSession& board) {
+  if (host::Status registry = UseRegistry(context); !registry) return registry.error();
+  if (host::Status started = board.Start(context); !started) return started.error();
+  auto name = DisplayVendorKeyName();
+  if (!name) return name.error();
+  return SettingsKeyPath(*name);
 }
 
 int RunSetup(Context& context) {
-  if (!context.args.empty()) return UsageError(context, "setup takes no arguments");
   BoardSession board;
-  std::string key;
-  if (!Prepare(context, board, key)) return kExitError;
+  auto prepared = Prepare(context, board);
+  if (!prepared) return Fail(context, prepared.error().Message());
+  const std::string& key = *prepared;
   bool existed = win16::RegistryListValues(key).has_value();
   if (auto outcome = win16::RegistryCreateKey(key); !outcome) return Fail(context, outcome.message);
   context.out << (existed ? "exists:  " : "created: ") << key << "\n"
@@ -55,32 +51,34 @@ int ShowSettings(Context& context, const std::string& key) {
   return kExitOk;
 }
 
-int SetSetting(Context& context, const std::string& key) {
-  if (context.args.size() != 3) return UsageError(context, "settings set takes a NAME and a VALUE");
-  const SettingInfo* s = FindSetting(context.args[1]);
-  if (s == nullptr) return UsageError(context, "no setting is named " + context.args[1]);
-  const std::string& text = context.args[2];
-  std::size_t used = 0;
-  unsigned long value = 0;
-  try {
-    value = std::stoul(text, &used, 10);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used != text.size() || text.empty() || text[0] == '-' || text[0] == '+' || value < s->low || value > s->high) {
-    return UsageError(context, ValueName(*s) + " takes a whole number from " + std::to_string(s->low) + " to " +
-                                   std::to_string(s->high) + " (" + s->meaning + "), not " + text);
-  }
-  if (!win16::RegistryListValues(key)) return Fail(context, "the settings key " + key + " is missing: run orvcap setup");
-  auto outcome = win16::RegistrySetValue(key, ValueName(*s), REG_SZ, StoredForm(static_cast<std::uint32_t>(value)));
+// A setting and the value to store, as `settings set NAME VALUE` names them.
+struct SettingValue {
+  const SettingInfo* setting;
+  std::uint32_t value;
+};
+
+host::Expected<SettingValue> ReadSettingValue(const std::vector<std::string>& args) {
+  if (args.size() != 3) return host::Error{"settings set takes a NAME and a VALUE"};
+  const SettingInfo* s = FindSetting(args[1]);
+  if (s == nullptr) return host::Error{"no setting is named " + args[1]};
+  auto value =
+      ParseNumber(args[2], NumberRule<std::int64_t>{ValueName(*s), s->low, s->high, "a whole number", s->meaning});
+  if (!value) return value.error();
+  return SettingValue{s, static_cast<std::uint32_t>(*value)};
+}
+
+int SetSetting(Context& context, const std::string& key, const SettingValue& set) {
+  if (!win16::RegistryListValues(key))
+    return Fail(context, "the settings key " + key + " is missing: run orvcap setup");
+  auto outcome = win16::RegistrySetValue(key, ValueName(*set.setting), REG_SZ, StoredForm(set.value));
   if (!outcome) return Fail(context, outcome.message);
-  context.out << ValueName(*s) << " = " << value << "\n";
+  context.out << ValueName(*set.setting) << " = " << set.value << "\n";
   return kExitOk;
 }
 
 int ResetSettings(Context& context, const std::string& key) {
-  if (context.args.size() != 1) return UsageError(context, "settings reset takes no arguments");
-  if (!win16::RegistryListValues(key)) return Fail(context, "the settings key " + key + " is missing: run orvcap setup");
+  if (!win16::RegistryListValues(key))
+    return Fail(context, "the settings key " + key + " is missing: run orvcap setup");
   std::vector<std::string> names;
   for (const SettingInfo& s : Settings()) names.push_back(ValueName(s));
   if (auto outcome = win16::RegistryDeleteValues(key, names, false); !outcome) return Fail(context, outcome.message);
@@ -88,18 +86,30 @@ int ResetSettings(Context& context, const std::string& key) {
   return kExitOk;
 }
 
-int RunSettings(Context& context) {
-  std::string action = context.args.empty() ? "show" : context.args[0];
+// The usage checks of `settings ACTION ...`: what is wrong, or nothing.
+host::Status CheckSettingsArguments(const std::vector<std::string>& args) {
+  std::string action = args.empty() ? "show" : args[0];
   if (action != "show" && action != "set" && action != "reset") {
-    return UsageError(context, "settings takes show, set NAME VALUE or reset, not " + action);
+    return host::Error{"settings takes show, set NAME VALUE or reset, not " + action};
   }
-  if (action == "show" && context.args.size() > 1) return UsageError(context, "settings show takes no arguments");
+  if (action == "show" && args.size() > 1) return host::Error{"settings show takes no arguments"};
+  if (action == "reset" && args.size() != 1) return host::Error{"settings reset takes no arguments"};
+  if (action == "set") {
+    if (auto set = ReadSettingValue(args); !set) return set.error();
+  }
+  return {};
+}
+
+int RunSettings(Context& context, const std::vector<std::string>& args) {
+  if (host::Status checked = CheckSettingsArguments(args); !checked)
+    return UsageError(context, checked.error().Message());
   BoardSession board;
-  std::string key;
-  if (!Prepare(context, board, key)) return kExitError;
-  if (action == "set") return SetSetting(context, key);
-  if (action == "reset") return ResetSettings(context, key);
-  return ShowSettings(context, key);
+  auto key = Prepare(context, board);
+  if (!key) return Fail(context, key.error().Message());
+  const std::string action = args.empty() ? "show" : args[0];
+  if (action == "set") return SetSetting(context, *key, *ReadSettingValue(args));
+  if (action == "reset") return ResetSettings(context, *key);
+  return ShowSettings(context, *key);
 }
 
 std::string SettingsHelp() {
@@ -113,7 +123,7 @@ std::string SettingsHelp() {
     text += "  " + std::string(s.name) + std::string(16 - std::string(s.name).size(), ' ') + std::to_string(s.low) +
             ".." + std::to_string(s.high) + ", default " + std::to_string(s.fallback) + ": " + s.meaning + "\n";
   }
-  return text + BoardOptionsHelp();
+  return text + BoardOptionsReference();
 }
 
 }  // namespace
@@ -122,10 +132,16 @@ Verb SetupVerb() {
   return {"setup", "create the driver's registry key for the installed display driver",
           "\n\nCreates HKEY_LOCAL_MACHINE\\SOFTWARE\\<key name>\\VFW for the display driver in use (the\n"
           "name its display information block reports). Existing values are left alone.\n" +
-              BoardOptionsHelp(),
-          RunSetup};
+              BoardOptionsReference(),
+          [](CLI::App& app) { return WithoutArguments(app, "setup", RunSetup); }};
 }
 
-Verb SettingsVerb() { return {"settings", "show, set or reset the nine driver settings", SettingsHelp(), RunSettings}; }
+Verb SettingsVerb() {
+  return {"settings", "show, set or reset the nine driver settings", SettingsHelp(), [](CLI::App& app) -> VerbRun {
+            auto args = std::make_shared<std::vector<std::string>>();
+            AddArguments(app, *args);
+            return [args](Context& context) { return RunSettings(context, *args); };
+          }};
+}
 
 }  // namespace tool

@@ -1,17 +1,25 @@
 // The orvcap command-line tool: global options, verbs, exit codes.
 #pragma once
 
+#include <cstdint>
 #include <functional>
-#include <utility>
 #include <iosfwd>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace CLI {
+class App;
+}
 
 namespace tool {
 
 constexpr int kExitOk = 0;
 constexpr int kExitError = 1;
 constexpr int kExitUsage = 2;
+
+// The most frames a verb is asked to take.
+constexpr std::int64_t kMaxFrameCount = 1'000'000'000;
 
 struct GlobalOptions {
   std::string trace;     // --trace FILE
@@ -24,16 +32,20 @@ struct GlobalOptions {
 
 struct Context {
   GlobalOptions global;
-  std::vector<std::string> args;  // the verb's own arguments
   std::ostream& out;
   std::ostream& err;
 };
+
+// A verb's work once the command line is parsed: its own usage checks first (UsageError), then
+// the run. Returns the exit status.
+using VerbRun = std::function<int(Context&)>;
 
 struct Verb {
   std::string name;
   std::string summary;
   std::string usage;  // the verb's --help text after its first line
-  std::function<int(Context&)> run;
+  // Adds the verb's options and arguments to its subcommand, bound to what the returned run reads.
+  std::function<VerbRun(CLI::App&)> define;
 };
 
 // The verbs, one function each in its own file.
@@ -50,9 +62,12 @@ int RunTool(const std::vector<std::string>& argv, std::ostream& out, std::ostrea
 // Helpers for verbs.
 int Fail(Context& context, const std::string& message);        // error line on stderr, exit 1
 int UsageError(Context& context, const std::string& message);  // error line and hint, exit 2
-bool WantsHelp(const Context& context);
 // The driver module to load: --driver, ORVCAP_DRIVER, or orvcap.drv beside the tool (a build) or
 // in the module folder of the installed tree the tool belongs to.
 std::string DriverPath(const Context& context);
+// Marks an option's value as a file name, for its messages ("--trace needs a file name").
+constexpr const char* kFileValue = "FILE";
+// The line every verb's help ends with: where the board options are described.
+std::string BoardOptionsReference();
 
 }  // namespace tool

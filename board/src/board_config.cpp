@@ -44,11 +44,8 @@ bool ParseInput(std::string_view text, Input& input) {
 // The user's text in a message, with what does not print escaped.
 std::string Quote(std::string_view text) { return "'" + win16::Printable(text) + "'"; }
 
-bool ParseSource(std::string_view value, BoardConfig& config, std::string& error) {
-  auto fail = [&](const std::string& why) {
-    error = "bad --source " + Quote(value) + ": " + why;
-    return false;
-  };
+host::Status ParseSource(std::string_view value, BoardConfig& config) {
+  auto fail = [&](const std::string& why) { return host::Error{"bad --source " + Quote(value) + ": " + why}; };
   std::size_t eq = value.find('=');
   if (eq == std::string_view::npos) return fail("expected INPUT=PICTURE[:STANDARD]");
   Input input;
@@ -85,14 +82,11 @@ bool ParseSource(std::string_view value, BoardConfig& config, std::string& error
     }
   }
   config.sources[static_cast<int>(input)] = source;
-  return true;
+  return {};
 }
 
-bool ParseEscapeFault(std::string_view value, std::string_view words, EscapeFault& fault, std::string& error) {
-  auto fail = [&](const std::string& why) {
-    error = "bad --fault " + Quote(value) + ": " + why;
-    return false;
-  };
+host::Status ParseEscapeFault(std::string_view value, std::string_view words, EscapeFault& fault) {
+  auto fail = [&](const std::string& why) { return host::Error{"bad --fault " + Quote(value) + ": " + why}; };
   std::vector<std::string_view> parts = Split(words, ':');
   int code = 0;
   if (!Number(parts[0], code) || (code != 10004 && code != 10006 && code != 10010 && code != 10040)) {
@@ -130,47 +124,44 @@ bool ParseEscapeFault(std::string_view value, std::string_view words, EscapeFaul
       return fail("unknown part " + Quote(part) + " (op=, cmd=, fail=, after=, answer=)");
     }
   }
-  return true;
+  return {};
 }
 
-bool ParseFault(std::string_view value, BoardConfig& config, std::string& error) {
+host::Status ParseFault(std::string_view value, BoardConfig& config) {
   FaultConfig& f = config.faults;
   std::size_t eq = value.find('=');
   std::string_view name = value.substr(0, eq), arg = eq == std::string_view::npos ? "" : value.substr(eq + 1);
-  auto needsNoArgument = [&]() {
-    if (eq == std::string_view::npos) return true;
-    error = "bad --fault " + Quote(value) + ": " + Quote(name) + " takes no value";
-    return false;
+  auto needsNoArgument = [&]() -> host::Status {
+    if (eq == std::string_view::npos) return {};
+    return host::Error{"bad --fault " + Quote(value) + ": " + Quote(name) + " takes no value"};
   };
   if (name == "none") {
-    if (!needsNoArgument()) return false;
+    if (auto none = needsNoArgument(); !none) return none;
     f = {};
   } else if (name == "no-decoder") {
-    if (!needsNoArgument()) return false;
+    if (auto none = needsNoArgument(); !none) return none;
     f.noDecoder = true;
   } else if (name == "no-display-info") {
-    if (!needsNoArgument()) return false;
+    if (auto none = needsNoArgument(); !none) return none;
     f.noDisplayInfo = true;
   } else if (name == "unit-refused") {
-    if (!needsNoArgument()) return false;
+    if (auto none = needsNoArgument(); !none) return none;
     f.unitRefused = true;
   } else if (name == "no-signal" || name == "wrong-standard") {
     Input input;
     if (!ParseInput(arg, input)) {
-      error = "bad --fault " + Quote(value) + ": unknown input " + Quote(arg) + " (composite or svideo)";
-      return false;
+      return host::Error{"bad --fault " + Quote(value) + ": unknown input " + Quote(arg) + " (composite or svideo)"};
     }
     (name == "no-signal" ? f.noSignal : f.wrongStandard)[static_cast<int>(input)] = true;
   } else if (name == "escape") {
     EscapeFault fault;
-    if (!ParseEscapeFault(value, arg, fault, error)) return false;
+    if (auto parsed = ParseEscapeFault(value, arg, fault); !parsed) return parsed;
     f.escapes.push_back(fault);
   } else {
-    error = "bad --fault " + Quote(value) + ": unknown fault " + Quote(name) +
-            " (no-decoder, no-display-info, unit-refused, no-signal=, wrong-standard=, escape=, none)";
-    return false;
+    return host::Error{"bad --fault " + Quote(value) + ": unknown fault " + Quote(name) +
+                       " (no-decoder, no-display-info, unit-refused, no-signal=, wrong-standard=, escape=, none)"};
   }
-  return true;
+  return {};
 }
 
 std::string_view Trim(std::string_view s) {
@@ -181,15 +172,14 @@ std::string_view Trim(std::string_view s) {
 
 }  // namespace
 
-bool ApplyBoardWord(std::string_view kind, std::string_view value, BoardConfig& config, std::string& error) {
+host::Status ApplyBoardWord(std::string_view kind, std::string_view value, BoardConfig& config) {
   if (kind.substr(0, 2) == "--") kind.remove_prefix(2);
-  if (kind == "source") return ParseSource(value, config, error);
-  if (kind == "fault") return ParseFault(value, config, error);
-  error = "unknown board word " + Quote(kind) + " (source or fault)";
-  return false;
+  if (kind == "source") return ParseSource(value, config);
+  if (kind == "fault") return ParseFault(value, config);
+  return host::Error{"unknown board word " + Quote(kind) + " (source or fault)"};
 }
 
-bool ApplyBoardText(std::string_view text, std::string_view origin, BoardConfig& config, std::string& error) {
+host::Status ApplyBoardText(std::string_view text, std::string_view origin, BoardConfig& config) {
   std::size_t number = 0;
   for (std::string_view line : Split(text, '\n')) {
     ++number;
@@ -200,20 +190,19 @@ bool ApplyBoardText(std::string_view text, std::string_view origin, BoardConfig&
     std::size_t space = line.find_first_of(" \t=");
     std::string_view kind = line.substr(0, space);
     std::string_view value = space == std::string_view::npos ? "" : Trim(line.substr(space + 1));
-    std::string why;
-    if (value.empty() || !ApplyBoardWord(kind, value, config, why)) {
-      if (why.empty()) why = "expected 'source VALUE' or 'fault VALUE', not " + Quote(line);
-      error = win16::Printable(origin) + ":" + std::to_string(number) + ": " + why;
-      return false;
-    }
+    host::Status applied = value.empty()
+                               ? host::Error{"expected 'source VALUE' or 'fault VALUE', not " + Quote(line)}
+                               : ApplyBoardWord(kind, value, config);
+    if (!applied) return host::Error{win16::Printable(origin) + ":" + std::to_string(number) + ": " +
+                                     applied.error().Message()};
   }
-  return true;
+  return {};
 }
 
-bool LoadBoardFile(const std::string& path, BoardConfig& config, std::string& error) {
-  std::string text;
-  if (!win16::ReadBoundedFile(path, kBoardFile, text, error)) return false;
-  return ApplyBoardText(text, path, config, error);
+host::Status LoadBoardFile(const std::string& path, BoardConfig& config) {
+  std::string text, error;
+  if (!win16::ReadBoundedFile(path, kBoardFile, text, error)) return host::Error{error};
+  return ApplyBoardText(text, path, config);
 }
 
 std::string FaultWord(const EscapeFault& f) {

@@ -64,18 +64,15 @@ bool ProbeFile(const std::string& path, FileFacts& facts, std::string& error) {
   return true;
 }
 
-bool ResolveFileSources(BoardConfig& config, std::string& error) {
+host::Status ResolveFileSources(BoardConfig& config) {
   for (SourceConfig& source : config.sources) {
     if (source.picture != Picture::File) continue;
     FileFacts facts;
     std::string why;
-    if (!ProbeFile(source.file.path, facts, why)) {
-      error = "cannot play " + source.file.path + ": " + why;
-      return false;
-    }
+    if (!ProbeFile(source.file.path, facts, why)) return host::Error{"cannot play " + source.file.path + ": " + why};
     if (!source.file.standardGiven) source.standard = StandardForRate(facts.rate);
   }
-  return true;
+  return {};
 }
 
 FileSource::~FileSource() {

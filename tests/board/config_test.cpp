@@ -22,13 +22,13 @@ TEST(BoardConfig, TheDefaultBoardHasNtscBarsOnCompositeAndAPalPatternOnSVideo) {
 
 TEST(BoardConfig, WordsSetSourcesAndFaults) {
   BoardConfig c;
-  std::string error;
   for (auto [kind, value] : std::vector<std::pair<const char*, const char*>>{
            {"--source", "composite=bars:pal"}, {"source", "svideo=none"}, {"--source", "s-video=pattern"},
            {"--fault", "no-decoder"}, {"fault", "no-signal=svideo"}, {"fault", "wrong-standard=composite"},
            {"--fault", "escape=10040:cmd=4:fail=3"}, {"--fault", "escape=10004:op=1:after=5:answer=-2"},
            {"--fault", "unit-refused"}, {"--fault", "no-display-info"}}) {
-    ASSERT_TRUE(board::ApplyBoardWord(kind, value, c, error)) << value << ": " << error;
+    host::Status applied = board::ApplyBoardWord(kind, value, c);
+    ASSERT_TRUE(applied) << value << ": " << applied.error().Message();
   }
   EXPECT_EQ(c.sources[0], (board::SourceConfig{Picture::Bars, Standard::Pal}));
   EXPECT_EQ(c.sources[1], (board::SourceConfig{Picture::Pattern, Standard::Pal}));  // standard kept
@@ -41,7 +41,7 @@ TEST(BoardConfig, WordsSetSourcesAndFaults) {
             "input composite: bars, pal\ninput svideo: pattern, pal\n"
             "faults: no-decoder no-display-info unit-refused wrong-standard=composite no-signal=svideo "
             "escape=10040:cmd=4:fail=3 escape=10004:op=1:fail=always:after=5:answer=-2\n");
-  ASSERT_TRUE(board::ApplyBoardWord("fault", "none", c, error));
+  ASSERT_TRUE(board::ApplyBoardWord("fault", "none", c));
   EXPECT_EQ(c.faults, board::FaultConfig{});
 }
 
@@ -62,9 +62,10 @@ TEST(BoardConfig, ABadWordIsRefusedWithAMessageNamingIt) {
   };
   for (const Case& c : cases) {
     BoardConfig config;
-    std::string error;
-    EXPECT_FALSE(board::ApplyBoardWord(c.kind, c.value, config, error)) << c.value;
-    EXPECT_NE(error.find(c.named), std::string::npos) << c.value << ": " << error;
+    host::Status applied = board::ApplyBoardWord(c.kind, c.value, config);
+    ASSERT_FALSE(applied) << c.value;
+    EXPECT_NE(applied.error().Message().find(c.named), std::string::npos)
+        << c.value << ": " << applied.error().Message();
     EXPECT_EQ(config, BoardConfig{}) << c.value;
   }
 }
@@ -77,8 +78,8 @@ TEST(BoardConfig, AFileHoldsTheSameWordsOnePerLine) {
         << "fault escape=10006:fail=once\n";
   }
   BoardConfig c;
-  std::string error;
-  ASSERT_TRUE(board::LoadBoardFile(path, c, error)) << error;
+  host::Status loaded = board::LoadBoardFile(path, c);
+  ASSERT_TRUE(loaded) << loaded.error().Message();
   EXPECT_EQ(c.sources[0].picture, Picture::None);
   EXPECT_EQ(c.sources[1], (board::SourceConfig{Picture::Bars, Standard::Ntsc}));
   ASSERT_EQ(c.faults.escapes.size(), 1u);
@@ -88,12 +89,16 @@ TEST(BoardConfig, AFileHoldsTheSameWordsOnePerLine) {
     std::ofstream out(path);
     out << "source composite=bars\nfault\nsource svideo=grid\n";
   }
-  EXPECT_FALSE(board::LoadBoardFile(path, c, error));
-  EXPECT_NE(error.find(path + ":2:"), std::string::npos) << error;
-  EXPECT_FALSE(board::ApplyBoardText("source svideo=grid\n", "inline", c, error));
-  EXPECT_EQ(error, "inline:1: bad --source 'svideo=grid': unknown picture 'grid' (bars, pattern, none or file:PATH)");
-  EXPECT_FALSE(board::LoadBoardFile(path + ".missing", c, error));
-  EXPECT_NE(error.find("cannot read"), std::string::npos);
+  loaded = board::LoadBoardFile(path, c);
+  ASSERT_FALSE(loaded);
+  EXPECT_NE(loaded.error().Message().find(path + ":2:"), std::string::npos) << loaded.error().Message();
+  host::Status fromText = board::ApplyBoardText("source svideo=grid\n", "inline", c);
+  ASSERT_FALSE(fromText);
+  EXPECT_EQ(fromText.error().Message(),
+            "inline:1: bad --source 'svideo=grid': unknown picture 'grid' (bars, pattern, none or file:PATH)");
+  loaded = board::LoadBoardFile(path + ".missing", c);
+  ASSERT_FALSE(loaded);
+  EXPECT_NE(loaded.error().Message().find("cannot read"), std::string::npos);
   std::remove(path.c_str());
 }
 

@@ -170,8 +170,8 @@ TEST_F(DriverOnBoard, DetectionFindsTheSignalsStandardWhileTheWrongTableGivesNoP
 TEST_F(DriverOnBoard, EveryFaultIsSeenByTheDriversOperations) {
   auto faulted = [&](const char* word) {
     board::BoardConfig config;
-    std::string error;
-    EXPECT_TRUE(board::ApplyBoardWord("fault", word, config, error)) << error;
+    host::Status applied = board::ApplyBoardWord("fault", word, config);
+    EXPECT_TRUE(applied) << (applied ? "" : applied.error().Message());
     board_.SetFaults(config.faults);
   };
   faulted("no-decoder");

@@ -51,16 +51,15 @@ TEST_F(BoardTest, EscapeFaultsFailTheirEscapesOnceNTimesOrAlwaysAndCountThem) {
   };
   for (const Case& c : cases) {
     board::BoardConfig config;
-    std::string error;
-    ASSERT_TRUE(board::ApplyBoardWord("fault", c.word, config, error)) << error;
+    host::Status applied = board::ApplyBoardWord("fault", c.word, config);
+    ASSERT_TRUE(applied) << applied.error().Message();
     board_.SetFaults(config.faults);
     std::vector<int> results;
     for (std::size_t i = 0; i < c.results.size(); ++i) results.push_back(client_.Command(kStreamTime).result);
     EXPECT_EQ(results, c.results) << c.word;
   }
   board::BoardConfig config;
-  std::string error;
-  ASSERT_TRUE(board::ApplyBoardWord("fault", "escape=10004:op=1:fail=2", config, error));
+  ASSERT_TRUE(board::ApplyBoardWord("fault", "escape=10004:op=1:fail=2", config));
   board_.SetFaults(config.faults);
   EXPECT_EQ(client_.DecoderRead(0x0A).result, 1);  // reads pass
   EXPECT_EQ(client_.DecoderWrite(0x0A, 0x11).result, 0);

@@ -312,9 +312,11 @@ TEST_P(BadInput, IsRefusedWithTheFileAndTheReason) {
     testing_support::WriteFile(path, bytes);
   }
   board::BoardConfig config;
-  std::string error;
-  ASSERT_TRUE(board::ApplyBoardWord("source", "composite=file:" + path, config, error)) << error;
-  EXPECT_FALSE(board::ResolveFileSources(config, error));
+  host::Status applied = board::ApplyBoardWord("source", "composite=file:" + path, config);
+  ASSERT_TRUE(applied) << applied.error().Message();
+  host::Status resolved = board::ResolveFileSources(config);
+  ASSERT_FALSE(resolved);
+  const std::string& error = resolved.error().Message();
   EXPECT_EQ(error.find("cannot play " + path + ": "), 0u) << error;
   EXPECT_NE(error.find(c.reason), std::string::npos) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos) << error;

@@ -112,9 +112,9 @@ class RealWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!skipReason.empty()) GTEST_SKIP() << skipReason;
-    std::string error;
-    screen_ = desktop::SdlDesktop::Create(error);
-    ASSERT_TRUE(screen_) << error;
+    auto screen = desktop::SdlDesktop::Create();
+    ASSERT_TRUE(screen) << screen.error().Message();
+    screen_ = std::move(*screen);
     instance_ = ModuleEntry();
     ASSERT_NE(instance_, 0);
     DriverState.Source = {1, 1, 108, 127, 127, 1};

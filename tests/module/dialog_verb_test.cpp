@@ -92,7 +92,7 @@ TEST_F(DialogVerbTest, ArgumentsAreChecked) {
       {{"dialog", "other"}, "dialog needs source or format"},
       {{"dialog", "source", "--window"}, "--window goes with --script"},
       {{"dialog", "source", "--script"}, "--script needs a file name"},
-      {{"dialog", "format", "--bogus"}, "unknown dialog argument --bogus"},
+      {{"dialog", "format", "--bogus"}, "unknown option --bogus"},
       {{"dialog", "source", "--script", "x", "--screenshot", "y.png"}, "--screenshot needs a window"},
   };
   for (const auto& [args, message] : cases) {

@@ -126,7 +126,7 @@ TEST_F(SettingsVerbsTest, AStoreThatIsNoRegularFileIsRefusedInOneLine) {
 TEST_F(SettingsVerbsTest, SetupFailsClearlyWithoutDisplayInformation) {
   EXPECT_EQ(Run({"--fault", "no-display-info", "setup"}), tool::kExitError);
   EXPECT_NE(err_.find("no display information"), std::string::npos) << err_;
-  EXPECT_EQ(Run({"--fault", "bogus-fault", "setup"}), tool::kExitError);
+  EXPECT_EQ(Run({"--fault", "bogus-fault", "setup"}), tool::kExitUsage);
   EXPECT_NE(err_.find("bogus-fault"), std::string::npos) << err_;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/message_of.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
 #include "writers/video_writer.h"
@@ -19,6 +20,7 @@ namespace {
 
 using orvcap_test::HaveProgram;
 using orvcap_test::Shell;
+using testing_support::MessageOf;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -58,24 +60,26 @@ TEST(VideoFileFinishing, AWriterGivenUpLeavesThePathAsItWas) {
     TempDir dir;
     std::string path = dir.File(name);
     WriteFile(path, "the file before");
-    std::string error;
     {
-      auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, kPeriod}, error);
-      ASSERT_TRUE(writer) << error;
-      ASSERT_TRUE(writer->Write(Frame(1), error)) << error;
+      auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, kPeriod});
+      ASSERT_TRUE(writer) << MessageOf(writer);
+      host::Status written = (*writer)->Write(Frame(1));
+      ASSERT_TRUE(written) << MessageOf(written);
     }
     EXPECT_EQ(ReadFile(path), "the file before");
     EXPECT_EQ(Entries(dir), std::vector<std::string>{name});
     {
-      auto writer = writers::VideoWriter::Open(dir.File("new.avi"), {kWidth, kHeight, kPeriod}, error);
-      ASSERT_TRUE(writer) << error;
-      writer->Discard();
+      auto writer = writers::VideoWriter::Open(dir.File("new.avi"), {kWidth, kHeight, kPeriod});
+      ASSERT_TRUE(writer) << MessageOf(writer);
+      (*writer)->Discard();
     }
     EXPECT_EQ(Entries(dir), std::vector<std::string>{name});
-    auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, kPeriod}, error);
-    ASSERT_TRUE(writer) << error;
-    ASSERT_TRUE(writer->Write(Frame(1), error)) << error;
-    ASSERT_TRUE(writer->Close(error)) << error;
+    auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, kPeriod});
+    ASSERT_TRUE(writer) << MessageOf(writer);
+    host::Status written = (*writer)->Write(Frame(1));
+    ASSERT_TRUE(written) << MessageOf(written);
+    host::Status closed = (*writer)->Close();
+    ASSERT_TRUE(closed) << MessageOf(closed);
     EXPECT_NE(ReadFile(path), "the file before");
     EXPECT_EQ(Entries(dir), std::vector<std::string>{name});
   }
@@ -89,14 +93,15 @@ TEST(VideoFileFinishing, AFrameThatDoesNotFitLeavesAFinishedFileOfTheFramesBefor
     TempDir dir;
     std::string path = dir.File(name);
     int written = WithFileSizeLimit(kLimit, [&] {
-      std::string error;
-      auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, kPeriod}, error);
+      auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, kPeriod});
       if (!writer) return kChildFailed;
       int n = 0;
-      while (n < 100 && writer->Write(Frame(n), error)) ++n;
-      bool refused = error.find("File too large") != std::string::npos;
-      return refused && writer->FramesWritten() == static_cast<std::uint64_t>(n) && writer->Close(error) ? n
-                                                                                                       : kChildFailed;
+      host::Status last;
+      while (n < 100 && (last = (*writer)->Write(Frame(n)))) ++n;
+      bool refused = MessageOf(last).find("File too large") != std::string::npos;
+      return refused && (*writer)->FramesWritten() == static_cast<std::uint64_t>(n) && (*writer)->Close()
+                 ? n
+                 : kChildFailed;
     });
     ASSERT_GT(written, 0);
     ASSERT_NE(written, kChildFailed) << "a frame was not refused for the limit, or the file not finished";

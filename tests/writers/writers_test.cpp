@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/message_of.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
 #include "writers/image_writer.h"
@@ -42,6 +43,7 @@ std::vector<std::uint8_t> Pattern(int n) {
 }
 
 using orvcap_test::Shell;
+using testing_support::MessageOf;
 
 // The first frame of a file as 8-bit RGB, top row first, decoded by ffmpeg.
 std::vector<std::uint8_t> DecodeFirstFrame(const std::string& path) {
@@ -95,8 +97,7 @@ std::string WriteImageWithin(rlim_t limit, const std::string& path) {
     ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
     rlimit rl{limit, limit};
     ::setrlimit(RLIMIT_FSIZE, &rl);
-    std::string error;
-    if (writers::WriteImage(path, kWidth, kHeight, Pattern(0), error)) error.clear();
+    std::string error = MessageOf(writers::WriteImage(path, kWidth, kHeight, Pattern(0)));
     if (::write(pipe[1], error.data(), error.size()) < 0) ::_exit(2);
     ::_exit(0);
   }
@@ -123,11 +124,14 @@ TEST_F(WritersTest, VideoFilesCarrySizeFrameCountAndRateAndShowThePictureUpright
   for (const char* name : {"capture.avi", "capture.nut", "capture"}) {
     SCOPED_TRACE(name);
     std::string path = File(name);
-    std::string error;
-    auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, 33367}, error);
-    ASSERT_TRUE(writer) << error;
-    for (int n = 0; n < 12; ++n) ASSERT_TRUE(writer->Write(Pattern(n), error)) << error;
-    ASSERT_TRUE(writer->Close(error)) << error;
+    auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, 33367});
+    ASSERT_TRUE(writer) << MessageOf(writer);
+    for (int n = 0; n < 12; ++n) {
+      host::Status written = (*writer)->Write(Pattern(n));
+      ASSERT_TRUE(written) << MessageOf(written);
+    }
+    host::Status closed = (*writer)->Close();
+    ASSERT_TRUE(closed) << MessageOf(closed);
     std::string probe = Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                             "stream=codec_name,pix_fmt,width,height,nb_read_frames,r_frame_rate:format=format_name "
                             "-of default=nw=1 '" + path + "'");
@@ -144,33 +148,34 @@ TEST_F(WritersTest, VideoFilesCarrySizeFrameCountAndRateAndShowThePictureUpright
 }
 
 TEST_F(WritersTest, AShortFrameIsRefused) {
-  std::string error;
-  auto writer = writers::VideoWriter::Open(File("short.avi"), {kWidth, kHeight, 40000}, error);
-  ASSERT_TRUE(writer) << error;
+  auto writer = writers::VideoWriter::Open(File("short.avi"), {kWidth, kHeight, 40000});
+  ASSERT_TRUE(writer) << MessageOf(writer);
   std::vector<std::uint8_t> frame = Pattern(0);
   frame.pop_back();
-  EXPECT_FALSE(writer->Write(frame, error));
-  EXPECT_NE(error.find("shorter"), std::string::npos);
-  EXPECT_EQ(writer->FramesWritten(), 0u);
-  EXPECT_FALSE(writers::VideoWriter::Open(File("none.avi"), {kWidth, kHeight, 0}, error));
-  EXPECT_FALSE(writers::VideoWriter::Open("/nonexistent/dir/x.avi", {kWidth, kHeight, 40000}, error));
-  EXPECT_NE(error.find("cannot write"), std::string::npos);
+  host::Status written = (*writer)->Write(frame);
+  EXPECT_FALSE(written);
+  EXPECT_NE(MessageOf(written).find("shorter"), std::string::npos);
+  EXPECT_EQ((*writer)->FramesWritten(), 0u);
+  EXPECT_FALSE(writers::VideoWriter::Open(File("none.avi"), {kWidth, kHeight, 0}));
+  auto missing = writers::VideoWriter::Open("/nonexistent/dir/x.avi", {kWidth, kHeight, 40000});
+  EXPECT_FALSE(missing);
+  EXPECT_NE(MessageOf(missing).find("cannot write"), std::string::npos);
 }
 
 TEST_F(WritersTest, SingleFramesAsBmpAndPngReadBackUpright) {
   for (const char* name : {"frame.bmp", "frame.png", "FRAME.PNG"}) {
     SCOPED_TRACE(name);
-    std::string error;
-    ASSERT_TRUE(writers::WriteImage(File(name), kWidth, kHeight, Pattern(0), error)) << error;
+    host::Status written = writers::WriteImage(File(name), kWidth, kHeight, Pattern(0));
+    ASSERT_TRUE(written) << MessageOf(written);
     std::string probe = Shell("ffprobe -v error -show_entries stream=width,height -of default=nw=1 '" + File(name) + "'");
     EXPECT_NE(probe.find("width=176"), std::string::npos) << probe;
     EXPECT_NE(probe.find("height=144"), std::string::npos) << probe;
     ExpectRightWayUp(DecodeFirstFrame(File(name)));
   }
-  std::string error;
-  EXPECT_FALSE(writers::WriteImage(File("frame.jpg"), kWidth, kHeight, Pattern(0), error));
-  EXPECT_NE(error.find(".bmp"), std::string::npos);
-  EXPECT_FALSE(writers::WriteImage(File("frame.png"), kWidth, kHeight, std::vector<std::uint8_t>(100), error));
+  host::Status jpeg = writers::WriteImage(File("frame.jpg"), kWidth, kHeight, Pattern(0));
+  EXPECT_FALSE(jpeg);
+  EXPECT_NE(MessageOf(jpeg).find(".bmp"), std::string::npos);
+  EXPECT_FALSE(writers::WriteImage(File("frame.png"), kWidth, kHeight, std::vector<std::uint8_t>(100)));
 }
 
 TEST_F(WritersTest, AnImageThatCannotBeWrittenWholeLeavesNothingAndSaysWhy) {
@@ -187,16 +192,16 @@ TEST_F(WritersTest, AnImageThatCannotBeWrittenWholeLeavesNothingAndSaysWhy) {
 
   // Through a link the file it names is written, and the link stays.
   fs::create_symlink(File("old.bmp"), File("link.bmp"));
-  std::string error;
-  ASSERT_TRUE(writers::WriteImage(File("link.bmp"), kWidth, kHeight, Pattern(1), error)) << error;
+  host::Status written = writers::WriteImage(File("link.bmp"), kWidth, kHeight, Pattern(1));
+  ASSERT_TRUE(written) << MessageOf(written);
   EXPECT_TRUE(fs::is_symlink(File("link.bmp")));
   EXPECT_EQ(Names(), (std::vector<std::string>{"link.bmp", "old.bmp"}));
   // A device is written in place, and its failure is told.
   fs::create_symlink("/dev/full", File("full.png"));
-  EXPECT_FALSE(writers::WriteImage(File("full.png"), kWidth, kHeight, Pattern(0), error));
-  EXPECT_EQ(error, "cannot write " + File("full.png") + ": No space left on device");
-  EXPECT_FALSE(writers::WriteImage(File("missing/x.png"), kWidth, kHeight, Pattern(0), error));
-  EXPECT_EQ(error, "cannot write " + File("missing/x.png") + ": No such file or directory");
+  EXPECT_EQ(MessageOf(writers::WriteImage(File("full.png"), kWidth, kHeight, Pattern(0))),
+            "cannot write " + File("full.png") + ": No space left on device");
+  EXPECT_EQ(MessageOf(writers::WriteImage(File("missing/x.png"), kWidth, kHeight, Pattern(0))),
+            "cannot write " + File("missing/x.png") + ": No such file or directory");
 }
 
 TEST_F(WritersTest, AContainerThatRefusesTheStreamSaysSoInOneLineAndLeavesNoFile) {
@@ -215,10 +220,13 @@ TEST_F(WritersTest, AContainerThatRefusesTheStreamSaysSoInOneLineAndLeavesNoFile
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string error;
-    std::unique_ptr<writers::VideoWriter> writer;
-    std::string logged =
-        Stderr([&] { writer = writers::VideoWriter::Open(File(c.name), {kWidth, kHeight, 40000}, error); });
-    EXPECT_FALSE(writer);
+    bool opened = true;
+    std::string logged = Stderr([&] {
+      auto writer = writers::VideoWriter::Open(File(c.name), {kWidth, kHeight, 40000});
+      opened = writer.ok();
+      error = MessageOf(writer);
+    });
+    EXPECT_FALSE(opened);
     EXPECT_EQ(logged, "");  // the library's own log stays off the terminal
     EXPECT_EQ(error.rfind("cannot write " + File(c.name) + ": ", 0), 0u) << error;
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;

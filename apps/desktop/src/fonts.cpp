@@ -44,13 +44,10 @@ win16::BaseUnits MeasureBaseUnits(TTF_Font* font) {
   return {(width / 26 + 1) / 2, TTF_FontHeight(font)};
 }
 
-bool OpenDialogFonts(DialogFonts& fonts, std::string& error) {
+host::Status OpenDialogFonts(DialogFonts& fonts) {
   std::string regular = FindDialogFontFile(false);
   std::string bold = FindDialogFontFile(true);
-  if (regular.empty()) {
-    error = "no dialog font: install fonts-liberation2 (or set ORVCAP_DIALOG_FONT)";
-    return false;
-  }
+  if (regular.empty()) return host::Error{"no dialog font: install fonts-liberation2 (or set ORVCAP_DIALOG_FONT)"};
   int bestSize = 0, bestMiss = 1 << 30;
   for (int size = kSmallestSize; size <= kLargestSize; ++size) {
     FontPtr font(TTF_OpenFont(regular.c_str(), size));
@@ -63,23 +60,17 @@ bool OpenDialogFonts(DialogFonts& fonts, std::string& error) {
       bestSize = size;
     }
   }
-  if (bestSize == 0) {
-    error = "cannot open the dialog font " + regular + ": " + TTF_GetError();
-    return false;
-  }
+  if (bestSize == 0) return host::Error{"cannot open the dialog font " + regular + ": " + TTF_GetError()};
   fonts.regular.reset(TTF_OpenFont(regular.c_str(), bestSize));
   fonts.bold.reset(TTF_OpenFont(bold.empty() ? regular.c_str() : bold.c_str(), bestSize));
-  if (!fonts.regular || !fonts.bold) {
-    error = std::string("cannot open the dialog font: ") + TTF_GetError();
-    return false;
-  }
+  if (!fonts.regular || !fonts.bold) return host::Error{std::string("cannot open the dialog font: ") + TTF_GetError()};
   TTF_SetFontHinting(fonts.regular.get(), TTF_HINTING_MONO);
   TTF_SetFontHinting(fonts.bold.get(), TTF_HINTING_MONO);
   if (bold.empty()) TTF_SetFontStyle(fonts.bold.get(), TTF_STYLE_BOLD);
   fonts.pixelSize = bestSize;
   fonts.baseUnits = MeasureBaseUnits(fonts.regular.get());
   fonts.file = regular;
-  return true;
+  return {};
 }
 
 }  // namespace desktop

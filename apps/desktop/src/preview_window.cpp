@@ -11,14 +11,11 @@ constexpr int kInitialWidth = 320, kInitialHeight = 240;
 
 }  // namespace
 
-std::unique_ptr<PreviewWindow> PreviewWindow::Create(const std::string& title, std::string& error) {
+host::Expected<std::unique_ptr<PreviewWindow>> PreviewWindow::Create(const std::string& title) {
   std::unique_ptr<PreviewWindow> p(new PreviewWindow);
   p->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kInitialWidth,
                                 kInitialHeight, SDL_WINDOW_SHOWN);
-  if (p->window_ == nullptr) {
-    error = std::string("cannot open the preview window: ") + SDL_GetError();
-    return nullptr;
-  }
+  if (p->window_ == nullptr) return host::Error{std::string("cannot open the preview window: ") + SDL_GetError()};
   return p;
 }
 
@@ -56,16 +53,10 @@ bool PreviewWindow::Show(const BITMAPINFOHEADER& format, std::span<const std::ui
   return true;
 }
 
-bool PreviewWindow::SavePng(const std::string& path, std::string& error) const {
-  if (frame_ == nullptr) {
-    error = "no frame has been shown";
-    return false;
-  }
-  if (IMG_SavePNG(frame_, path.c_str()) != 0) {
-    error = "cannot write " + path + ": " + IMG_GetError();
-    return false;
-  }
-  return true;
+host::Status PreviewWindow::SavePng(const std::string& path) const {
+  if (frame_ == nullptr) return host::Error{"no frame has been shown"};
+  if (IMG_SavePNG(frame_, path.c_str()) != 0) return host::Error{"cannot write " + path + ": " + IMG_GetError()};
+  return {};
 }
 
 }  // namespace desktop

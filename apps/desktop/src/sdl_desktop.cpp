@@ -108,34 +108,32 @@ bool ShowsWindows(const char* driver) {
 
 }  // namespace
 
-std::unique_ptr<SdlDesktop> SdlDesktop::Create(std::string& error) {
+host::Expected<std::unique_ptr<SdlDesktop>> SdlDesktop::Create() {
   if (!HasDisplay()) {
-    error = "no display to show windows on (DISPLAY and WAYLAND_DISPLAY are not set); "
-            "headless runs go through --script";
-    return nullptr;
+    return host::Error{
+        "no display to show windows on (DISPLAY and WAYLAND_DISPLAY are not set); "
+        "headless runs go through --script"};
   }
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_PING, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("the display refuses windows: ") + SDL_GetError();
-    return nullptr;
-  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    return host::Error{std::string("the display refuses windows: ") + SDL_GetError()};
   if (!ShowsWindows(SDL_GetCurrentVideoDriver())) {
-    error = std::string("the display refuses windows (SDL fell back to its ") + SDL_GetCurrentVideoDriver() +
-            " driver); headless runs go through --script";
+    host::Error error{std::string("the display refuses windows (SDL fell back to its ") + SDL_GetCurrentVideoDriver() +
+                      " driver); headless runs go through --script"};
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return nullptr;
+    return error;
   }
   std::unique_ptr<SdlDesktop> d(new SdlDesktop);
   if (TTF_Init() != 0) {
-    error = std::string("the font engine does not start: ") + TTF_GetError();
+    host::Error error{std::string("the font engine does not start: ") + TTF_GetError()};
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return nullptr;
+    return error;
   }
-  if (!OpenDialogFonts(d->fonts_, error)) {
+  if (host::Status opened = OpenDialogFonts(d->fonts_); !opened) {
     TTF_Quit();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return nullptr;
+    return opened.error();
   }
   d->arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   d->wait_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
@@ -180,7 +178,7 @@ void SdlDesktop::DialogHidden(HWND dialog) {
   if (it == shown_.end()) return;
   if (!saveOnHide_.empty()) {
     Present(dialog);
-    SaveScreenshot(dialog, saveOnHide_, saveError_);
+    if (host::Status saved = SaveScreenshot(dialog, saveOnHide_); !saved) saveError_ = saved.error().Message();
   }
   if (it->second.canvas != nullptr) SDL_FreeSurface(it->second.canvas);
   if (it->second.window != nullptr) SDL_DestroyWindow(it->second.window);
@@ -223,17 +221,12 @@ SDL_Window* SdlDesktop::DialogWindow(HWND dialog) const {
   return it == shown_.end() ? nullptr : it->second.window;
 }
 
-bool SdlDesktop::SaveScreenshot(HWND dialog, const std::string& path, std::string& error) {
+host::Status SdlDesktop::SaveScreenshot(HWND dialog, const std::string& path) {
   auto it = shown_.find(dialog);
-  if (it == shown_.end() || it->second.canvas == nullptr) {
-    error = "the dialog is not on the screen";
-    return false;
-  }
-  if (IMG_SavePNG(it->second.canvas, path.c_str()) != 0) {
-    error = "cannot write " + path + ": " + IMG_GetError();
-    return false;
-  }
-  return true;
+  if (it == shown_.end() || it->second.canvas == nullptr) return host::Error{"the dialog is not on the screen"};
+  if (IMG_SavePNG(it->second.canvas, path.c_str()) != 0)
+    return host::Error{"cannot write " + path + ": " + IMG_GetError()};
+  return {};
 }
 
 void SdlDesktop::Present(HWND dialog) {

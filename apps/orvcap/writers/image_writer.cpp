@@ -74,17 +74,14 @@ void FillRgb24(int width, int height, std::span<const std::uint8_t> image, AVFra
   }
 }
 
-// The frame as a PNG file's bytes, encoded by libavcodec's PNG encoder from 8-bit RGB. False with
-// the reason in `error`.
-bool Png(int width, int height, std::span<const std::uint8_t> image, std::vector<std::uint8_t>& out,
-         std::string& error) {
+// The frame as a PNG file's bytes, encoded by libavcodec's PNG encoder from 8-bit RGB.
+host::Status Png(int width, int height, std::span<const std::uint8_t> image, std::vector<std::uint8_t>& out) {
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_PNG);
   std::unique_ptr<AVCodecContext, CodecContextFree> context(codec ? avcodec_alloc_context3(codec) : nullptr);
   std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
   std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
   if (!context || !frame || !packet) {
-    error = codec == nullptr ? "the PNG encoder is missing from libavcodec" : "out of memory";
-    return false;
+    return host::Error{codec == nullptr ? "the PNG encoder is missing from libavcodec" : "out of memory"};
   }
   context->width = width;
   context->height = std::abs(height);
@@ -103,11 +100,10 @@ bool Png(int width, int height, std::span<const std::uint8_t> image, std::vector
   if (rc < 0) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(rc, text, sizeof text);
-    error = std::string("cannot encode the PNG image: ") + text;
-    return false;
+    return host::Error{std::string("cannot encode the PNG image: ") + text};
   }
   out.assign(packet->data, packet->data + packet->size);
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -121,31 +117,25 @@ ImageKind ImageKindOf(const std::string& path) {
   return ImageKind::Unknown;
 }
 
-bool WriteImage(const std::string& path, int width, int height, std::span<const std::uint8_t> dib,
-                std::string& error) {
-  if (width <= 0 || height == 0) {
-    error = "no image size";
-    return false;
-  }
+host::Status WriteImage(const std::string& path, int width, int height, std::span<const std::uint8_t> dib) {
+  if (width <= 0 || height == 0) return host::Error{"no image size"};
   std::size_t size = DibStride(width) * static_cast<std::size_t>(std::abs(height));
   if (dib.size() < size) {
-    error = "a frame of " + std::to_string(dib.size()) + " bytes is shorter than its size";
-    return false;
+    return host::Error{"a frame of " + std::to_string(dib.size()) + " bytes is shorter than its size"};
   }
   std::span<const std::uint8_t> image = dib.first(size);
   switch (ImageKindOf(path)) {
     case ImageKind::Bmp:
-      return WriteWholeFile(path, Bmp(width, height, image), error);
+      return WriteWholeFile(path, Bmp(width, height, image));
     case ImageKind::Png: {
       std::vector<std::uint8_t> png;
-      if (!Png(width, height, image, png, error)) return false;
-      return WriteWholeFile(path, png, error);
+      if (host::Status encoded = Png(width, height, image, png); !encoded) return encoded;
+      return WriteWholeFile(path, png);
     }
     case ImageKind::Unknown:
       break;
   }
-  error = path + ": the name ends in neither .bmp nor .png";
-  return false;
+  return host::Error{path + ": the name ends in neither .bmp nor .png"};
 }
 
 }  // namespace writers

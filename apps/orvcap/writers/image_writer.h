@@ -6,14 +6,15 @@
 #include <span>
 #include <string>
 
+#include "host/expected.h"
+
 namespace writers {
 
 enum class ImageKind { Bmp, Png, Unknown };
 ImageKind ImageKindOf(const std::string& path);
 
-// False with a reason in `error` when the frame is shorter than its size or the file cannot be
-// written. The file is written whole or not at all (WriteWholeFile).
-bool WriteImage(const std::string& path, int width, int height, std::span<const std::uint8_t> dib,
-                std::string& error);
+// An error when the frame is shorter than its size or the file cannot be written. The file is
+// written whole or not at all (WriteWholeFile).
+host::Status WriteImage(const std::string& path, int width, int height, std::span<const std::uint8_t> dib);
 
 }  // namespace writers

@@ -38,14 +38,11 @@ bool CannotReserve(int code) { return code == EOPNOTSUPP || code == EINVAL || co
 
 }  // namespace
 
-std::unique_ptr<OutputFile> OutputFile::Create(const std::string& pathText, std::string& error) {
+host::Expected<std::unique_ptr<OutputFile>> OutputFile::Create(const std::string& pathText) {
   const fs::path path = FileNamed(pathText);
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) {
-    error = "cannot write " + pathText + ": it is a folder";
-    return nullptr;
-  }
+  if (exists && S_ISDIR(st.st_mode)) return host::Error{"cannot write " + pathText + ": it is a folder"};
   std::unique_ptr<OutputFile> file(new OutputFile);
   file->path_ = path.string();
   if (exists && !S_ISREG(st.st_mode)) {  // a device or a pipe: nothing to replace
@@ -62,28 +59,27 @@ std::unique_ptr<OutputFile> OutputFile::Create(const std::string& pathText, std:
     file->seekable_ = file->reservable_ = true;
   }
   if (file->fd_ < 0) {
-    error = "cannot write " + pathText + ": " + Reason(errno);
+    host::Error error{"cannot write " + pathText + ": " + Reason(errno)};
     file->temp_.clear();
-    return nullptr;
+    return error;
   }
   return file;
 }
 
 OutputFile::~OutputFile() { Discard(); }
 
-bool OutputFile::Write(std::span<const std::uint8_t> data, std::string& error) {
+host::Status OutputFile::Write(std::span<const std::uint8_t> data) {
   while (!data.empty()) {
     ssize_t n = seekable_ ? ::pwrite(fd_, data.data(), data.size(), position_) : ::write(fd_, data.data(), data.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      error = Reason(errno);
-      return false;
+      return host::Error{Reason(errno)};
     }
     data = data.subspan(static_cast<std::size_t>(n));
     position_ += n;
     end_ = std::max(end_, position_);
   }
-  return true;
+  return {};
 }
 
 bool OutputFile::Seek(std::int64_t position) {
@@ -92,27 +88,24 @@ bool OutputFile::Seek(std::int64_t position) {
   return true;
 }
 
-bool OutputFile::Reserve(std::int64_t end, std::string& error) {
-  if (!reservable_ || end <= reserved_) return true;
+host::Status OutputFile::Reserve(std::int64_t end) {
+  if (!reservable_ || end <= reserved_) return {};
   int rc = ::posix_fallocate(fd_, reserved_, end - reserved_);
   if (rc == 0) {
     reserved_ = end;
-    return true;
+    return {};
   }
   if (CannotReserve(rc)) {
     reservable_ = false;
-    return true;
+    return {};
   }
-  error = Reason(rc);
-  return false;
+  return host::Error{Reason(rc)};
 }
 
-bool OutputFile::Commit(std::string& error) {
-  if (fd_ < 0) {
-    error = "the file is closed";
-    return false;
-  }
+host::Status OutputFile::Commit() {
+  if (fd_ < 0) return host::Error{"the file is closed"};
   bool ok = true;
+  std::string error;
   auto fail = [&](const char* what) {
     if (ok) error = std::string(what) + " " + path_ + ": " + Reason(errno);
     ok = false;
@@ -123,12 +116,12 @@ bool OutputFile::Commit(std::string& error) {
   }
   if (::close(fd_) != 0) fail("cannot write");
   fd_ = -1;
-  if (temp_.empty()) return ok;
+  if (temp_.empty()) return ok ? host::Status{} : host::Error{error};
   if (ok && ::rename(temp_.c_str(), path_.c_str()) != 0) fail("cannot replace");
   if (!ok) {
     ::unlink(temp_.c_str());
     temp_.clear();
-    return false;
+    return host::Error{error};
   }
   temp_.clear();
   // The rename itself reaches the disk with the folder.
@@ -138,7 +131,7 @@ bool OutputFile::Commit(std::string& error) {
     ::fsync(dir);
     ::close(dir);
   }
-  return true;
+  return {};
 }
 
 void OutputFile::Discard() {

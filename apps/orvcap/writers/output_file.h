@@ -12,31 +12,33 @@
 #include <span>
 #include <string>
 
+#include "host/expected.h"
+
 namespace writers {
 
 class OutputFile {
  public:
-  // Creates the file that will take the place of `path`. Nullptr with a reason in `error`.
-  static std::unique_ptr<OutputFile> Create(const std::string& path, std::string& error);
+  // Creates the file that will take the place of `path`.
+  static host::Expected<std::unique_ptr<OutputFile>> Create(const std::string& path);
   // Discards the file unless it was committed.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Writes at the position and moves it on. False with errno's reason.
-  bool Write(std::span<const std::uint8_t> data, std::string& error);
+  // Writes at the position and moves it on. The error is errno's reason.
+  host::Status Write(std::span<const std::uint8_t> data);
   // Moves the position (regular files only); false when the file cannot seek.
   bool Seek(std::int64_t position);
   std::int64_t Position() const { return position_; }
   // The end of what has been written.
   std::int64_t End() const { return end_; }
   bool Seekable() const { return seekable_; }
-  // Takes room on the disk so that the file can reach `end` bytes. False with the reason when the
-  // disk or the file size limit does not allow it; always true where a file keeps no room (a
-  // device, a pipe, a file system that cannot allocate ahead).
-  bool Reserve(std::int64_t end, std::string& error);
+  // Takes room on the disk so that the file can reach `end` bytes. An error when the disk or the
+  // file size limit does not allow it; always success where a file keeps no room (a device, a
+  // pipe, a file system that cannot allocate ahead).
+  host::Status Reserve(std::int64_t end);
   // Cuts the room not used, writes the file to the disk and puts it in the place of the path.
-  bool Commit(std::string& error);
+  host::Status Commit();
   // Removes the file written: the path stays as it was.
   void Discard();
   const std::string& Path() const { return path_; }

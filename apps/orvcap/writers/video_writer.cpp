@@ -69,20 +69,16 @@ bool EndsWith(const std::string& s, const char* suffix) {
 }
 
 // An output context for `path` with one rawvideo RGB555 stream of `format`; the file is not
-// opened. Null with the reason in `error`.
-AVFormatContext* NewContext(const std::string& path, const AVOutputFormat* container, const VideoFormat& format,
-                            bool bottomUp, AVStream*& stream, std::string& error) {
+// opened.
+host::Expected<AVFormatContext*> NewContext(const std::string& path, const AVOutputFormat* container,
+                                            const VideoFormat& format, bool bottomUp, AVStream*& stream) {
   AVFormatContext* context = nullptr;
   int rc = avformat_alloc_output_context2(&context, container, nullptr, path.c_str());
-  if (rc < 0 || context == nullptr) {
-    error = "cannot write " + path + ": " + AvError(rc);
-    return nullptr;
-  }
+  if (rc < 0 || context == nullptr) return host::Error{"cannot write " + path + ": " + AvError(rc)};
   stream = avformat_new_stream(context, nullptr);
   if (stream == nullptr) {
     avformat_free_context(context);
-    error = "cannot add a video stream";
-    return nullptr;
+    return host::Error{"cannot add a video stream"};
   }
   AVRational period{static_cast<int>(format.microSecPerFrame), kMicrosPerSecond};
   av_reduce(&period.num, &period.den, period.num, period.den, INT32_MAX);
@@ -103,8 +99,7 @@ AVFormatContext* NewContext(const std::string& path, const AVOutputFormat* conta
     p->extradata = static_cast<std::uint8_t*>(av_mallocz(sizeof kBottomUp + AV_INPUT_BUFFER_PADDING_SIZE));
     if (p->extradata == nullptr) {
       avformat_free_context(context);
-      error = "out of memory";
-      return nullptr;
+      return host::Error{"out of memory"};
     }
     std::memcpy(p->extradata, kBottomUp, sizeof kBottomUp);
     p->extradata_size = sizeof kBottomUp;
@@ -114,11 +109,12 @@ AVFormatContext* NewContext(const std::string& path, const AVOutputFormat* conta
 
 // Whether the container takes the stream: its header written to memory, so that a refused
 // combination is found before the file is created.
-bool ContainerTakes(const std::string& path, const AVOutputFormat* container, const VideoFormat& format,
-                    bool bottomUp, std::string& error) {
+host::Status ContainerTakes(const std::string& path, const AVOutputFormat* container, const VideoFormat& format,
+                            bool bottomUp) {
   AVStream* stream = nullptr;
-  AVFormatContext* context = NewContext(path, container, format, bottomUp, stream, error);
-  if (context == nullptr) return false;
+  auto made = NewContext(path, container, format, bottomUp, stream);
+  if (!made) return made.error();
+  AVFormatContext* context = *made;
   int rc = avio_open_dyn_buf(&context->pb);
   if (rc >= 0) {
     rc = avformat_write_header(context, nullptr);
@@ -128,8 +124,8 @@ bool ContainerTakes(const std::string& path, const AVOutputFormat* container, co
     context->pb = nullptr;
   }
   avformat_free_context(context);
-  if (rc < 0) error = "cannot write " + path + ": " + AvError(rc);
-  return rc >= 0;
+  if (rc < 0) return host::Error{"cannot write " + path + ": " + AvError(rc)};
+  return {};
 }
 
 }  // namespace
@@ -158,10 +154,10 @@ struct VideoWriter::State {
   // libavformat's output goes through these into `file` (`opaque` is the State).
   static int WriteToFile(void* opaque, std::uint8_t* data, int size) {
     auto* s = static_cast<State*>(opaque);
-    std::string error;
-    if (s->file->Write({data, static_cast<std::size_t>(size)}, error)) return size;
+    host::Status written = s->file->Write({data, static_cast<std::size_t>(size)});
+    if (written) return size;
     int code = errno;
-    if (s->ioError.empty()) s->ioError = error;
+    if (s->ioError.empty()) s->ioError = written.error().Message();
     return AVERROR(code);
   }
   static std::int64_t SeekInFile(void* opaque, std::int64_t offset, int whence) {
@@ -186,22 +182,21 @@ std::int64_t TrailerRoom(std::uint64_t frames) {
 
 }  // namespace
 
-std::unique_ptr<VideoWriter> VideoWriter::Open(const std::string& path, const VideoFormat& format, std::string& error) {
+host::Expected<std::unique_ptr<VideoWriter>> VideoWriter::Open(const std::string& path, const VideoFormat& format) {
   if (format.width <= 0 || format.height == 0 || format.microSecPerFrame == 0) {
-    error = "no frame size or rate to write";
-    return nullptr;
+    return host::Error{"no frame size or rate to write"};
   }
   QuietLibraryLog();
   const AVOutputFormat* container = av_guess_format(nullptr, path.c_str(), nullptr);
   if (container == nullptr || EndsWith(path, ".avi")) container = av_guess_format("avi", nullptr, nullptr);
   if (container->flags & AVFMT_NOFILE) {
     // Such a muxer (image2 for .png, .jpg, ...) writes files of its own, one a frame.
-    error = "cannot write " + path + ": the name asks for " +
-            (container->long_name != nullptr ? container->long_name : container->name) + ", not a video file";
-    return nullptr;
+    return host::Error{"cannot write " + path + ": the name asks for " +
+                       (container->long_name != nullptr ? container->long_name : container->name) +
+                       ", not a video file"};
   }
   const bool bottomUp = std::strcmp(container->name, "avi") == 0 && format.height > 0;
-  if (!ContainerTakes(path, container, format, bottomUp, error)) return nullptr;
+  if (host::Status takes = ContainerTakes(path, container, format, bottomUp); !takes) return takes.error();
 
   std::unique_ptr<VideoWriter> writer(new VideoWriter);
   writer->format_ = format;
@@ -209,19 +204,20 @@ std::unique_ptr<VideoWriter> VideoWriter::Open(const std::string& path, const Vi
   writer->state_ = std::make_unique<State>();
   State& s = *writer->state_;
   s.path = path;
-  s.context = NewContext(path, container, format, bottomUp, s.stream, error);
-  if (s.context == nullptr) return nullptr;
+  auto made = NewContext(path, container, format, bottomUp, s.stream);
+  if (!made) return made.error();
+  s.context = *made;
   s.period = s.stream->time_base;
-  s.file = OutputFile::Create(path, error);
-  if (!s.file) return nullptr;
+  auto file = OutputFile::Create(path);
+  if (!file) return file.error();
+  s.file = std::move(*file);
   auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
   s.io = buffer == nullptr ? nullptr
                            : avio_alloc_context(buffer, kIoBufferSize, 1, &s, nullptr, State::WriteToFile,
                                                 s.file->Seekable() ? State::SeekInFile : nullptr);
   if (s.io == nullptr) {
     av_free(buffer);
-    error = "out of memory";
-    return nullptr;
+    return host::Error{"out of memory"};
   }
   s.context->pb = s.io;
   int rc = avformat_write_header(s.context, nullptr);
@@ -229,10 +225,9 @@ std::unique_ptr<VideoWriter> VideoWriter::Open(const std::string& path, const Vi
     avio_flush(s.io);
     rc = s.io->error;
   }
-  std::string reason;
-  if (rc < 0 || !s.file->Reserve(avio_tell(s.io) + TrailerRoom(0), reason)) {
-    error = "cannot write " + path + ": " + (rc < 0 ? s.Reason(rc) : reason);
-    return nullptr;
+  if (rc < 0) return host::Error{"cannot write " + path + ": " + s.Reason(rc)};
+  if (host::Status reserved = s.file->Reserve(avio_tell(s.io) + TrailerRoom(0)); !reserved) {
+    return host::Error{"cannot write " + path + ": " + reserved.error().Message()};
   }
   return writer;
 }
@@ -241,31 +236,26 @@ VideoWriter::~VideoWriter() {
   if (state_ && !state_->done) Discard();
 }
 
-bool VideoWriter::Write(std::span<const std::uint8_t> dib, std::string& error) {
+host::Status VideoWriter::Write(std::span<const std::uint8_t> dib) {
   State& s = *state_;
-  if (s.done) {
-    error = "the file is closed";
-    return false;
-  }
+  if (s.done) return host::Error{"the file is closed"};
   const int rows = std::abs(format_.height);
   const std::size_t stride = DibStride(format_.width);
   const std::size_t row = static_cast<std::size_t>(format_.width) * kBytesPerPixel;
   if (dib.size() < stride * rows) {
-    error = "a frame of " + std::to_string(dib.size()) + " bytes is shorter than its format";
-    return false;
+    return host::Error{"a frame of " + std::to_string(dib.size()) + " bytes is shorter than its format"};
   }
   const std::size_t bytes = row * rows;
-  std::string reason;
-  if (!s.file->Reserve(avio_tell(s.io) + kChunkRoom + static_cast<std::int64_t>(bytes) + TrailerRoom(frames_ + 1),
-                       reason)) {
-    error = "cannot write frame " + std::to_string(frames_ + 1) + " to " + s.path + ": " + reason;
-    return false;
+  const std::string frameText = "cannot write frame " + std::to_string(frames_ + 1) + " to " + s.path + ": ";
+  if (host::Status reserved = s.file->Reserve(avio_tell(s.io) + kChunkRoom + static_cast<std::int64_t>(bytes) +
+                                              TrailerRoom(frames_ + 1));
+      !reserved) {
+    return host::Error{frameText + reserved.error().Message()};
   }
   AVPacket* packet = av_packet_alloc();
   if (packet == nullptr || av_new_packet(packet, static_cast<int>(bytes)) < 0) {
     av_packet_free(&packet);
-    error = "out of memory";
-    return false;
+    return host::Error{"out of memory"};
   }
   // A bottom-up DIB goes into AVI as it is; other containers hold rows top-down.
   const bool flip = format_.height > 0 && !bottomUpInFile_;
@@ -280,16 +270,13 @@ bool VideoWriter::Write(std::span<const std::uint8_t> dib, std::string& error) {
   av_packet_rescale_ts(packet, s.period, s.stream->time_base);
   int rc = av_write_frame(s.context, packet);
   av_packet_free(&packet);
-  if (rc < 0) {
-    error = "cannot write frame " + std::to_string(frames_ + 1) + " to " + s.path + ": " + s.Reason(rc);
-    return false;
-  }
+  if (rc < 0) return host::Error{frameText + s.Reason(rc)};
   ++frames_;
-  return true;
+  return {};
 }
 
-bool VideoWriter::Close(std::string& error) {
-  if (!state_ || state_->done) return true;
+host::Status VideoWriter::Close() {
+  if (!state_ || state_->done) return {};
   State& s = *state_;
   s.done = true;
   lastLibraryError.clear();
@@ -298,13 +285,14 @@ bool VideoWriter::Close(std::string& error) {
     avio_flush(s.io);
     rc = s.io->error;
   }
-  if (rc < 0) error = "cannot finish " + s.path + ": " + s.Reason(rc) + "; it is kept as written, without its index";
-  std::string committed;
-  if (!s.file->Commit(committed)) {
-    error = rc < 0 ? error + "; " + committed : committed;
-    return false;
+  std::string unfinished;
+  if (rc < 0)
+    unfinished = "cannot finish " + s.path + ": " + s.Reason(rc) + "; it is kept as written, without its index";
+  if (host::Status committed = s.file->Commit(); !committed) {
+    return host::Error{rc < 0 ? unfinished + "; " + committed.error().Message() : committed.error().Message()};
   }
-  return rc >= 0;
+  if (rc < 0) return host::Error{unfinished};
+  return {};
 }
 
 void VideoWriter::Discard() {

@@ -15,6 +15,8 @@
 #include <span>
 #include <string>
 
+#include "host/expected.h"
+
 namespace writers {
 
 struct VideoFormat {
@@ -25,23 +27,23 @@ struct VideoFormat {
 
 class VideoWriter {
  public:
-  // Starts a file for `path`; gives nullptr with a one-line reason in `error` (the library's own
-  // message among it: the library logs nothing itself), leaving `path` as it was. A container
-  // that does not take the stream, or a name that asks for a sequence of pictures (.png, .jpg),
-  // is refused before anything is written.
-  static std::unique_ptr<VideoWriter> Open(const std::string& path, const VideoFormat& format, std::string& error);
+  // Starts a file for `path`; the error is one line (the library's own message among it: the
+  // library logs nothing itself), and `path` stays as it was. A container that does not take the
+  // stream, or a name that asks for a sequence of pictures (.png, .jpg), is refused before
+  // anything is written.
+  static host::Expected<std::unique_ptr<VideoWriter>> Open(const std::string& path, const VideoFormat& format);
   // Discards the file unless it was closed.
   ~VideoWriter();
   VideoWriter(const VideoWriter&) = delete;
   VideoWriter& operator=(const VideoWriter&) = delete;
 
-  // Appends one frame: a DIB of `format`, rows padded to 4 bytes. False (with `error`) when the
-  // frame is too short or the file cannot take it; the frames written before stay, and Close
-  // still finishes the file with them.
-  bool Write(std::span<const std::uint8_t> dib, std::string& error);
-  // Finishes the file with the frames written and puts it in the place of the path. False with
-  // the reason when it could not be finished; what was written is put in place all the same.
-  bool Close(std::string& error);
+  // Appends one frame: a DIB of `format`, rows padded to 4 bytes. An error when the frame is too
+  // short or the file cannot take it; the frames written before stay, and Close still finishes
+  // the file with them.
+  host::Status Write(std::span<const std::uint8_t> dib);
+  // Finishes the file with the frames written and puts it in the place of the path. An error
+  // when it could not be finished; what was written is put in place all the same.
+  host::Status Close();
   // Removes the file written: the path stays as it was.
   void Discard();
   std::uint64_t FramesWritten() const { return frames_; }

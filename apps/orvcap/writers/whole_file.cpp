@@ -4,15 +4,13 @@
 
 namespace writers {
 
-bool WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error) {
-  std::unique_ptr<OutputFile> file = OutputFile::Create(path, error);
-  if (!file) return false;
-  std::string reason;
-  if (!file->Write(bytes, reason)) {
-    error = "cannot write " + path + ": " + reason;
-    return false;  // the file goes with `file`
+host::Status WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+  auto file = OutputFile::Create(path);
+  if (!file) return file.error();
+  if (host::Status written = (*file)->Write(bytes); !written) {
+    return host::Error{"cannot write " + path + ": " + written.error().Message()};  // the file goes with `file`
   }
-  return file->Commit(error);
+  return (*file)->Commit();
 }
 
 }  // namespace writers

@@ -18,6 +18,7 @@
 
 #include "board/faults.h"
 #include "board/video_source.h"
+#include "host/expected.h"
 
 namespace board {
 
@@ -29,13 +30,13 @@ struct BoardConfig {
   bool operator==(const BoardConfig&) const = default;
 };
 
-// Applies one word: `kind` is "source" or "fault" (with or without the leading "--"). False with
-// a message that names the bad word.
-bool ApplyBoardWord(std::string_view kind, std::string_view value, BoardConfig& config, std::string& error);
+// Applies one word: `kind` is "source" or "fault" (with or without the leading "--"). The error
+// names the bad word.
+host::Status ApplyBoardWord(std::string_view kind, std::string_view value, BoardConfig& config);
 // Applies the words of a configuration text, one per line ("KIND VALUE" or "--KIND VALUE"; '#'
-// starts a comment). Messages name `origin` and the line.
-bool ApplyBoardText(std::string_view text, std::string_view origin, BoardConfig& config, std::string& error);
-bool LoadBoardFile(const std::string& path, BoardConfig& config, std::string& error);
+// starts a comment). Errors name `origin` and the line.
+host::Status ApplyBoardText(std::string_view text, std::string_view origin, BoardConfig& config);
+host::Status LoadBoardFile(const std::string& path, BoardConfig& config);
 
 // The words that describe one fault, as the parser reads them.
 std::string FaultWord(const EscapeFault& fault);

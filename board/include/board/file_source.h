@@ -25,6 +25,7 @@
 #include "board/board_config.h"
 #include "board/field_ring.h"
 #include "board/file_spec.h"
+#include "host/expected.h"
 #include "board/media_input.h"
 #include "board/picture_converter.h"
 #include "board/video_standard.h"
@@ -116,6 +117,6 @@ bool ProbeFile(const std::string& path, FileFacts& facts, std::string& error);
 Standard StandardForRate(AVRational rate);
 // Checks that every file source of `config` plays, and gives those whose word named no standard
 // the standard of their file's rate. False with one line naming the file and the reason.
-bool ResolveFileSources(BoardConfig& config, std::string& error);
+host::Status ResolveFileSources(BoardConfig& config);
 
 }  // namespace board

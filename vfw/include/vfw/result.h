@@ -3,9 +3,8 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
-#include <variant>
 
+#include "host/expected.h"
 #include "win16/types.h"
 
 namespace vfw {
@@ -21,36 +20,9 @@ struct Error {
   std::string Message() const;
 };
 
+// The host side's result with the runtime's error.
 template <class T>
-class Result {
- public:
-  Result(T value) : state_(std::move(value)) {}
-  Result(Error error) : state_(std::move(error)) {}
-  bool ok() const { return std::holds_alternative<T>(state_); }
-  explicit operator bool() const { return ok(); }
-  T& value() { return std::get<T>(state_); }
-  const T& value() const { return std::get<T>(state_); }
-  T& operator*() { return value(); }
-  T* operator->() { return &value(); }
-  const Error& error() const { return std::get<Error>(state_); }
-
- private:
-  std::variant<T, Error> state_;
-};
-
-template <>
-class Result<void> {
- public:
-  Result() = default;
-  Result(Error error) : error_(std::move(error)), ok_(false) {}
-  bool ok() const { return ok_; }
-  explicit operator bool() const { return ok_; }
-  const Error& error() const { return error_; }
-
- private:
-  Error error_;
-  bool ok_ = true;
-};
+using Result = host::Expected<T, Error>;
 
 // DV_ERR_OK as success, anything else as the error of `what`.
 inline Result<void> Check(DWORD code, std::string_view what) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "host/expected.h"
 #include "win16/window.h"
 
 namespace desktop {
@@ -27,9 +28,9 @@ struct DialogFonts {
 
 // The font files looked for, in order; ORVCAP_DIALOG_FONT names another file first.
 std::string FindDialogFontFile(bool bold);
-// Opens the substitute at the best-fitting size. TTF_Init must have been called. False with a
-// reason when no font file can be opened.
-bool OpenDialogFonts(DialogFonts& fonts, std::string& error);
+// Opens the substitute at the best-fitting size. TTF_Init must have been called. An error when no
+// font file can be opened.
+host::Status OpenDialogFonts(DialogFonts& fonts);
 // The platform's base units of a font: the average width of "A".."Z" and "a".."z" (rounded as
 // the platform rounds it) and the cell height.
 win16::BaseUnits MeasureBaseUnits(TTF_Font* font);

@@ -9,13 +9,14 @@
 #include <span>
 #include <string>
 
+#include "host/expected.h"
 #include "win16/types.h"
 
 namespace desktop {
 
 class PreviewWindow {
  public:
-  static std::unique_ptr<PreviewWindow> Create(const std::string& title, std::string& error);
+  static host::Expected<std::unique_ptr<PreviewWindow>> Create(const std::string& title);
   ~PreviewWindow();
   PreviewWindow(const PreviewWindow&) = delete;
   PreviewWindow& operator=(const PreviewWindow&) = delete;
@@ -26,7 +27,7 @@ class PreviewWindow {
   bool Show(const BITMAPINFOHEADER& format, std::span<const std::uint8_t> dib);
   Uint32 Id() const { return SDL_GetWindowID(window_); }
   SDL_Window* Window() const { return window_; }
-  bool SavePng(const std::string& path, std::string& error) const;
+  host::Status SavePng(const std::string& path) const;
 
  private:
   PreviewWindow() = default;

@@ -23,9 +23,9 @@ namespace desktop {
 
 class SdlDesktop : public win16::InputDriver, public win16::Renderer {
  public:
-  // Starts SDL's video and the font engine and opens the dialog font. Nullptr with a reason when
-  // there is no display or no font.
-  static std::unique_ptr<SdlDesktop> Create(std::string& error);
+  // Starts SDL's video and the font engine and opens the dialog font. An error when there is no
+  // display or no font.
+  static host::Expected<std::unique_ptr<SdlDesktop>> Create();
   ~SdlDesktop() override;
   SdlDesktop(const SdlDesktop&) = delete;
   SdlDesktop& operator=(const SdlDesktop&) = delete;
@@ -53,7 +53,7 @@ class SdlDesktop : public win16::InputDriver, public win16::Renderer {
   // The SDL window of a shown dialog, or nullptr.
   SDL_Window* DialogWindow(HWND dialog) const;
   // The dialog as last drawn, saved as a PNG file.
-  bool SaveScreenshot(HWND dialog, const std::string& path, std::string& error);
+  host::Status SaveScreenshot(HWND dialog, const std::string& path);
   // Saves each dialog as last drawn when it leaves the screen.
   void SaveOnHide(std::string path) { saveOnHide_ = std::move(path); }
   const std::string& SaveError() const { return saveError_; }

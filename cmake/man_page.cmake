@@ -1,0 +1,40 @@
+# Writes the tool's man page with help2man from the tool's own help texts: its --help, and a
+# section holding the help of every verb it lists and of the board options (orvcap help TOPIC).
+# Run as: cmake -DTOOL=... -DHELP2MAN=... -DVERSION=... -DOUTPUT=... -P man_page.cmake
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND ${TOOL} --help OUTPUT_VARIABLE tool_help RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${TOOL} --help failed: ${status}")
+endif()
+# The verbs are the lines "  NAME  summary" between "verbs:" and the next blank line.
+string(REGEX MATCH "verbs:\n(  [^\n]+\n)+" verb_lines "${tool_help}")
+string(REGEX MATCHALL "\n  [a-z]+ " verb_names "${verb_lines}")
+set(topics "")
+foreach(name IN LISTS verb_names)
+  string(STRIP "${name}" name)
+  if(NOT name STREQUAL "help")
+    list(APPEND topics ${name})
+  endif()
+endforeach()
+list(APPEND topics board)
+
+set(include "[VERBS AND BOARD OPTIONS]\n")
+foreach(topic IN LISTS topics)
+  execute_process(COMMAND ${TOOL} help ${topic} OUTPUT_VARIABLE text RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${TOOL} help ${topic} failed: ${status}")
+  endif()
+  # As roff text: backslashes escaped, no line taken for a request.
+  string(REPLACE "\\" "\\e" text "${text}")
+  string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" text "${text}")
+  string(APPEND include ".SS ${topic}\n.nf\n${text}.fi\n")
+endforeach()
+get_filename_component(folder ${OUTPUT} DIRECTORY)
+file(WRITE ${folder}/orvcap.h2m "${include}")
+execute_process(
+  COMMAND ${HELP2MAN} --no-info --version-string=${VERSION} --include=${folder}/orvcap.h2m
+          "--name=video capture from the emulated graphics board through the ORVCAP driver" --output=${OUTPUT} ${TOOL}
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "help2man failed: ${status}")
+endif()
