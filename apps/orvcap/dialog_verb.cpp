@@ -8,6 +8,7 @@
 #include "desktop/sdl_desktop.h"
 #include "output_guard.h"
 #include "platform_setup.h"
+#include "settings_changes.h"
 #include "settings_save_check.h"
 #include "stop_request.h"
 #include "tool.h"
@@ -16,6 +17,7 @@
 #include "win16/clock.h"
 #include "win16/desktop.h"
 #include "win16/headless.h"
+#include "win16/loader.h"
 
 namespace tool {
 namespace {
@@ -69,7 +71,7 @@ bool ReadScript(const std::string& path, std::vector<win16::ScriptAction>& actio
   std::string text;
   if (!win16::ReadBoundedFile(path, kScriptFile, text, error)) return false;
   if (!win16::ParseDialogScript(text, actions, error)) {
-    error = path + ": " + error;
+    error = win16::ScriptErrorInFile(path, error);
     return false;
   }
   return true;
@@ -100,6 +102,10 @@ int RunDialog(Context& context) {
   BoardSession board;
   if (!board.Start(context, error)) return Fail(context, error);
   NoteMissingSettingsKey(context);
+  auto keyName = DisplayVendorKeyName(error);
+  if (!keyName) return Fail(context, error);
+  const std::string settingsKey = SettingsKeyPath(*keyName);
+  const std::vector<LoadedSetting> settingsBefore = SettingsAsLoaded(settingsKey);
 
   win16::HeadlessDesktop scripted(actions);
   std::unique_ptr<desktop::SdlDesktop> screen;
@@ -138,6 +144,7 @@ int RunDialog(Context& context) {
     shown = channel.Dialog(0, false);
   }
   std::string scriptError = headless ? scripted.Error() : screen->ScriptError();
+  std::optional<INT16> result = headless ? scripted.LastDialogResult() : screen->LastDialogResult();
   if (headless) finalState = scripted.LastDialogState();
   videoIn.reset();
   externalIn.value().reset();
@@ -149,14 +156,36 @@ int RunDialog(Context& context) {
     return stop.ExitStatus();
   }
   if (!shown) return Fail(context, shown.error().Message());
-  if (!scriptError.empty()) return Fail(context, options.script + ": " + scriptError);
+  auto printOutcome = [&] {
+    context.out << "ended with: " << win16::DialogResultName(result) << "\n";
+    PrintSettingsChanges(context.out, settingsBefore, SettingsAsLoaded(settingsKey));
+  };
+  if (!scriptError.empty()) {
+    printOutcome();
+    return Fail(context, win16::ScriptErrorInFile(options.script, scriptError));
+  }
   if (screen && !screen->SaveError().empty()) return Fail(context, screen->SaveError());
   if (headless) {
     context.out << (openState.empty() ? finalState : openState);
     if (!openState.empty()) context.out << "the script ended with the dialog open: it was given up\n";
   }
+  printOutcome();
   if (!options.screenshot.empty()) context.out << "screenshot: " << options.screenshot << "\n";
   return kExitOk;
+}
+
+// The names a script gives the controls, from the templates the module carries.
+std::string ControlNamesHelp(const Context& context) {
+  std::string path = DriverPath(context);
+  std::string error;
+  win16::ModuleInfo info;
+  std::vector<win16::DialogTemplate> dialogs;
+  if (!win16::ReadModuleInfo(path, info, error) || !win16::ParseDialogResources(info.resources, dialogs, error)) {
+    return "\nThe names of the dialogs' controls come from the driver module, which cannot be read: " + error + "\n";
+  }
+  std::string text = "\nThe controls a script names, by id or name, as the templates of " + path + " give them:\n";
+  for (const win16::DialogTemplate& d : dialogs) text += "\n\"" + d.caption + "\"\n" + win16::ListScriptNames(d);
+  return text;
 }
 
 }  // namespace
@@ -166,20 +195,24 @@ Verb DialogVerb() {
           "source|format [--script FILE [--window]] [--screenshot FILE]\n\n"
           "Opens the driver's channels on the emulated board and shows the dialog of the external-in\n"
           "channel (source) or of the video-in channel (format) in a window on the desktop; changes\n"
-          "reach the board at once, and the settings are saved when the channels close. SIGINT,\n"
+          "reach the board at once, and the settings are saved when the channels close. Prints what the\n"
+          "dialog ended with (OK, Cancel, or given up) and the settings that changed. SIGINT,\n"
           "SIGTERM or SIGHUP give the dialog up and close the channels as usual; the exit status is\n"
           "then 128 + the signal's number.\n\n"
           "  --script FILE      drive the dialog headless, as a person would, one action a line, on the\n"
-          "                     virtual clock; prints the state of every control and the dialog's result:\n"
+          "                     virtual clock; prints the state of every control:\n"
           "                       click CONTROL | scroll CONTROL CODE [POSITION] | choose CONTROL LINE [double]\n"
           "                       key KEY | wait MILLISECONDS | close | endsession\n"
-          "                     CONTROL is an id or the control's text (\"Auto Detect\"); CODE lineup,\n"
+          "                     CONTROL is an id or the name the template gives it (\"Auto Detect\"; a\n"
+          "                     scroll bar by the text beside it, \"Contrast\"; see below); CODE lineup,\n"
           "                     linedown, pageup, pagedown, thumbtrack, thumbposition, ...; KEY enter,\n"
           "                     esc, tab, shift+tab, space, up, down, alt+LETTER, alt+f4, ...\n"
+          "                     A line that cannot be carried out is reported as FILE:LINE and ends the\n"
+          "                     dialog as Cancel does.\n"
           "  --window           let the script drive the real window instead, on the real clock\n"
           "  --screenshot FILE  save the window as a PNG picture when the dialog closes\n" +
               BoardOptionsHelp(),
-          RunDialog};
+          RunDialog, ControlNamesHelp};
 }
 
 }  // namespace tool

@@ -128,6 +128,7 @@ int ParseAndRun(Context& context, const std::vector<std::string>& argv) {
   context.args.assign(argv.begin() + static_cast<std::ptrdiff_t>(i) + 1, argv.end());
   if (WantsHelp(context)) {
     out << "usage: " << kProgram << " " << verb.name << " " << verb.usage;
+    if (verb.moreHelp) out << verb.moreHelp(context);
     return kExitOk;
   }
   std::string error;

@@ -34,6 +34,8 @@ struct Verb {
   std::string summary;
   std::string usage;  // the verb's --help text after its first line
   std::function<int(Context&)> run;
+  // More of the --help text that depends on the run (the driver module chosen), or none.
+  std::function<std::string(const Context&)> moreHelp;
 };
 
 // The verbs, one function each in its own file.
