@@ -9,6 +9,7 @@
 #include "desktop/sdl_desktop.h"
 #include "output_guard.h"
 #include "platform_setup.h"
+#include "settings_changes.h"
 #include "settings_save_check.h"
 #include "stop_request.h"
 #include "tool.h"
@@ -17,6 +18,7 @@
 #include "win16/clock.h"
 #include "win16/desktop.h"
 #include "win16/headless.h"
+#include "win16/loader.h"
 
 namespace tool {
 namespace {
@@ -56,7 +58,7 @@ host::Expected<std::vector<win16::ScriptAction>> ReadScript(const std::string& p
   std::string text, error;
   if (!win16::ReadBoundedFile(path, kScriptFile, text, error)) return host::Error{error};
   std::vector<win16::ScriptAction> actions;
-  if (!win16::ParseDialogScript(text, actions, error)) return host::Error{path + ": " + error};
+  if (!win16::ParseDialogScript(text, actions, error)) return host::Error{win16::ScriptErrorInFile(path, error)};
   return actions;
 }
 
@@ -89,6 +91,10 @@ int RunDialog(Context& context, DialogOptions& options) {
   BoardSession board;
   if (host::Status started = board.Start(context); !started) return Fail(context, started.error().Message());
   NoteMissingSettingsKey(context);
+  auto keyName = DisplayVendorKeyName();
+  if (!keyName) return Fail(context, keyName.error().Message());
+  const std::string settingsKey = SettingsKeyPath(*keyName);
+  const std::vector<LoadedSetting> settingsBefore = SettingsAsLoaded(settingsKey);
 
   win16::HeadlessDesktop scripted(actions);
   std::unique_ptr<desktop::SdlDesktop> screen;
@@ -128,6 +134,7 @@ int RunDialog(Context& context, DialogOptions& options) {
     shown = channel.Dialog(0, false);
   }
   std::string scriptError = headless ? scripted.Error() : screen->ScriptError();
+  std::optional<INT16> result = headless ? scripted.LastDialogResult() : screen->LastDialogResult();
   if (headless) finalState = scripted.LastDialogState();
   videoIn.reset();
   externalIn.value().reset();
@@ -139,14 +146,36 @@ int RunDialog(Context& context, DialogOptions& options) {
     return stop.ExitStatus();
   }
   if (!shown) return Fail(context, shown.error().Message());
-  if (!scriptError.empty()) return Fail(context, options.script + ": " + scriptError);
+  auto printOutcome = [&] {
+    context.out << "ended with: " << win16::DialogResultName(result) << "\n";
+    PrintSettingsChanges(context.out, settingsBefore, SettingsAsLoaded(settingsKey));
+  };
+  if (!scriptError.empty()) {
+    printOutcome();
+    return Fail(context, win16::ScriptErrorInFile(options.script, scriptError));
+  }
   if (screen && !screen->SaveError().empty()) return Fail(context, screen->SaveError());
   if (headless) {
     context.out << (openState.empty() ? finalState : openState);
     if (!openState.empty()) context.out << "the script ended with the dialog open: it was given up\n";
   }
+  printOutcome();
   if (!options.screenshot.empty()) context.out << "screenshot: " << options.screenshot << "\n";
   return kExitOk;
+}
+
+// The names a script gives the controls, from the templates the module carries.
+std::string ControlNamesHelp(const Context& context) {
+  std::string path = DriverPath(context);
+  std::string error;
+  win16::ModuleInfo info;
+  std::vector<win16::DialogTemplate> dialogs;
+  if (!win16::ReadModuleInfo(path, info, error) || !win16::ParseDialogResources(info.resources, dialogs, error)) {
+    return "\nThe names of the dialogs' controls come from the driver module, which cannot be read: " + error + "\n";
+  }
+  std::string text = "\nThe controls a script names, by id or name, as the templates of " + path + " give them:\n";
+  for (const win16::DialogTemplate& d : dialogs) text += "\n\"" + d.caption + "\"\n" + win16::ListScriptNames(d);
+  return text;
 }
 
 }  // namespace
@@ -156,16 +185,20 @@ Verb DialogVerb() {
           "source|format [--script FILE [--window]] [--screenshot FILE]\n\n"
           "Opens the driver's channels on the emulated board and shows the dialog of the external-in\n"
           "channel (source) or of the video-in channel (format) in a window on the desktop; changes\n"
-          "reach the board at once, and the settings are saved when the channels close. SIGINT,\n"
+          "reach the board at once, and the settings are saved when the channels close. Prints what the\n"
+          "dialog ended with (OK, Cancel, or given up) and the settings that changed. SIGINT,\n"
           "SIGTERM or SIGHUP give the dialog up and close the channels as usual; the exit status is\n"
           "then 128 + the signal's number.\n\n"
           "  --script FILE      drive the dialog headless, as a person would, one action a line, on the\n"
-          "                     virtual clock; prints the state of every control and the dialog's result:\n"
+          "                     virtual clock; prints the state of every control:\n"
           "                       click CONTROL | scroll CONTROL CODE [POSITION] | choose CONTROL LINE [double]\n"
           "                       key KEY | wait MILLISECONDS | close | endsession\n"
-          "                     CONTROL is an id or the control's text (\"Auto Detect\"); CODE lineup,\n"
+          "                     CONTROL is an id or the name the template gives it (\"Auto Detect\"; a\n"
+          "                     scroll bar by the text beside it, \"Contrast\"; see below); CODE lineup,\n"
           "                     linedown, pageup, pagedown, thumbtrack, thumbposition, ...; KEY enter,\n"
           "                     esc, tab, shift+tab, space, up, down, alt+LETTER, alt+f4, ...\n"
+          "                     A line that cannot be carried out is reported as FILE:LINE and ends the\n"
+          "                     dialog as Cancel does.\n"
           "  --window           let the script drive the real window instead, on the real clock\n"
           "  --screenshot FILE  save the window as a PNG picture when the dialog closes\n" +
               BoardOptionsReference(),
@@ -173,7 +206,8 @@ Verb DialogVerb() {
             auto options = std::make_shared<DialogOptions>();
             DefineOptions(app, *options);
             return [options](Context& context) { return RunDialog(context, *options); };
-          }};
+          },
+          ControlNamesHelp};
 }
 
 }  // namespace tool

@@ -90,7 +90,8 @@ int RunPreview(Context& context, PreviewOptions& options) {
   auto created = desktop::SdlDesktop::Create();
   if (!created) return Fail(context, created.error().Message());
   std::unique_ptr<desktop::SdlDesktop> screen = std::move(*created);
-  auto opened = desktop::PreviewWindow::Create("ORVCAP preview - S: Video Source, F: Video Format, Esc: quit");
+  auto opened = desktop::PreviewWindow::Create("ORVCAP preview", screen->Fonts().regular.get(),
+                                               "1-4 zoom, F11 full screen, S source, F format, Esc quit");
   if (!opened) return Fail(context, opened.error().Message());
   std::unique_ptr<desktop::PreviewWindow> window = std::move(*opened);
 
@@ -115,6 +116,7 @@ int RunPreview(Context& context, PreviewOptions& options) {
       },
       static_cast<int>(kFramePeriod));
   screen->SetForeignEvents([&](const SDL_Event& e) {
+    if (window->HandleEvent(e)) return;
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE && e.window.windowID == window->Id()) {
       quit = true;
     }
@@ -124,9 +126,11 @@ int RunPreview(Context& context, PreviewOptions& options) {
   DesktopInstalled installed(screen.get(), screen.get());
 
   Uint32 next = SDL_GetTicks();
+  std::uint64_t skipped = 0;  // frame times the loop came too late for
   while (!quit && !stop.Requested() && (options.frames < 0 || source.Frames() < options.frames)) {
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) {
+      if (window->HandleEvent(e)) continue;
       if (e.type == SDL_QUIT ||
           (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE && e.window.windowID == window->Id())) {
         quit = true;
@@ -143,15 +147,20 @@ int RunPreview(Context& context, PreviewOptions& options) {
     if (host::Status shown = source.Next(); !shown) return Fail(context, "DVM_FRAME: " + shown.error().Message());
     next += kFramePeriod;
     Uint32 now = SDL_GetTicks();
-    if (static_cast<Sint32>(next - now) > 0) SDL_Delay(next - now);
-    else next = now;
+    if (static_cast<Sint32>(next - now) > 0) {
+      SDL_Delay(next - now);
+    } else {
+      skipped += (now - next) / kFramePeriod;
+      window->SetSkipped(skipped);
+      next = now;
+    }
   }
   if (!idleFrames) return Fail(context, "DVM_FRAME while a dialog was open: " + idleFrames.error().Message());
   if (!options.screenshot.empty()) {
     if (host::Status saved = window->SavePng(options.screenshot); !saved) return Fail(context, saved.error().Message());
     context.out << "screenshot: " << options.screenshot << "\n";
   }
-  context.out << "frames shown: " << source.Frames() << "\n";
+  context.out << "frames shown: " << source.Frames() << ", skipped: " << skipped << "\n";
   videoIn.value().reset();
   externalIn.value().reset();
   driver.value().reset();
@@ -171,6 +180,9 @@ Verb PreviewVerb() {
           "Opens both channels on the emulated board and shows the frames DVM_FRAME captures, 25 a\n"
           "second, in a window. S opens the Video Source dialog, F the Video Format dialog; the video\n"
           "goes on while a dialog is open and shows its changes at once. Esc or closing the window ends.\n"
+          "The window can be resized (the picture keeps its aspect); 1 to 4 zoom the picture to that\n"
+          "many times its size, F11 switches to full screen and back. The status line under the picture\n"
+          "shows the capture size, the frames shown per second and the frame times skipped.\n"
           "SIGINT, SIGTERM or SIGHUP end it too (an open dialog is given up) and the channels close as\n"
           "usual; the exit status is then 128 + the signal's number.\n\n"
           "  --frames N         end after N frames\n"

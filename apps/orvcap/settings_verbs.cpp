@@ -7,6 +7,7 @@
 #include "command_line.h"
 #include "numbers.h"
 #include "platform_setup.h"
+#include "settings_changes.h"
 #include "settings_table.h"
 #include "tool.h"
 #include "win16/registry.h"
@@ -40,10 +41,10 @@ int ShowSettings(Context& context, const std::string& key) {
   auto values = win16::RegistryListValues(key);
   context.out << "key:   " << key << (values ? "" : "  (missing: run orvcap setup)") << "\n"
               << "store: " << (win16::RegistryFile().empty() ? "(memory)" : win16::RegistryFile()) << "\n\n";
-  for (const SettingInfo& s : Settings()) {
-    std::optional<std::vector<std::uint8_t>> data;
-    if (auto v = win16::RegistryGetValue(key, ValueName(s))) data = v->data;
-    LoadedSetting loaded = LoadAsDriver(s, values.has_value(), data);
+  std::vector<LoadedSetting> loadedValues = SettingsAsLoaded(key);
+  for (std::size_t i = 0; i < loadedValues.size(); ++i) {
+    const SettingInfo& s = Settings()[i];
+    const LoadedSetting& loaded = loadedValues[i];
     context.out << std::left << std::setw(20) << ValueName(s) << std::right << std::setw(4) << loaded.value;
     if (loaded.isDefault) context.out << "  default (" << loaded.why << ")";
     context.out << "\n";

@@ -88,6 +88,7 @@ int ParseAndRun(Context& context, const std::vector<std::string>& argv) {
       return kExitUsage;
     case Command::Kind::VerbHelp:
       PrintVerbHelp(context.out, *command->verb);
+      if (command->verb->moreHelp) context.out << command->verb->moreHelp(context);
       return kExitOk;
     case Command::Kind::BoardHelp:
       context.out << BoardOptionsHelp();

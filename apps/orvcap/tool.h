@@ -46,6 +46,8 @@ struct Verb {
   std::string usage;  // the verb's --help text after its first line
   // Adds the verb's options and arguments to its subcommand, bound to what the returned run reads.
   std::function<VerbRun(CLI::App&)> define;
+  // More of the --help text that depends on the run (the driver module chosen), or none.
+  std::function<std::string(const Context&)> moreHelp;
 };
 
 // The verbs, one function each in its own file.

@@ -342,7 +342,7 @@ TEST_F(DialogManagerTest, ActionsAddedWhileAnActionRunsAreCarriedOut) {
   EXPECT_EQ(DriverState.Format.BobVideo, 1);
 }
 
-TEST_F(DialogManagerTest, AScriptLineNamingNoSuchControlStopsTheDialog) {
+TEST_F(DialogManagerTest, AScriptLineNamingNoSuchControlEndsTheDialogAsCancel) {
   const std::pair<ScriptAction, const char*> cases[] = {
       {ScriptAction::Click("Nothing"), "no control \"Nothing\""},
       {ScriptAction::Scroll("OK", SB_LINEUP), "\"OK\" is not a scroll bar"},
@@ -350,11 +350,17 @@ TEST_F(DialogManagerTest, AScriptLineNamingNoSuchControlStopsTheDialog) {
       {ScriptAction::Choose("1", 0), "\"1\" has no line 0"},
   };
   for (const auto& [action, reason] : cases) {
-    desktop = win16::HeadlessDesktop({action});
+    DriverState.Format.ModeIndex = 4;
+    DriverState.Format.BobVideo = 0;
+    // What the lines before the failing one changed is put back by the dialog's Cancel.
+    desktop = win16::HeadlessDesktop({ScriptAction::Choose("1011", 9), ScriptAction::Click("Bob Video"), action,
+                                      ScriptAction::Click("OK")});
     win16::InstallInputDriver(&desktop);
     win16::ModuleEntry entry;
-    EXPECT_EQ(DialogBox(instance_, MAKEINTRESOURCE(103), 0, FormatDialogProc), -1);
+    EXPECT_EQ(DialogBox(instance_, MAKEINTRESOURCE(103), 0, FormatDialogProc), IDCANCEL);
     EXPECT_NE(desktop.Error().find(reason), std::string::npos) << desktop.Error();
+    EXPECT_EQ(DriverState.Format.ModeIndex, 4);
+    EXPECT_EQ(DriverState.Format.BobVideo, 0);
   }
 }
 

@@ -198,7 +198,8 @@ TEST_F(SourceDialogTest, AutoDetectTogglesAndATurnOffLetsThePendingDetectionComp
                 EXPECT_FALSE(Control(dialog, IDC_PAL).enabled);
                 EXPECT_FALSE(Control(dialog, IDC_NTSC).enabled);
               }),
-              ScriptAction::Wait(1000), ScriptAction::Click("Detecting..."),
+              // Named by its template caption while it reads "Detecting...".
+              ScriptAction::Wait(1000), ScriptAction::Click("Auto Detect"),
               ScriptAction::Run([](HWND dialog) {
                 EXPECT_EQ(DriverState.Source.AutoDetect, 0);
                 EXPECT_TRUE(Control(dialog, IDC_PAL).enabled);

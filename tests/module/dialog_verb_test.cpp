@@ -27,6 +27,15 @@ class DialogVerbTest : public ::testing::Test {
     global.insert(global.end(), {"dialog", dialog, "--script", dir_.File("script.txt")});
     return Run(global);
   }
+  // The nine values as `orvcap settings` shows them, stored or not.
+  std::vector<std::string> AllSettings() {
+    std::vector<std::string> values;
+    for (const char* name : {"InputStandard", "InputConnector", "Contrast", "Brightness", "Color", "AutoDetect",
+                             "ModeIndex", "FilterVideo", "BobVideo"}) {
+      values.push_back(Setting(std::string("VFW.") + name));
+    }
+    return values;
+  }
   bool Printed(const std::string& text) const { return out_.find(text) != std::string::npos; }
   std::string Setting(const std::string& name) {
     EXPECT_EQ(Run({"settings"}), tool::kExitOk) << err_;
@@ -81,9 +90,92 @@ TEST_F(DialogVerbTest, AScriptThatEndsEarlyOrCannotBeCarriedOutIsReported) {
   EXPECT_TRUE(Printed("dialog \"Video Source Settings\": open")) << out_;
   EXPECT_TRUE(Printed("the script ended with the dialog open")) << out_;
   EXPECT_EQ(RunScript("source", "wait 10\nclick Nowhere\n"), tool::kExitError);
-  EXPECT_NE(err_.find("line 2: the dialog has no control \"Nowhere\""), std::string::npos) << err_;
+  EXPECT_NE(err_.find(dir_.File("script.txt") + ":2: the dialog has no control \"Nowhere\""), std::string::npos)
+      << err_;
   EXPECT_EQ(RunScript("source", "dance\n"), tool::kExitError);
-  EXPECT_NE(err_.find("line 1: not understood"), std::string::npos) << err_;
+  EXPECT_NE(err_.find(dir_.File("script.txt") + ":1: not understood"), std::string::npos) << err_;
+}
+
+TEST_F(DialogVerbTest, ControlsGoByTheirTemplateCaptionAndScrollBarsByTheirLabel) {
+  // "Auto Detect" reads "Detecting..." while the detection the S-Video click started runs.
+  ASSERT_EQ(RunScript("source",
+                      "click S-Video\n"
+                      "click \"auto detect\"\n"
+                      "scroll Contrast thumbtrack 90\n"
+                      "scroll brightness pageup\n"
+                      "scroll 1008 thumbtrack 30\n"
+                      "click OK\n"),
+            tool::kExitOk)
+      << err_;
+  EXPECT_TRUE(Printed("1010  check box \"Auto Detect\": unchecked")) << out_;
+  EXPECT_TRUE(Printed("1006  scroll bar: range 0..255, position 90")) << out_;
+  EXPECT_TRUE(Printed("1008  scroll bar: range 0..255, position 30")) << out_;
+  EXPECT_EQ(Setting("VFW.Contrast"), "90");
+  EXPECT_EQ(Setting("VFW.Color"), "30");
+  EXPECT_EQ(Setting("VFW.AutoDetect"), "0");
+}
+
+TEST_F(DialogVerbTest, PrintsWhatTheDialogEndedWithAndTheSettingsItChanged) {
+  ASSERT_EQ(RunScript("source", "click S-Video\nscroll Contrast thumbtrack 200\nwait 2500\nclick OK\n"),
+            tool::kExitOk)
+      << err_;
+  EXPECT_TRUE(Printed("ended with: OK\n")) << out_;
+  EXPECT_TRUE(Printed("settings changed:\n")) << out_;
+  EXPECT_TRUE(Printed("  VFW.InputConnector  1 -> 0\n")) << out_;
+  EXPECT_TRUE(Printed("  VFW.Contrast        108 -> 200\n")) << out_;
+  EXPECT_TRUE(Printed("  VFW.InputStandard   1 -> 0\n")) << "the detection found PAL\n" << out_;
+  EXPECT_FALSE(Printed("VFW.Brightness")) << "unchanged settings are not listed\n" << out_;
+  // A second run from the settings the first one left.
+  ASSERT_EQ(RunScript("format", "choose 1011 9\nkey esc\n"), tool::kExitOk) << err_;
+  EXPECT_TRUE(Printed("ended with: Cancel\nsettings changed: none\n")) << out_;
+  ASSERT_EQ(RunScript("format", "choose 1011 9\nkey enter\n"), tool::kExitOk) << err_;
+  EXPECT_TRUE(Printed("ended with: OK\nsettings changed:\n  VFW.ModeIndex       4 -> 9\n")) << out_;
+}
+
+TEST_F(DialogVerbTest, AScriptFailingAtALineLeavesTheDialogAsCancelWould) {
+  struct Case {
+    const char* dialog;
+    const char* script;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"source", "click S-Video\nscroll Contrast thumbtrack 200\nclick Default\nclick Nowhere\nclick OK\n",
+       ":4: the dialog has no control \"Nowhere\""},
+      {"source", "click NTSC\nclick \"Auto Detect\"\nscroll OK lineup\n", ":3: \"OK\" is not a scroll bar"},
+      {"format", "choose 1011 9\nclick \"Bob Video\"\n\nchoose 1011 40\nkey enter\n", ":4: \"1011\" has no line 40"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::vector<std::string> before = AllSettings();
+    EXPECT_EQ(RunScript(c.dialog, c.script), tool::kExitError);
+    EXPECT_NE(err_.find(dir_.File("script.txt") + c.error), std::string::npos) << err_;
+    EXPECT_TRUE(Printed("ended with: Cancel\nsettings changed: none\n")) << out_;
+    EXPECT_EQ(AllSettings(), before) << "nothing the dialog changed is saved";
+  }
+}
+
+TEST_F(DialogVerbTest, HelpListsTheControlsOfBothDialogsFromTheModule) {
+  ASSERT_EQ(Run({"dialog", "--help"}), tool::kExitOk) << err_;
+  const char* lines[] = {
+      "\n\"Video Source Settings\"\n",
+      "  1006   scroll bar           Contrast\n",
+      "  1007   scroll bar           Brightness\n",
+      "  1008   scroll bar           Color\n",
+      "  1010   check box            \"Auto Detect\"\n",
+      "  1005   radio button         S-Video\n",
+      "  -1     group box            \"Video Connector\"\n",
+      "\n\"Video Format Settings\"\n",
+      "  1011   list box\n",
+      "  1013   check box            \"Bob Video\"\n",
+      "  1      default push button  OK\n",
+  };
+  for (const char* line : lines) EXPECT_TRUE(Printed(line)) << line << "\n" << out_;
+  // The labels name their scroll bars and are not listed on their own.
+  EXPECT_FALSE(Printed("static text")) << out_;
+  // Another module's templates are what is listed: a file that is no module says so.
+  testing_support::WriteFile(dir_.File("not-a-module.drv"), "text");
+  ASSERT_EQ(Run({"--driver", dir_.File("not-a-module.drv"), "dialog", "--help"}), tool::kExitOk) << err_;
+  EXPECT_TRUE(Printed("which cannot be read")) << out_;
 }
 
 TEST_F(DialogVerbTest, ArgumentsAreChecked) {

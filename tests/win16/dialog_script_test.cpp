@@ -1,6 +1,7 @@
 // The headless desktop's script: what each line means, and the lines it refuses.
 #include <gtest/gtest.h>
 
+#include "win16/dialog_template.h"
 #include "win16/headless.h"
 
 namespace {
@@ -66,6 +67,74 @@ TEST(DialogScript, LinesThatAreNotUnderstoodNameTheirNumber) {
     EXPECT_FALSE(win16::ParseDialogScript(text, actions, error)) << text;
     EXPECT_EQ(error.rfind(reason, 0), 0u) << text << " gave " << error;
   }
+}
+
+// A control of a template, as the resource compiler lays it out.
+win16::DialogItemTemplate Item(WORD atom, DWORD style, INT16 id, const char* text, INT16 x, INT16 y, INT16 cx,
+                               INT16 cy) {
+  win16::DialogItemTemplate item;
+  item.style = WS_CHILD | WS_VISIBLE | style;
+  item.id = static_cast<WORD>(id);
+  item.windowClass = win16::ResourceId::Number(atom);
+  item.text = win16::ResourceId::Text(text);
+  item.x = x;
+  item.y = y;
+  item.cx = cx;
+  item.cy = cy;
+  return item;
+}
+
+// Two rows of a horizontal bar with a label on each side at different distances, a label on
+// another row close above, a vertical bar labelled above it, a bar with no label, and buttons.
+win16::DialogTemplate LabelledBars() {
+  using win16::kButtonAtom, win16::kScrollBarAtom, win16::kStaticAtom;
+  win16::DialogTemplate t;
+  t.items = {
+      Item(kButtonAtom, BS_DEFPUSHBUTTON, 1, "&OK", 100, 150, 50, 14),
+      Item(kStaticAtom, SS_LEFT, -1, "Far left", 0, 20, 20, 8),
+      Item(kScrollBarAtom, SBS_HORZ, 200, "", 40, 20, 100, 10),
+      Item(kStaticAtom, SS_LEFT, -1, "&Gain", 145, 21, 30, 8),
+      Item(kStaticAtom, SS_LEFT, -1, "Above", 40, 8, 30, 8),  // close, but on another row
+      Item(kStaticAtom, SS_LEFT, -1, "Hue", 10, 40, 25, 8),   // to the left, nearest
+      Item(kScrollBarAtom, SBS_HORZ, 201, "", 40, 40, 100, 10),
+      Item(kStaticAtom, SS_LEFT, -1, "Far right", 170, 40, 30, 8),
+      Item(kStaticAtom, SS_LEFT, -1, "Level", 180, 55, 30, 8),
+      Item(kScrollBarAtom, SBS_VERT, 202, "", 185, 65, 10, 60),
+      Item(kScrollBarAtom, SBS_HORZ, 203, "", 40, 130, 100, 10),
+      Item(kButtonAtom, BS_AUTOCHECKBOX, 300, "Auto &Detect", 10, 150, 70, 10),
+  };
+  return t;
+}
+
+TEST(DialogScriptNames, ControlsGoByTheirCaptionAndBarsByTheTextBesideThem) {
+  std::vector<win16::ScriptName> names = win16::ScriptNames(LabelledBars());
+  const std::pair<INT16, const char*> expected[] = {
+      {1, "OK"},     {-1, "Far left"}, {200, "Gain"},  {-1, ""},       {-1, "Above"},  {-1, ""},
+      {201, "Hue"},  {-1, "Far right"}, {-1, ""},      {202, "Level"}, {203, ""},      {300, "Auto Detect"},
+  };
+  ASSERT_EQ(names.size(), std::size(expected));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(static_cast<INT16>(names[i].id), expected[i].first) << "control " << i;
+    EXPECT_EQ(names[i].name, expected[i].second) << "control " << i;
+  }
+  EXPECT_EQ(names[2].kindName, "scroll bar");
+  EXPECT_EQ(names[11].kindName, "check box");
+}
+
+TEST(DialogScriptNames, TheListNamesWhatAScriptCanName) {
+  std::string list = win16::ListScriptNames(LabelledBars());
+  EXPECT_NE(list.find("  200    scroll bar           Gain\n"), std::string::npos) << list;
+  EXPECT_NE(list.find("  300    check box            \"Auto Detect\"\n"), std::string::npos) << list;
+  EXPECT_NE(list.find("  203    scroll bar\n"), std::string::npos) << "named by its id alone\n" << list;
+  EXPECT_NE(list.find("\"Far left\""), std::string::npos) << list;
+  // The labels given to bars have no name, nor an id of their own: they are not listed.
+  EXPECT_EQ(list.find("static text\n"), std::string::npos) << list;
+}
+
+TEST(DialogScriptErrors, AreReadBesideTheFileAsFileColonLine) {
+  EXPECT_EQ(win16::ScriptLineError(7, "the dialog has no control \"X\""), "line 7: the dialog has no control \"X\"");
+  EXPECT_EQ(win16::ScriptErrorInFile("run.txt", win16::ScriptLineError(12, "why")), "run.txt:12: why");
+  EXPECT_EQ(win16::ScriptErrorInFile("run.txt", "cannot read it"), "run.txt: cannot read it");
 }
 
 }  // namespace

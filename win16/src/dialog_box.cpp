@@ -15,37 +15,6 @@ namespace {
 
 constexpr INT16 kDialogFailed = -1;
 
-WindowKind KindOf(WORD atom, DWORD style) {
-  switch (atom) {
-    case kButtonAtom:
-      switch (style & BS_TYPEMASK) {
-        case BS_PUSHBUTTON:
-        case BS_DEFPUSHBUTTON:
-          return WindowKind::PushButton;
-        case BS_CHECKBOX:
-        case BS_AUTOCHECKBOX:
-        case BS_3STATE:
-        case BS_AUTO3STATE:
-          return WindowKind::CheckBox;
-        case BS_RADIOBUTTON:
-        case BS_AUTORADIOBUTTON:
-          return WindowKind::RadioButton;
-        case BS_GROUPBOX:
-          return WindowKind::GroupBox;
-        default:
-          return WindowKind::Other;
-      }
-    case kStaticAtom:
-      return WindowKind::Static;
-    case kScrollBarAtom:
-      return WindowKind::ScrollBar;
-    case kListBoxAtom:
-      return WindowKind::ListBox;
-    default:
-      return WindowKind::Other;
-  }
-}
-
 HWND CreateDialogFromTemplate(const DialogTemplate& t, HINSTANCE instance, HWND owner, DLGPROC proc) {
   Renderer* renderer = InstalledRenderer();
   Window& dialog = CreateWindowObject();
@@ -68,11 +37,12 @@ HWND CreateDialogFromTemplate(const DialogTemplate& t, HINSTANCE instance, HWND 
     Window& c = CreateWindowObject();
     c.parent = handle;
     c.classAtom = ClassAtom(item.windowClass);
-    c.kind = KindOf(c.classAtom, item.style);
+    c.kind = ControlKind(c.classAtom, item.style);
     c.style = item.style;
     c.exStyle = item.exStyle;
     c.id = item.id;
     c.text = item.text.isNumber ? std::string() : item.text.text;
+    c.templateText = c.text;
     c.units = {item.x, item.y, item.cx, item.cy};
     c.baseUnits = FindWindow(handle)->baseUnits;
     c.rect = DialogUnitsToPixels(c.units, c.baseUnits);

@@ -87,4 +87,21 @@ bool ParseDialogTemplate(std::span<const std::uint8_t> bytes, DialogTemplate& ou
   return true;
 }
 
+bool ParseDialogResources(std::span<const std::uint8_t> resourceFile, std::vector<DialogTemplate>& out,
+                          std::string& error) {
+  out.clear();
+  std::vector<Resource> resources;
+  if (!ParseResourceFile(resourceFile, resources, error)) return false;
+  for (const Resource& r : resources) {
+    if (!r.type.isNumber || r.type.number != RT_DIALOG) continue;
+    DialogTemplate parsed;
+    if (!ParseDialogTemplate(r.data, parsed, error)) {
+      error = "the dialog " + r.name.Describe() + ": " + error;
+      return false;
+    }
+    out.push_back(std::move(parsed));
+  }
+  return true;
+}
+
 }  // namespace win16

@@ -89,10 +89,10 @@ bool KeyName(const std::string& word, ScriptAction& action) {
   return false;
 }
 
-const char* KindName(const Window& w) {
-  switch (w.kind) {
+const char* KindName(WindowKind kind, DWORD style) {
+  switch (kind) {
     case WindowKind::Dialog: return "dialog";
-    case WindowKind::PushButton: return (w.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? "default push button" : "push button";
+    case WindowKind::PushButton: return (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? "default push button" : "push button";
     case WindowKind::CheckBox: return "check box";
     case WindowKind::RadioButton: return "radio button";
     case WindowKind::GroupBox: return "group box";
@@ -105,6 +105,71 @@ const char* KindName(const Window& w) {
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// A control as its template gives it, for naming.
+struct NamedItem {
+  WindowKind kind = WindowKind::Other;
+  DWORD style = 0;
+  WORD id = 0;
+  std::string caption;
+  UnitRect units;
+};
+
+// How far apart two spans [a, a + an) and [b, b + bn) are: 0 when they overlap.
+int Gap(int a, int an, int b, int bn) { return std::max({0, b - (a + an), a - (b + bn)}); }
+bool Overlap(int a, int an, int b, int bn) { return a < b + bn && b < a + an; }
+
+// The static text that labels a scroll bar: the nearest of those sharing its rows (a horizontal
+// bar) or its columns (a vertical one); the earlier in template order of two as near. Or -1.
+int LabelOf(const std::vector<NamedItem>& items, const NamedItem& bar) {
+  bool vertical = (bar.style & SBS_VERT) != 0;
+  int best = -1;
+  int bestGap = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const NamedItem& s = items[i];
+    if (s.kind != WindowKind::Static || PlainText(s.caption).empty()) continue;
+    const UnitRect& a = bar.units;
+    const UnitRect& b = s.units;
+    bool beside = vertical ? Overlap(a.x, a.cx, b.x, b.cx) : Overlap(a.y, a.cy, b.y, b.cy);
+    if (!beside) continue;
+    int gap = vertical ? Gap(a.y, a.cy, b.y, b.cy) : Gap(a.x, a.cx, b.x, b.cx);
+    if (best < 0 || gap < bestGap) {
+      best = static_cast<int>(i);
+      bestGap = gap;
+    }
+  }
+  return best;
+}
+
+std::vector<ScriptName> NameItems(const std::vector<NamedItem>& items) {
+  std::vector<ScriptName> names;
+  for (const NamedItem& item : items) {
+    names.push_back({item.id, item.kind, KindName(item.kind, item.style), PlainText(item.caption)});
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].kind != WindowKind::ScrollBar) continue;
+    int label = LabelOf(items, items[i]);
+    if (label < 0) continue;
+    names[i].name = PlainText(items[static_cast<std::size_t>(label)].caption);
+    names[static_cast<std::size_t>(label)].name.clear();
+  }
+  return names;
+}
+
+// The controls of a dialog on the screen as their template gave them, and the windows, alike in order.
+std::vector<NamedItem> ItemsOf(HWND dialog, std::vector<Window*>& controls) {
+  std::vector<NamedItem> items;
+  controls.clear();
+  const Window* d = FindWindow(dialog);
+  if (d == nullptr) return items;
+  for (HWND child : d->children) {
+    Window* c = FindWindow(child);
+    if (c == nullptr) continue;
+    items.push_back({c->kind, c->style, c->id, c->templateText, c->units});
+    controls.push_back(c);
+  }
+  return items;
+}
 
 }  // namespace
 
@@ -171,7 +236,7 @@ bool ParseDialogScript(std::string_view text, std::vector<ScriptAction>& actions
     ++number;
     std::string line = raw.substr(0, raw.find('#'));
     auto fail = [&](const std::string& why) {
-      error = "line " + std::to_string(number) + ": " + why;
+      error = ScriptLineError(number, why);
       return false;
     };
     if (!Words(line, w)) return fail("a quote is not closed");
@@ -210,17 +275,45 @@ bool ParseDialogScript(std::string_view text, std::vector<ScriptAction>& actions
   return true;
 }
 
+std::string ScriptLineError(int line, const std::string& reason) {
+  return "line " + std::to_string(line) + ": " + reason;
+}
+
+std::string ScriptErrorInFile(const std::string& file, const std::string& error) {
+  constexpr std::string_view kLine = "line ";
+  if (error.rfind(kLine, 0) != 0) return file + ": " + error;
+  return file + ":" + error.substr(kLine.size());
+}
+
+std::vector<ScriptName> ScriptNames(const DialogTemplate& dialog) {
+  std::vector<NamedItem> items;
+  for (const DialogItemTemplate& t : dialog.items) {
+    items.push_back({ControlKind(ClassAtom(t.windowClass), t.style), t.style, t.id,
+                     t.text.isNumber ? std::string() : t.text.text, {t.x, t.y, t.cx, t.cy}});
+  }
+  return NameItems(items);
+}
+
+std::vector<ScriptName> ScriptNames(HWND dialog) {
+  std::vector<Window*> controls;
+  return NameItems(ItemsOf(dialog, controls));
+}
+
 Window* FindScriptControl(HWND dialog, const std::string& name) {
-  Window* d = FindWindow(dialog);
-  if (d == nullptr) return nullptr;
   int id = 0;
-  bool byId = Number(name, id) && id >= -32768 && id <= 65535;
-  for (HWND child : d->children) {
-    Window* c = FindWindow(child);
-    if (c == nullptr) continue;
-    if (byId ? c->id == static_cast<WORD>(id) : Lower(PlainText(c->text)) == Lower(name)) return c;
+  if (Number(name, id) && id >= -32768 && id <= 65535) return FindControl(dialog, static_cast<WORD>(id));
+  std::vector<Window*> controls;
+  std::vector<ScriptName> names = NameItems(ItemsOf(dialog, controls));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!names[i].name.empty() && Lower(names[i].name) == Lower(name)) return controls[i];
   }
   return nullptr;
+}
+
+InputEvent CancelInput() {
+  InputEvent event;
+  event.kind = InputEvent::Kind::Close;
+  return event;
 }
 
 HeadlessDesktop::HeadlessDesktop(std::vector<ScriptAction> actions) : actions_(std::move(actions)) {}
@@ -233,7 +326,12 @@ HeadlessDesktop& HeadlessDesktop::Then(ScriptAction action) {
 InputEvent HeadlessDesktop::NextInput(HWND dialog, std::optional<std::uint64_t> deadlineMicros) {
   InputEvent event;
   event.kind = InputEvent::Kind::Quit;
-  if (!error_.empty()) return event;
+  if (!error_.empty()) {
+    // The dialog is ended as Cancel once; should it stay open even so, it is given up.
+    if (cancelled_) return event;
+    cancelled_ = true;
+    return CancelInput();
+  }
   if (next_ >= actions_.size()) {
     if (onScriptEnd) onScriptEnd(dialog);
     return event;
@@ -262,14 +360,17 @@ InputEvent HeadlessDesktop::NextInput(HWND dialog, std::optional<std::uint64_t> 
   }
   ScriptAction action = a;
   ++next_;
-  if (!ScriptEvent(dialog, action, event, error_)) event.kind = InputEvent::Kind::Quit;
+  if (!ScriptEvent(dialog, action, event, error_)) {
+    cancelled_ = true;
+    return CancelInput();
+  }
   return event;
 }
 
 bool ScriptEvent(HWND dialog, const ScriptAction& a, InputEvent& event, std::string& error) {
   event = InputEvent{};
   auto fail = [&](const std::string& why) {
-    error = "line " + std::to_string(a.sourceLine) + ": " + why;
+    error = ScriptLineError(a.sourceLine, why);
     return false;
   };
   const Window* control = nullptr;
@@ -318,7 +419,42 @@ bool ScriptEvent(HWND dialog, const ScriptAction& a, InputEvent& event, std::str
 
 void HeadlessDesktop::DialogShown(HWND) { ++shown_; }
 
-void HeadlessDesktop::DialogHidden(HWND dialog) { lastState_ = DescribeDialog(dialog); }
+void HeadlessDesktop::DialogHidden(HWND dialog) {
+  lastState_ = DescribeDialog(dialog);
+  lastResult_ = DialogResult(dialog);
+}
+
+std::optional<INT16> DialogResult(HWND dialog) {
+  const Window* d = FindWindow(dialog);
+  if (d == nullptr || !d->ended) return std::nullopt;
+  return d->result;
+}
+
+std::string DialogResultName(std::optional<INT16> result) {
+  if (!result) return "given up";
+  if (*result == IDOK) return "OK";
+  if (*result == IDCANCEL) return "Cancel";
+  return std::to_string(*result);
+}
+
+std::string ListScriptNames(const DialogTemplate& dialog) {
+  constexpr std::size_t kIdWidth = 7, kKindWidth = 21;
+  std::string text;
+  std::vector<ScriptName> names = ScriptNames(dialog);
+  for (const ScriptName& n : names) {
+    // A control with neither a name nor an id of its own is not one a script can name.
+    auto sameId = [&](const ScriptName& other) { return other.id == n.id; };
+    if (n.name.empty() && std::count_if(names.begin(), names.end(), sameId) > 1) continue;
+    std::string id = std::to_string(static_cast<INT16>(n.id));
+    std::string line = "  " + id + std::string(id.size() < kIdWidth ? kIdWidth - id.size() : 1, ' ') + n.kindName;
+    if (!n.name.empty()) {
+      line += std::string(n.kindName.size() < kKindWidth ? kKindWidth - n.kindName.size() : 1, ' ');
+      line += n.name.find(' ') == std::string::npos ? n.name : Quoted(n.name);
+    }
+    text += line + "\n";
+  }
+  return text;
+}
 
 std::string DescribeDialog(HWND dialog) {
   const Window* d = FindWindow(dialog);
@@ -329,7 +465,7 @@ std::string DescribeDialog(HWND dialog) {
     const Window* c = FindWindow(child);
     if (c == nullptr) continue;
     std::string id = std::to_string(static_cast<INT16>(c->id));
-    out << "  " << id << std::string(id.size() < 6 ? 6 - id.size() : 1, ' ') << KindName(*c);
+    out << "  " << id << std::string(id.size() < 6 ? 6 - id.size() : 1, ' ') << KindName(c->kind, c->style);
     if (c->kind != WindowKind::ScrollBar && c->kind != WindowKind::ListBox) out << " " << Quoted(c->text);
     std::vector<std::string> states;
     if (c->kind == WindowKind::CheckBox || c->kind == WindowKind::RadioButton) {

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "user_internal.h"
+#include "win16/dialog_template.h"
 
 namespace win16 {
 namespace {
@@ -74,6 +75,37 @@ Window* FindControl(HWND dialog, WORD id) {
     if (c != nullptr && c->id == id) return c;
   }
   return nullptr;
+}
+
+WindowKind ControlKind(WORD atom, DWORD style) {
+  switch (atom) {
+    case kButtonAtom:
+      switch (style & BS_TYPEMASK) {
+        case BS_PUSHBUTTON:
+        case BS_DEFPUSHBUTTON:
+          return WindowKind::PushButton;
+        case BS_CHECKBOX:
+        case BS_AUTOCHECKBOX:
+        case BS_3STATE:
+        case BS_AUTO3STATE:
+          return WindowKind::CheckBox;
+        case BS_RADIOBUTTON:
+        case BS_AUTORADIOBUTTON:
+          return WindowKind::RadioButton;
+        case BS_GROUPBOX:
+          return WindowKind::GroupBox;
+        default:
+          return WindowKind::Other;
+      }
+    case kStaticAtom:
+      return WindowKind::Static;
+    case kScrollBarAtom:
+      return WindowKind::ScrollBar;
+    case kListBoxAtom:
+      return WindowKind::ListBox;
+    default:
+      return WindowKind::Other;
+  }
 }
 
 std::string PlainText(const std::string& text) {

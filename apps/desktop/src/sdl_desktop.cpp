@@ -174,6 +174,7 @@ void SdlDesktop::DialogShown(HWND dialog) {
 }
 
 void SdlDesktop::DialogHidden(HWND dialog) {
+  lastResult_ = win16::DialogResult(dialog);
   auto it = shown_.find(dialog);
   if (it == shown_.end()) return;
   if (!saveOnHide_.empty()) {
@@ -474,7 +475,11 @@ std::optional<InputEvent> SdlDesktop::ScriptStep(HWND dialog, std::optional<Uint
       continue;
     }
     InputEvent e;
-    if (!win16::ScriptEvent(dialog, action, e, scriptError_)) return Event(InputEvent::Kind::Quit);
+    if (!win16::ScriptEvent(dialog, action, e, scriptError_)) {
+      // The script ends here, and the dialog as Cancel would; the person may go on if it stays.
+      scriptNext_ = script_.size();
+      return win16::CancelInput();
+    }
     return e;
   }
   return std::nullopt;

@@ -43,6 +43,11 @@ struct DialogTemplate {
 // Latin-1 range, '?' for anything else).
 bool ParseDialogTemplate(std::span<const std::uint8_t> bytes, DialogTemplate& out, std::string& error);
 
+// The dialog templates of a resource file (as a module carries it), in the file's order. False
+// with a reason when the file or a template is damaged.
+bool ParseDialogResources(std::span<const std::uint8_t> resourceFile, std::vector<DialogTemplate>& out,
+                          std::string& error);
+
 // The class atom of a control: the atom itself, or the atom of a predefined class named by text
 // ("Button", "Static", ... without case); 0 for any other class.
 WORD ClassAtom(const ResourceId& windowClass);

@@ -40,6 +40,7 @@ struct Window {
   DWORD exStyle = 0;
   WORD id = 0;
   std::string text;
+  std::string templateText;  // the text the template gave it, whatever it reads now
   UnitRect units;   // the template's position and size
   PixelRect rect;   // controls: in the dialog's client area; a dialog: its client area on the screen
   bool enabled = true;
@@ -72,6 +73,9 @@ Window* FindWindow(HWND handle);
 std::vector<HWND> Dialogs();
 // The control of `dialog` whose id is `id`, or nullptr.
 Window* FindControl(HWND dialog, WORD id);
+
+// The kind of a control of the class `atom` (a predefined class's atom) with this style.
+WindowKind ControlKind(WORD atom, DWORD style);
 
 // The control's text without mnemonic marks ("&OK" gives "OK"; "&&" gives "&").
 std::string PlainText(const std::string& text);

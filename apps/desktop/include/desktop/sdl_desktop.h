@@ -41,6 +41,8 @@ class SdlDesktop : public win16::InputDriver, public win16::Renderer {
   // person's own input goes on meanwhile. Run actions let a host look at the window.
   void SetScript(std::vector<win16::ScriptAction> actions);
   const std::string& ScriptError() const { return scriptError_; }
+  // What the last dialog that left the screen ended with (nothing when it was given up).
+  std::optional<INT16> LastDialogResult() const { return lastResult_; }
   // Called whenever the desktop waits for input, at least every `periodMillis`: the host's other
   // windows (the preview) go on meanwhile. Events of other windows are handed to it.
   void SetIdle(std::function<void()> idle, int periodMillis);
@@ -97,6 +99,7 @@ class SdlDesktop : public win16::InputDriver, public win16::Renderer {
   std::size_t scriptNext_ = 0;
   std::optional<Uint32> scriptWaitUntil_;
   std::string scriptError_;
+  std::optional<INT16> lastResult_;
   std::function<void()> idle_;
   int idlePeriod_ = 0;
   std::function<void(const SDL_Event&)> foreign_;

@@ -1,0 +1,38 @@
+#include "settings_changes.h"
+
+#include <iomanip>
+#include <ostream>
+
+#include "win16/registry_host.h"
+
+namespace tool {
+
+std::vector<LoadedSetting> SettingsAsLoaded(const std::string& key) {
+  bool keyExists = win16::RegistryListValues(key).has_value();
+  std::vector<LoadedSetting> values;
+  for (const SettingInfo& s : Settings()) {
+    std::optional<std::vector<std::uint8_t>> data;
+    if (auto v = win16::RegistryGetValue(key, ValueName(s))) data = v->data;
+    values.push_back(LoadAsDriver(s, keyExists, data));
+  }
+  return values;
+}
+
+void PrintSettingsChanges(std::ostream& out, const std::vector<LoadedSetting>& before,
+                          const std::vector<LoadedSetting>& after) {
+  constexpr int kNameWidth = 20;
+  std::size_t i = 0;
+  bool any = false;
+  for (const SettingInfo& s : Settings()) {
+    if (i < before.size() && i < after.size() && before[i].value != after[i].value) {
+      if (!any) out << "settings changed:\n";
+      any = true;
+      out << "  " << std::left << std::setw(kNameWidth) << ValueName(s) << std::right << before[i].value << " -> "
+          << after[i].value << "\n";
+    }
+    ++i;
+  }
+  if (!any) out << "settings changed: none\n";
+}
+
+}  // namespace tool
