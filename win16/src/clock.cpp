@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform_parts.h"
 #include "win16/mmsystem.h"
 
 namespace win16 {
@@ -93,6 +94,18 @@ bool WaitForClock(std::uint64_t micros) {
       s.changed.wait(lock);
     }
   }
+}
+
+// The real clock from zero; a waiter still waiting is woken as by WakeClockWaiters.
+void detail::ResetClock() {
+  ClockState& s = state();
+  std::lock_guard lock(s.mutex);
+  s.mode = ClockMode::Real;
+  s.realStart = std::chrono::steady_clock::now();
+  s.realOffset = 0;
+  s.virtualNow = 0;
+  ++s.wakeGeneration;
+  s.changed.notify_all();
 }
 
 void WakeClockWaiters() {

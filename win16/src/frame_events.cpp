@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform_parts.h"
+
 namespace win16 {
 namespace {
 std::atomic<FrameEventSource*> installed{nullptr};
@@ -9,6 +11,8 @@ std::atomic<FrameEventSource*> installed{nullptr};
 
 FrameEventSource* InstallFrameEventSource(FrameEventSource* source) { return installed.exchange(source); }
 FrameEventSource* InstalledFrameEventSource() { return installed.load(); }
+
+void detail::ResetFrameEventSource() { installed.store(nullptr); }
 
 unsigned DeliverDueFrameEvents() {
   FrameEventSource* source = installed.load();

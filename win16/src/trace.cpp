@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform_parts.h"
 #include "win16/clock.h"
 
 namespace win16 {
@@ -52,6 +53,13 @@ void WriteLocked(TraceState& s, const std::string& line) {
 }
 
 }  // namespace
+
+// A write failure not yet collected by StopTrace is dropped with the trace.
+void detail::ResetTrace() {
+  TraceState& s = state();
+  std::lock_guard lock(s.mutex);
+  CloseLocked(s);
+}
 
 bool TraceEnabled() { return state().on.load(std::memory_order_relaxed); }
 

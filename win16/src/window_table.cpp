@@ -5,6 +5,7 @@
 #include <cctype>
 #include <map>
 
+#include "platform_parts.h"
 #include "user_internal.h"
 
 namespace win16 {
@@ -43,6 +44,12 @@ Window& CreateWindowObject() {
 }
 
 void DestroyWindowObject(HWND handle) { table().windows.erase(handle); }
+
+void ResetWindowTable() {
+  Table& t = table();
+  t.windows.clear();
+  t.next = kFirstHandle;
+}
 
 Window* FindDialogOf(HWND handle) {
   Window* w = FindWindow(handle);
