@@ -1,5 +1,5 @@
-// A board driven with raw packets in the capture driver's layouts, on the virtual clock, with
-// client DIB blocks and helpers that read pixels back.
+// A board driven with raw packets in the capture driver's layouts, on the platform from its start
+// and the virtual clock, with client DIB blocks and helpers that read pixels back.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "board/board.h"
 #include "board/escape_client.h"
 #include "board/frame_engine.h"
+#include "support/platform_scope.h"
 #include "win16/clock.h"
 #include "win16/memory.h"
 
@@ -62,14 +63,10 @@ class BoardTest : public ::testing::Test {
  protected:
   void SetUp() override {
     win16::SetClockMode(win16::ClockMode::Virtual);
-    // Start each test at a frame boundary well past the previous test's time.
+    // Start each test at a frame boundary some seconds in.
     std::uint64_t now = win16::ClockMicros() + 10'000'000;
     base_ = now - now % 1'001'000 + 1'001'000;  // a common boundary of both standards' frames
     win16::SetVirtualClock(base_);
-  }
-  void TearDown() override {
-    for (const Dib& d : dibs_) win16::FreeBlock(d.block.base);
-    win16::SetClockMode(win16::ClockMode::Real);
   }
 
   // A DIB of `width` x `height` whose block is `extra` bytes larger (or smaller) than the image.
@@ -92,6 +89,10 @@ class BoardTest : public ::testing::Test {
     return board::CaptureInto(client_, dib.block.base, pal, dib.width, dib.height, filter);
   }
 
+ private:
+  orvcap_test::PlatformScope platform_;  // first: made before and undone after every other member
+
+ protected:
   board::Board board_;
   board::EscapeClient client_{board_};
   std::deque<Dib> dibs_;  // references stay valid

@@ -24,19 +24,14 @@ class DriverOnBoard : public BoardTest {
  protected:
   void SetUp() override {
     BoardTest::SetUp();
-    previous_ = win16::InstallDisplayDriver(&board_);
+    win16::InstallDisplayDriver(&board_);
     DriverState = DriverStateRecord{};
     DriverState.ScreenDC = GetDC(0);
     ASSERT_NE(DriverState.ScreenDC, 0);
     DriverState.Source = {kConnectorComposite, kStandardNtsc, 108, 127, 127, 1};
     DriverState.Format = {0, 0, 8};
   }
-  void TearDown() override {
-    ReleaseDC(0, DriverState.ScreenDC);
-    DriverState = DriverStateRecord{};
-    win16::InstallDisplayDriver(previous_);
-    BoardTest::TearDown();
-  }
+  void TearDown() override { DriverState = DriverStateRecord{}; }
   // The external-in open's hardware steps, then the capture format.
   void Open(INT16 connector, INT16 standard, LONG width, LONG height) {
     DriverState.Source.InputConnector = connector;
@@ -56,7 +51,6 @@ class DriverOnBoard : public BoardTest {
     h.biBitCount = 16;
     ASSERT_EQ(::SetCaptureFormat(&h, sizeof h), DV_ERR_OK);
   }
-  win16::DisplayDriver* previous_ = nullptr;
 };
 
 TEST_F(DriverOnBoard, TheOpenSequenceLeavesTheDecoderAndTheUnitAsTheDriverMeansThem) {

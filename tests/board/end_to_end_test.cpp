@@ -19,9 +19,8 @@ class EndToEnd : public BoardTest {
  protected:
   void SetUp() override {
     BoardTest::SetUp();
-    win16::UseMemoryRegistry();
-    previousDisplay_ = win16::InstallDisplayDriver(&board_);
-    previousEvents_ = win16::InstallFrameEventSource(&board_);
+    win16::InstallDisplayDriver(&board_);
+    win16::InstallFrameEventSource(&board_);
     auto driver = vfw::Driver::Load(std::string(ORVCAP_BIN_DIR) + "/orvcap.drv");
     ASSERT_TRUE(driver) << driver.error().Message();
     driver_ = std::move(driver.value());
@@ -39,14 +38,9 @@ class EndToEnd : public BoardTest {
     videoIn_.reset();
     extIn_.reset();
     driver_.reset();
-    win16::InstallFrameEventSource(previousEvents_);
-    win16::InstallDisplayDriver(previousDisplay_);
-    BoardTest::TearDown();
   }
   static DibView View(const vfw::FrameBuffer& b) { return {b.Frame().data(), 640, 480, true}; }
 
-  win16::DisplayDriver* previousDisplay_ = nullptr;
-  win16::FrameEventSource* previousEvents_ = nullptr;
   std::unique_ptr<vfw::Driver> driver_;
   std::unique_ptr<vfw::Channel> extIn_, videoIn_;
 };

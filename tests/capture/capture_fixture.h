@@ -59,12 +59,6 @@ class CaptureTest : public HardwareTest {
     callback_ = win16::RegisterFarProc(&RecordClientCall);
     SetImage(40, 30, 4800);
   }
-  void TearDown() override {
-    for (FARPTR b : blocks_) win16::FreeBlock(b);
-    win16::FreeFarProc(callback_);
-    win16::SetClockMode(win16::ClockMode::Real);
-    HardwareTest::TearDown();
-  }
   void SetImage(LONG width, LONG height, DWORD sizeImage) {
     BITMAPINFOHEADER& f = DriverState.CaptureFormat;
     f = BITMAPINFOHEADER{40, width, height, 1, 16, BI_RGB, sizeImage, 0, 0, 0, 0};
@@ -75,8 +69,6 @@ class CaptureTest : public HardwareTest {
     ClientHeader h;
     win16::Block header = win16::AllocBlock(sizeof(VIDEOHDR));
     h.data = win16::AllocBlock(length);
-    blocks_.push_back(header.base);
-    blocks_.push_back(h.data.base);
     h.far = header.base;
     h.hdr = reinterpret_cast<VIDEOHDR*>(header.host);
     h.hdr->lpData = h.data.base;
@@ -85,11 +77,8 @@ class CaptureTest : public HardwareTest {
     return h;
   }
   FARPTR Far(const win16::Block& b) { return b.base; }
-  win16::Block Client(DWORD size) {
-    win16::Block b = win16::AllocBlock(size);
-    blocks_.push_back(b.base);
-    return b;
-  }
+  // A client block; the platform's reset frees it after the test.
+  win16::Block Client(DWORD size) { return win16::AllocBlock(size); }
   // Stream parameters in client memory, with the recording function as the callback.
   FARPTR StreamParms(DWORD microSecPerFrame, bool withCallback = true) {
     win16::Block b = Client(sizeof(VIDEO_STREAM_INIT_PARMS));
@@ -105,7 +94,6 @@ class CaptureTest : public HardwareTest {
   void StreamTimeIs(DWORD ms) { driver.AnswerCommand(10, 1).Output(104, ms); }
 
   FARPTR callback_ = 0;
-  std::vector<FARPTR> blocks_;
 };
 
 }  // namespace orvcap_test

@@ -501,10 +501,6 @@ class RequeueTest : public StreamTest {
     ASSERT_EQ(Add(a), DV_ERR_OK);
     ASSERT_EQ(Add(b), DV_ERR_OK);
   }
-  void TearDown() override {
-    win16::FreeFarProc(requeue_);
-    StreamTest::TearDown();
-  }
   FARPTR requeue_ = 0;
   ClientHeader a, b;
 };

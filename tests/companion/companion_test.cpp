@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "capthk_script.h"
+#include "support/platform_scope.h"
 #include "support/test_frame_source.h"
 #include "win16/clock.h"
 #include "win16/entry_lock.h"
 #include "win16/far_proc.h"
 #include "win16/loader.h"
 #include "win16/memory.h"
+#include "win16/platform_state.h"
 #include "win16/thunk.h"
 #include "win16/trace.h"
 
@@ -63,13 +65,6 @@ class ThunkTest : public ::testing::Test {
       if (line.find("ThunkConnect16") != std::string::npos) trace_.push_back(line);
     });
   }
-  void TearDown() override {
-    win16::StopTrace();
-    if (!modulePath_.empty()) win16::UnregisterModuleFile(modulePath_);
-    win16::FreeFarProc(target_);
-    win16::UnmapSegment(selector_);
-    win16::SetClockMode(win16::ClockMode::Real);
-  }
   // Records the 16-bit half as a module file in `folder`; the companion is looked for beside it.
   void PlaceHalfIn(const std::string& folder) {
     if (!modulePath_.empty()) win16::UnregisterModuleFile(modulePath_);
@@ -87,7 +82,8 @@ class ThunkTest : public ::testing::Test {
   }
   std::string LastTrace() const { return trace_.empty() ? std::string() : trace_.back(); }
 
-  HalfSegment half_{};
+  orvcap_test::PlatformScope platform_;  // first: made before and undone after every other member
+  alignas(16) HalfSegment half_{};  // as a segment starts, on a paragraph
   WORD selector_ = 0;
   FARPTR target_ = 0;
   std::string modulePath_;
@@ -120,6 +116,16 @@ TEST_F(ThunkTest, TheLinkCarriesFrameEventsToTargetZeroUnderTheEntryLock) {
   win16::SetVirtualClock(start + 200'000);
   win16::DeliverDueFrameEvents();
   EXPECT_EQ(targetCalls, 6);
+}
+
+TEST_F(ThunkTest, TheResetDetachesALinkLeftMade) {
+  orvcap_test::TestFrameSource source;
+  orvcap_test::ScopedFrameSource installed(&source);
+  ASSERT_EQ(Connect(win16::DLL_PROCESS_ATTACH), 1) << LastTrace();
+  ASSERT_EQ(source.SubscriberCount(), 1u);
+  win16::ResetPlatform();
+  EXPECT_EQ(win16::ThunkLinkCount(), 0u);
+  EXPECT_EQ(source.SubscriberCount(), 0u) << "the companion was told to detach";
 }
 
 TEST_F(ThunkTest, UnderTheRealClockTheCompanionsThreadDeliversUntilDetach) {

@@ -10,12 +10,13 @@
 
 #include "desktop/sdl_desktop.h"
 #include "desktop/x_grab.h"
+#include "support/module_image.h"
+#include "support/platform_scope.h"
 #include "support/xvfb_server.h"
 #include "dialogs/dialog_ids.h"
 #include "dialogs/format_dialog.h"
 #include "dialogs/source_dialog.h"
 #include "driver/driver_state.h"
-#include "driver/startup.h"
 #include "win16/entry_lock.h"
 #include "win16/kernel.h"
 #include "win16/resources.h"
@@ -115,21 +116,12 @@ class RealWindowTest : public ::testing::Test {
     auto screen = desktop::SdlDesktop::Create();
     ASSERT_TRUE(screen) << screen.error().Message();
     screen_ = std::move(*screen);
-    instance_ = ModuleEntry();
+    instance_ = orvcap_test::StartModule();
     ASSERT_NE(instance_, 0);
     DriverState.Source = {1, 1, 108, 127, 127, 1};
     DriverState.Format = {1, 0, 4};
     win16::InstallInputDriver(screen_.get());
     win16::InstallRenderer(screen_.get());
-  }
-  void TearDown() override {
-    win16::InstallInputDriver(nullptr);
-    win16::InstallRenderer(nullptr);
-    if (instance_ != 0) {
-      win16::UnregisterModuleResources(instance_);
-      win16::LocalRelease();
-    }
-    screen_.reset();
   }
 
   // Shows a dialog in its window, looks at it through the X server, and cancels it.
@@ -168,6 +160,7 @@ class RealWindowTest : public ::testing::Test {
     EXPECT_EQ(screen_->ScriptError(), "");
   }
 
+  orvcap_test::PlatformScope platform_;  // first: made before and undone after every other member
   std::unique_ptr<desktop::SdlDesktop> screen_;
   HINSTANCE instance_ = 0;
 };

@@ -1,6 +1,6 @@
-// The module's code in-process with its dialogs on the headless desktop: the start-up code run
-// (data segment, resources), the settings at their defaults, a screen DC, the scripted display
-// driver, and the virtual clock.
+// The module's code in-process with its dialogs on the headless desktop: the platform from its
+// start, the start-up code run (data segment, resources), the settings at their defaults, a screen
+// DC, the scripted display driver, and the virtual clock.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,8 +13,9 @@
 #include "dialogs/hardware_operations.h"
 #include "dialogs/source_dialog.h"
 #include "driver/driver_state.h"
-#include "driver/startup.h"
 #include "hw/decoder.h"
+#include "support/module_image.h"
+#include "support/platform_scope.h"
 #include "support/scripted_display_driver.h"
 #include "win16/clock.h"
 #include "win16/entry_lock.h"
@@ -32,23 +33,13 @@ using win16::ScriptAction;
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previousClock_ = win16::GetClockMode();
     win16::SetClockMode(win16::ClockMode::Virtual);
-    instance_ = ModuleEntry();
+    instance_ = orvcap_test::StartModule();
     ASSERT_NE(instance_, 0);
     DriverState.ScreenDC = GetDC(0);
     ASSERT_NE(DriverState.ScreenDC, 0);
     SetDefaultSettings();
-    previousDisplay_ = win16::InstallDisplayDriver(&display);
-  }
-  void TearDown() override {
-    win16::InstallDisplayDriver(previousDisplay_);
-    win16::InstallInputDriver(nullptr);
-    win16::InstallRenderer(nullptr);
-    if (DriverState.ScreenDC != 0) ReleaseDC(0, DriverState.ScreenDC);
-    win16::UnregisterModuleResources(instance_);
-    win16::LocalRelease();
-    win16::SetClockMode(previousClock_);
+    win16::InstallDisplayDriver(&display);
   }
 
   // The settings as a first load leaves them, and the capture format of mode 4 with the capture
@@ -109,13 +100,13 @@ class DialogTest : public ::testing::Test {
     return c != nullptr ? *c : kNone;
   }
 
+ private:
+  orvcap_test::PlatformScope platform_;  // first: made before and undone after every other member
+
+ protected:
   orvcap_test::ScriptedDisplayDriver display;
   win16::HeadlessDesktop desktop;
   HINSTANCE instance_ = 0;
-
- private:
-  win16::ClockMode previousClock_ = win16::ClockMode::Real;
-  win16::DisplayDriver* previousDisplay_ = nullptr;
 };
 
 }  // namespace dialog_test

@@ -8,6 +8,7 @@
 #include "support/json.h"
 #include "support/trace_capture.h"
 #include "win16/memory.h"
+#include "win16/platform_state.h"
 
 namespace dialog_test {
 namespace {
@@ -56,6 +57,14 @@ class DialogManagerTest : public DialogTest {
   static LPARAM Command(HWND control, WORD code) { return static_cast<LPARAM>(MakeLong(control, code)); }
   static HWND Handle(HWND dialog, int id) { return Control(dialog, id).handle; }
 };
+
+TEST_F(DialogManagerTest, TheResetForgetsTheResourcesTheStartUpRegistered) {
+  const auto dialog = win16::ResourceId::Number(win16::RT_DIALOG);
+  const auto source = win16::ResourceId::Number(IDD_VIDEO_SOURCE);
+  ASSERT_NE(win16::FindModuleResource(instance_, dialog, source), nullptr);
+  win16::ResetPlatform();
+  EXPECT_EQ(win16::FindModuleResource(instance_, dialog, source), nullptr);
+}
 
 TEST_F(DialogManagerTest, TheDialogIsBuiltInDialogUnitsAndInitialisedBeforeItShows) {
   Run(IDD_VIDEO_SOURCE, {ScriptAction::Run([](HWND dialog) {

@@ -1,4 +1,5 @@
-// Loads the module's code in-process: runs its start-up code as the loader would.
+// Loads the module's code in-process, on the platform from its start: runs its start-up code on
+// the data segment of its file, as the loader would.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,25 +10,19 @@
 #include "driver/module_data.h"
 #include "driver/router.h"
 #include "driver/startup.h"
+#include "support/module_image.h"
+#include "support/platform_scope.h"
 #include "win16/kernel.h"
 #include "win16/memory.h"
 
 class DriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    instance_ = ModuleEntry();
+    instance_ = orvcap_test::StartModule();
     ASSERT_NE(instance_, 0);
   }
-  void TearDown() override {
-    for (FARPTR b : blocks_) win16::FreeBlock(b);
-    win16::LocalRelease();
-  }
-  // A zero-filled client block; freed at the end of the test.
-  win16::Block Client(DWORD size) {
-    win16::Block b = win16::AllocBlock(size);
-    blocks_.push_back(b.base);
-    return b;
-  }
+  // A zero-filled client block; the platform's reset frees it after the test.
+  win16::Block Client(DWORD size) { return win16::AllocBlock(size); }
   template <class T>
   T* As(const win16::Block& b) {
     return reinterpret_cast<T*>(b.host);
@@ -43,6 +38,9 @@ class DriverTest : public ::testing::Test {
   }
   LRESULT Send(DWORD id, UINT msg, LPARAM l1 = 0, LPARAM l2 = 0) { return DRIVERPROC(id, 0, msg, l1, l2); }
 
+ private:
+  orvcap_test::PlatformScope platform_;  // first: made before and undone after every other member
+
+ protected:
   HINSTANCE instance_ = 0;
-  std::vector<FARPTR> blocks_;
 };

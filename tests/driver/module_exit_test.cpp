@@ -25,10 +25,6 @@ class ModuleExitTest : public DriverTest {
     path_ = folder + "/orvcap.drv";
     win16::RegisterModuleFile(path_);
   }
-  void TearDown() override {
-    if (!path_.empty()) win16::UnregisterModuleFile(path_);
-    DriverTest::TearDown();
-  }
   std::string path_;
   orvcap_test::ScriptedDisplayDriver display_;
   orvcap_test::ScopedDisplayDriver installed_{&display_};

@@ -39,10 +39,6 @@ class OpenCloseTest : public ScriptedDriverTest {
     }
     display.AnswerUnit(unit::kAcquire, 1).Output(unit::kHandle, kUnitHandle);
   }
-  void TearDown() override {
-    if (DriverState.ScreenDC != 0) ReleaseDC(0, DriverState.ScreenDC);
-    ScriptedDriverTest::TearDown();
-  }
   // Sends DRV_OPEN for a channel type; gives the answer and leaves dwError in `error`.
   LRESULT Open(DWORD flags, DWORD* error = nullptr) {
     win16::Block b = Client(sizeof(VIDEO_OPEN_PARMS));
@@ -351,12 +347,7 @@ class SettingsLifecycleTest : public OpenCloseTest {
  protected:
   void SetUp() override {
     OpenCloseTest::SetUp();
-    win16::UseMemoryRegistry();
     ASSERT_TRUE(win16::RegistryCreateKey(kKey));
-  }
-  void TearDown() override {
-    win16::UseMemoryRegistry();
-    OpenCloseTest::TearDown();
   }
   void Store(const char* name, const char* text) {
     std::string data(text);

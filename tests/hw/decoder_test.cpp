@@ -1,11 +1,24 @@
-// Decoder programming: probe, reset and set-up, input selection, picture, standard tables,
-// detection, and the three register shadows.
+// Decoder programming: probe, reset and set-up, input selection, picture, the standard tables on
+// the board, detection, and the three register shadows.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <tuple>
+#include <utility>
+
+#include "board/board_fixture.h"
+#include "board/decoder.h"
+#include "board/test_pattern.h"
+#include "capture/formats.h"
 #include "driver/driver_state.h"
+#include "hw/capture_unit.h"
 #include "hw/decoder.h"
+#include "hw/engine.h"
+#include "hw/standard.h"
 #include "support/hardware_fixture.h"
 #include "support/packets.h"
+#include "win16/display_driver.h"
+#include "win16/gdi.h"
 
 namespace orvcap_test {
 namespace {
@@ -153,31 +166,109 @@ INSTANTIATE_TEST_SUITE_P(
         // Only the low 8 bits of each argument count.
         PictureCase{0x17F, 0x200, 0x101, 0x80, 0xFE, 0x02, 0x00, 0}));
 
-struct StandardCase {
-  INT16 standard;
-  Steps expected;
-  friend void PrintTo(const StandardCase& c, std::ostream* os) { *os << "standard " << c.standard; }
+// The standard tables on the board: what the decoder makes of a signal with the registers the
+// driver writes, and the picture that comes out of it.
+class StandardTableOnBoard : public boardtest::BoardTest {
+ protected:
+  static constexpr int kWidth = 320, kHeight = 240;
+  static constexpr std::uint64_t kFramesToWait = 3;
+
+  void SetUp() override {
+    BoardTest::SetUp();
+    win16::InstallDisplayDriver(&board_);
+    DriverState = DriverStateRecord{};
+    DriverState.ScreenDC = GetDC(0);
+    ASSERT_NE(DriverState.ScreenDC, 0);
+    DriverState.Source = {kConnectorComposite, kStandardNtsc, 108, 127, 127, 1};
+    ASSERT_EQ(CaptureUnitAcquire(), 1);
+    ASSERT_EQ(CaptureUnitStart(), 1);  // the decoder reset, then set up
+    DecoderSelectInput(kConnectorComposite);
+  }
+  void TearDown() override { DriverState = DriverStateRecord{}; }
+
+  static board::Standard BoardStandard(INT16 standard) {
+    return standard == kStandardPal ? board::Standard::Pal : board::Standard::Ntsc;
+  }
+  void SignalIs(INT16 standard) {
+    board_.SetSource(board::Input::Composite, {board::Picture::Bars, BoardStandard(standard)});
+  }
+  bool Locked() const { return (board_.DecoderStatus() & board::kStatusHloc) != 0; }
+
+  // Switches the open driver to `standard` as a change of standard does, and captures a frame.
+  boardtest::Dib& CaptureIn(INT16 standard) {
+    DriverState.Source.InputStandard = standard;
+    EXPECT_EQ(ApplyVideoStandard(standard), 1);
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = kWidth;
+    h.biHeight = kHeight;
+    h.biPlanes = 1;
+    h.biBitCount = 16;
+    EXPECT_EQ(SetCaptureFormat(&h, sizeof h), DV_ERR_OK);
+    GoToFrame(BoardStandard(standard), kFramesToWait);
+    boardtest::Dib& dib = NewDib(kWidth, kHeight);
+    DWORD time = 0;
+    EXPECT_EQ(EngineCaptureFrame(dib.block.base, &time), 1);
+    return dib;
+  }
 };
 
-class StandardTables : public HardwareTest, public ::testing::WithParamInterface<StandardCase> {};
-
-TEST_P(StandardTables, WritesTheTableThenWcDn) {
-  SetShadows({0x58, 0x27, 0x82});
-  EXPECT_EQ(DecoderSetStandard(GetParam().standard), 1);
-  EXPECT_EQ(driver.Steps(), GetParam().expected);
-  EXPECT_EQ(CurrentShadows(), (Shadows{0x58, 0x27, 0x82}));
+TEST_F(StandardTableOnBoard, EachTableLocksToItsOwnStandardOnly) {
+  // From one table to the other and back, so that neither rides on what the reset left.
+  for (INT16 table : {kStandardPal, kStandardNtsc, kStandardPal, kStandardNtsc}) {
+    SCOPED_TRACE(testing::Message() << "table " << table);
+    const Shadows shadows = CurrentShadows();
+    ASSERT_EQ(DecoderSetStandard(table), 1);
+    EXPECT_EQ(CurrentShadows(), shadows) << "the table touches none of the shadowed registers";
+    for (INT16 signal : {kStandardPal, kStandardNtsc}) {
+      SignalIs(signal);
+      EXPECT_EQ(Locked(), signal == table) << "signal " << signal;
+    }
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Hardware, StandardTables,
-    ::testing::Values(
-        StandardCase{0, DecoderSteps({{0x03, 0x23}, {0x04, 0x16}, {0x05, 0x40}, {0x06, 0x9A}, {0x07, 0x00},
-                                      {0x08, 0x03}, {0x09, 0x3C}, {0x0C, 0xD8}, {0x11, 0xCF}, {0x13, 0x60},
-                                      {0x14, 0x00}, {0x16, 0x00}, {0x18, 0x7F}, {0x19, 0x72}, {0x1E, 0x7F}})},
-        StandardCase{1, DecoderSteps({{0x03, 0x12}, {0x04, 0x16}, {0x05, 0xE0}, {0x06, 0x78}, {0x07, 0x80},
-                                      {0x08, 0x02}, {0x09, 0xAA}, {0x0C, 0xD8}, {0x11, 0xCF}, {0x13, 0x60},
-                                      {0x14, 0x00}, {0x16, 0x00}, {0x18, 0x68}, {0x19, 0x5D}, {0x1E, 0x7F}})},
-        StandardCase{2, {}}, StandardCase{-1, {}}));
+TEST_F(StandardTableOnBoard, ANumberOfNoStandardLeavesTheDecoderAsItWas) {
+  ASSERT_EQ(DecoderSetStandard(kStandardPal), 1);
+  auto registers = [this] {
+    std::array<std::uint8_t, board::reg::kCount> values{};
+    for (int r = 0; r < board::reg::kCount; ++r) values[r] = board_.DecoderRegister(static_cast<std::uint8_t>(r));
+    return values;
+  };
+  const auto before = registers();
+  for (INT16 other : {INT16{2}, INT16{-1}}) {
+    EXPECT_EQ(DecoderSetStandard(other), 1);
+    EXPECT_EQ(registers(), before) << other;
+  }
+}
+
+TEST_F(StandardTableOnBoard, TheTableOfTheSignalsStandardGivesTheWholePictureInPlace) {
+  for (INT16 standard : {kStandardPal, kStandardNtsc, kStandardPal}) {
+    SCOPED_TRACE(testing::Message() << "standard " << standard);
+    SignalIs(standard);
+    const boardtest::Dib& dib = CaptureIn(standard);
+    EXPECT_TRUE(Locked());
+    // The bars fill the frame's width and the top three quarters of its height, each in its
+    // eighth, to a pixel or two at their edges; below them begins the band.
+    constexpr int kBarWidth = kWidth / board::kBarCount;
+    constexpr int kBandTop = kHeight * board::kBandTopNumerator / board::kBandTopDenominator;
+    constexpr int kEdge = 2;
+    int wrong = 0, firstWrongX = -1, firstWrongY = -1;
+    for (int y = 0; y < kBandTop - kEdge; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        int bar = x / kBarWidth;
+        if (x % kBarWidth < kEdge / 2 || x % kBarWidth >= kBarWidth - kEdge / 2) continue;
+        if (boardtest::Near(dib.Pixel(x, y), boardtest::BarRgb(bar))) continue;
+        if (wrong++ == 0) std::tie(firstWrongX, firstWrongY) = std::pair(x, y);
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "first at (" << firstWrongX << ", " << firstWrongY << ")";
+    int barsInBand = 0;
+    for (int x = 0; x < kWidth; ++x) {
+      barsInBand += boardtest::Near(dib.Pixel(x, kBandTop + kEdge), boardtest::BarRgb(x / kBarWidth)) ? 1 : 0;
+    }
+    EXPECT_LT(barsInBand, kWidth / 2) << "the bars run into the band";
+  }
+}
 
 TEST_F(DecoderTest, OperationsThatIgnoreResultsReportSuccessWhenEveryWriteFails) {
   driver.FailAlways();

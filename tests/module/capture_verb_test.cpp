@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/test_pattern.h"
+#include "support/platform_scope.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
 #include "tool.h"
@@ -101,6 +102,7 @@ class CaptureVerbTest : public ::testing::Test {
     return Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=" + entries +
                " -of default=nokey=1:noprint_wrappers=1 '" + path + "'");
   }
+  orvcap_test::PlatformScope platform_;  // first: made before and undone after every other member
   testing_support::TempDir folder_;
   std::string dir_, registry_, out_, err_;
 };

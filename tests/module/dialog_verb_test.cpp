@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 
+#include "support/platform_scope.h"
 #include "support/temp_dir.h"
 #include "tool.h"
 
@@ -47,6 +48,7 @@ class DialogVerbTest : public ::testing::Test {
     return value;
   }
 
+  orvcap_test::PlatformScope platform_;  // first: made before and undone after every other member
   testing_support::TempDir dir_;
   std::string out_, err_;
 };

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/platform_scope.h"
 #include "tool.h"
 
 namespace {
@@ -39,6 +40,7 @@ class SettingsVerbsTest : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
+  orvcap_test::PlatformScope platform_;  // first: made before and undone after every other member
   std::string path_, out_, err_;
 };
 

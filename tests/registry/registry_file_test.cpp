@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "support/platform_scope.h"
 #include "support/temp_dir.h"
 #include "win16/registry.h"
 #include "win16/registry_host.h"
@@ -23,8 +24,6 @@ constexpr char kVfwPath[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanel\\VFW";
 
 class RegistryFile : public ::testing::Test {
  protected:
-  void TearDown() override { win16::UseMemoryRegistry(); }
-
   bool Use(win16::RegistryStart start = win16::RegistryStart::Load) {
     error_.clear();
     return win16::UseRegistryFile(file_, start, error_);
@@ -38,6 +37,7 @@ class RegistryFile : public ::testing::Test {
     return names;
   }
 
+  orvcap_test::PlatformScope platform_;  // first: made before and undone after every other member
   TempDir dir_;
   std::string file_ = dir_.File("registry.reg");
   std::string error_;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "support/platform_scope.h"
 #include "support/temp_dir.h"
 #include "support/trace_capture.h"
 #include "win16/registry.h"
@@ -19,11 +20,7 @@ constexpr char kVfwPath[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanel\\VFW";
 
 class RegistryKernel : public ::testing::Test {
  protected:
-  void SetUp() override {
-    win16::UseMemoryRegistry();
-    ASSERT_TRUE(win16::RegistryCreateKey(kVfwPath));
-  }
-  void TearDown() override { win16::UseMemoryRegistry(); }
+  void SetUp() override { ASSERT_TRUE(win16::RegistryCreateKey(kVfwPath)); }
 
   static HKEY Open(const char* subKey) {
     HKEY key = 0;
@@ -33,6 +30,9 @@ class RegistryKernel : public ::testing::Test {
   static void Put(const char* name, DWORD type, const Bytes& data) {
     ASSERT_TRUE(win16::RegistrySetValue(kVfwPath, name, type, data));
   }
+
+ private:
+  orvcap_test::PlatformScope platform_;  // first: made before and undone after every other member
 };
 
 TEST_F(RegistryKernel, OpenFindsKeysWithoutCaseAndNeverCreatesOne) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "driver/driver_state.h"
+#include "support/platform_scope.h"
 #include "win16/registry_host.h"
 
 namespace settings_test {
@@ -58,13 +59,11 @@ inline void PrintTo(const Loaded& l, std::ostream* os) {
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    win16::UseMemoryRegistry();
     SetVendorKeyName(kVendor);
     ScribbleSettings();
   }
   void TearDown() override {
     EXPECT_EQ(win16::OpenRegistryKeyCount(), 0u) << "every key the driver opens is closed again";
-    win16::UseMemoryRegistry();
   }
 
   static void CreateKey() { ASSERT_TRUE(win16::RegistryCreateKey(kKeyPath)); }
@@ -73,6 +72,9 @@ class SettingsTest : public ::testing::Test {
     data.push_back(0);
     ASSERT_TRUE(win16::RegistrySetValue(kKeyPath, name, REG_SZ, data));
   }
+
+ private:
+  orvcap_test::PlatformScope platform_;  // first: made before and undone after every other member
 };
 
 }  // namespace settings_test

@@ -1,11 +1,12 @@
-// A fixture for tests of the driver's hardware operations: a cleared DriverState, the scripted
-// display driver installed, and a screen DC in DriverState.ScreenDC. For binaries that link
-// orvcap_core as well as orvcap_test_support.
+// A fixture for tests of the driver's hardware operations: the platform from its start, a cleared
+// DriverState, the scripted display driver installed, and a screen DC in DriverState.ScreenDC.
+// For binaries that link orvcap_core as well as orvcap_test_support.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "driver/driver_state.h"
+#include "support/platform_scope.h"
 #include "support/scripted_display_driver.h"
 #include "win16/gdi.h"
 
@@ -16,13 +17,14 @@ class HardwareTest : public ::testing::Test {
   void SetUp() override {
     DriverState = DriverStateRecord{};
     DriverState.ScreenDC = GetDC(0);
-    ASSERT_NE(DriverState.ScreenDC, 0) << "a screen DC is still out from an earlier test";
+    ASSERT_NE(DriverState.ScreenDC, 0);
   }
-  void TearDown() override {
-    if (DriverState.ScreenDC != 0) ReleaseDC(0, DriverState.ScreenDC);
-    DriverState = DriverStateRecord{};
-  }
+  void TearDown() override { DriverState = DriverStateRecord{}; }
 
+ private:
+  PlatformScope platform_;  // first: made before and undone after every other member
+
+ protected:
   ScriptedDisplayDriver driver;
 
  private:

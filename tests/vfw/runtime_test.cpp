@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "support/platform_scope.h"
 #include "support/scripted_board.h"
 #include "support/test_frame_source.h"
 #include "vfw/capture.h"
@@ -19,16 +20,12 @@ class RuntimeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     win16::SetClockMode(win16::ClockMode::Virtual);
-    win16::UseMemoryRegistry();
     orvcap_test::AnswerLikeABoard(display_);
     auto driver = vfw::Driver::Load(std::string(ORVCAP_BIN_DIR) + "/orvcap.drv");
     ASSERT_TRUE(driver) << driver.error().Message();
     driver_ = std::move(driver.value());
   }
-  void TearDown() override {
-    driver_.reset();
-    win16::SetClockMode(win16::ClockMode::Real);
-  }
+  void TearDown() override { driver_.reset(); }
   std::unique_ptr<vfw::Channel> Open(DWORD type) {
     auto channel = driver_->Open(type);
     EXPECT_TRUE(channel) << channel.error().Message();
@@ -41,6 +38,7 @@ class RuntimeTest : public ::testing::Test {
     win16::DeliverDueFrameEvents();
   }
 
+  orvcap_test::PlatformScope platform_;  // first: made before and undone after every other member
   ScriptedDisplayDriver display_;
   orvcap_test::ScopedDisplayDriver installedDisplay_{&display_};
   orvcap_test::TestFrameSource events_;

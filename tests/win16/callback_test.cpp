@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/platform_scope.h"
 #include "win16/far_proc.h"
 #include "win16/memory.h"
 #include "win16/message_queue.h"
@@ -32,16 +33,13 @@ class CallbackTest : public ::testing::Test {
     callbackCalls.clear();
     noArgCalls = 0;
   }
-  void TearDown() override {
-    for (FARPTR p : procs_) win16::FreeFarProc(p);
-  }
   template <class Fn>
   FARPTR Register(Fn fn, HINSTANCE owner = 0) {
-    FARPTR p = win16::RegisterFarProc(fn, owner);
-    procs_.push_back(p);
-    return p;
+    return win16::RegisterFarProc(fn, owner);
   }
-  std::vector<FARPTR> procs_;
+
+ private:
+  orvcap_test::PlatformScope platform_;  // first: made before and undone after every other member
 };
 
 TEST_F(CallbackTest, AFarProcedureIsCalledOnlyWithItsOwnSignature) {

@@ -7,6 +7,7 @@
 
 #include "support/json.h"
 #include "support/packets.h"
+#include "support/platform_scope.h"
 #include "support/scripted_display_driver.h"
 #include "win16/display_driver.h"
 #include "win16/gdi.h"
@@ -135,10 +136,6 @@ class EscapeTrace : public ::testing::Test {
     dc = GetDC(0);
     ASSERT_NE(dc, 0);
   }
-  void TearDown() override {
-    ReleaseDC(0, dc);
-    win16::StopTrace();
-  }
 
   // Sends one escape and gives its trace line, parsed.
   JsonValue Send(INT16 code, std::vector<std::uint8_t> in) {
@@ -163,6 +160,7 @@ class EscapeTrace : public ::testing::Test {
     return v != nullptr ? v->text : "";
   }
 
+  orvcap_test::PlatformScope platform_;  // first: made before and undone after every other member
   ScriptedDisplayDriver driver;
   ScopedDisplayDriver installed{&driver};
   std::vector<std::string> lines;

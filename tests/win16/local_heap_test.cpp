@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 
+#include "support/platform_scope.h"
 #include "win16/kernel.h"
 #include "win16/memory.h"
 
@@ -19,7 +20,7 @@ class LocalHeapTest : public ::testing::Test {
     selector_ = LocalInit(segment_, sizeof segment_, kHeapStart, kHeapStart + kHeapSize);
     ASSERT_NE(selector_, 0);
   }
-  void TearDown() override { win16::LocalRelease(); }
+  orvcap_test::PlatformScope platform_;  // first: made before and undone after every other member
   std::uint8_t segment_[kHeapStart + kHeapSize + 64];
   WORD selector_ = 0;
 };

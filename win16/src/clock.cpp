@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "win16/frame_events.h"
+#include "platform_parts.h"
 #include "win16/mmsystem.h"
 
 namespace win16 {
@@ -97,6 +98,18 @@ bool WaitForClock(std::uint64_t micros) {
       s.changed.wait(lock);
     }
   }
+}
+
+// The real clock from zero; a waiter still waiting is woken as by WakeClockWaiters.
+void detail::ResetClock() {
+  ClockState& s = state();
+  std::lock_guard lock(s.mutex);
+  s.mode = ClockMode::Real;
+  s.realStart = std::chrono::steady_clock::now();
+  s.realOffset = 0;
+  s.virtualNow = 0;
+  ++s.wakeGeneration;
+  s.changed.notify_all();
 }
 
 void WakeClockWaiters() {

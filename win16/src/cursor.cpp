@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "platform_parts.h"
 #include "user_internal.h"
 #include "win16/trace.h"
 
@@ -13,8 +14,10 @@ namespace {
 constexpr WORD kCursorBase = IDC_ARROW;
 constexpr WORD kLastPredefined = 32650;  // IDC_APPSTARTING, the last predefined cursor
 
+constexpr auto kArrowCursor = static_cast<HCURSOR>(IDC_ARROW - kCursorBase + 1);
+
 HCURSOR& current() {
-  static HCURSOR c = static_cast<HCURSOR>(IDC_ARROW - kCursorBase + 1);
+  static HCURSOR c = kArrowCursor;
   return c;
 }
 
@@ -22,6 +25,8 @@ HCURSOR& current() {
 
 HCURSOR CurrentCursor() { return current(); }
 bool IsWaitCursor(HCURSOR cursor) { return cursor == IDC_WAIT - kCursorBase + 1; }
+
+void detail::ResetCursor() { current() = kArrowCursor; }
 
 }  // namespace win16
 

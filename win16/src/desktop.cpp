@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform_parts.h"
+
 namespace win16 {
 namespace {
 std::atomic<InputDriver*> inputDriver{nullptr};
@@ -12,5 +14,10 @@ InputDriver* InstallInputDriver(InputDriver* driver) { return inputDriver.exchan
 InputDriver* InstalledInputDriver() { return inputDriver.load(); }
 Renderer* InstallRenderer(Renderer* r) { return renderer.exchange(r); }
 Renderer* InstalledRenderer() { return renderer.load(); }
+
+void detail::ResetDesktopDrivers() {
+  inputDriver.store(nullptr);
+  renderer.store(nullptr);
+}
 
 }  // namespace win16

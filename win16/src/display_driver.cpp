@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform_parts.h"
+
 namespace win16 {
 namespace {
 std::atomic<DisplayDriver*> installed{nullptr};
@@ -9,5 +11,7 @@ std::atomic<DisplayDriver*> installed{nullptr};
 
 DisplayDriver* InstallDisplayDriver(DisplayDriver* driver) { return installed.exchange(driver); }
 DisplayDriver* InstalledDisplayDriver() { return installed.load(); }
+
+void detail::ResetDisplayDriver() { installed.store(nullptr); }
 
 }  // namespace win16

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform_parts.h"
+
 namespace win16 {
 namespace {
 
@@ -56,6 +58,14 @@ void ReenterModule(std::size_t depth) {
   s.freed.wait(lock, [&] { return s.depth == 0; });
   s.owner = self;
   s.depth = depth;
+}
+
+void detail::ResetEntryLock() {
+  LockState& s = state();
+  std::lock_guard lock(s.mutex);
+  s.owner = {};
+  s.depth = 0;
+  s.freed.notify_all();
 }
 
 bool HoldsModuleLock() {

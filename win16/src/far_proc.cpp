@@ -4,6 +4,8 @@
 #include <mutex>
 #include <variant>
 
+#include "platform_parts.h"
+
 namespace win16 {
 namespace {
 
@@ -83,6 +85,12 @@ void FreeFarProcs(HINSTANCE owner) {
   for (Entry& e : t.entries) {
     if (e.owner == owner) e = Entry{};
   }
+}
+
+void detail::ResetFarProcs() {
+  Table& t = table();
+  std::lock_guard lock(t.mutex);
+  t.entries.fill(Entry{});
 }
 
 bool IsFarProc(FARPTR proc) {

@@ -4,6 +4,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform_parts.h"
+
 namespace win16 {
 namespace {
 
@@ -48,6 +50,8 @@ void FrameScheduleChanged() {
   for (auto& [token, watcher] : w.watchers) watcher();
 }
 FrameEventSource* InstalledFrameEventSource() { return installed.load(); }
+
+void detail::ResetFrameEventSource() { installed.store(nullptr); }
 
 unsigned DeliverDueFrameEvents() {
   FrameEventSource* source = installed.load();

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <span>
 
+#include "platform_parts.h"
 #include "win16/display_driver.h"
 #include "win16/trace.h"
 
@@ -30,6 +31,13 @@ bool IsScreenDCOut(HDC hdc) {
 }
 
 }  // namespace
+
+void win16::detail::ResetScreenDC() {
+  ScreenDCState& s = screen();
+  std::lock_guard lock(s.mutex);
+  s.out = 0;
+  s.last = 0;
+}
 
 HDC GetDC(HWND hwnd) {
   HDC hdc = 0;

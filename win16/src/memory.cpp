@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform_parts.h"
+
 namespace win16 {
 namespace {
 
@@ -95,6 +97,12 @@ bool FreeBlock(FARPTR base) {
   if (!d.live || d.tile != 0 || !d.owned) return false;
   Remove(t, index);
   return true;
+}
+
+void detail::ResetSelectorTable() {
+  Table& t = table();
+  std::lock_guard lock(t.mutex);
+  for (Descriptor& d : t.entries) d = Descriptor{};
 }
 
 WORD MapSegment(void* host, DWORD size) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform_parts.h"
 #include "win16/mmsystem.h"
 
 namespace win16 {
@@ -38,6 +39,15 @@ std::shared_ptr<Queue> FindLocked(Queues& q, HWND hwnd) {
 }
 
 }  // namespace
+
+void detail::ResetMessageQueues() {
+  Queues& q = queues();
+  std::lock_guard lock(q.mutex);
+  for (auto& [hwnd, queue] : q.byHandle) queue->destroyed = true;
+  q.byHandle.clear();
+  q.next = kFirstQueueWindow;
+  q.posted.notify_all();
+}
 
 HWND CreateMessageQueue() {
   Queues& q = queues();

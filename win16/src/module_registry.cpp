@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform_parts.h"
+
 namespace win16 {
 namespace {
 
@@ -38,6 +40,12 @@ void UnregisterModuleFile(const std::string& path) {
   std::lock_guard lock(r.mutex);
   auto it = std::find(r.paths.rbegin(), r.paths.rend(), path);
   if (it != r.paths.rend()) r.paths.erase(std::next(it).base());
+}
+
+void detail::ResetModuleFiles() {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  r.paths.clear();
 }
 
 std::string FindModuleFile(std::string_view fileName) {

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "byte_reader.h"
+#include "platform_parts.h"
 #include "win16/memory.h"
 
 namespace win16 {
@@ -107,6 +108,12 @@ void UnregisterModuleResources(HINSTANCE instance) {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
   r.modules.erase(instance);
+}
+
+void detail::ResetModuleResources() {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  r.modules.clear();
 }
 
 const Resource* FindModuleResource(HINSTANCE instance, const ResourceId& type, const ResourceId& name) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform_parts.h"
 #include "win16/entry_lock.h"
 #include "win16/far_proc.h"
 #include "win16/loader.h"
@@ -123,6 +124,15 @@ BOOL Attach(ThunkData16& data16, FARPTR thunkData16, const std::string& dll16, c
   return 1;
 }
 
+// Undoes a link that is no longer listed: first the 32-bit block's table, so that a call already
+// waiting for the entry lock finds no table once it gets in; then the companion's detach; then
+// the companion itself.
+void Unlink(const Link& link) {
+  link.data32->TargetTable.store(kNullFarPtr);
+  if (link.entry != nullptr) link.entry(link.companion, DLL_PROCESS_DETACH, nullptr);
+  dlclose(link.companion);
+}
+
 BOOL Detach(ThunkData16& data16, FARPTR thunkData16, std::string& why) {
   Links& l = links();
   Link link;
@@ -138,11 +148,8 @@ BOOL Detach(ThunkData16& data16, FARPTR thunkData16, std::string& why) {
     link = *it;
     l.links.erase(it);
   }
-  // Unlink first: a call already waiting for the entry lock finds no table once it gets in.
-  link.data32->TargetTable.store(kNullFarPtr);
   data16.LinkState = 0;
-  if (link.entry != nullptr) link.entry(link.companion, DLL_PROCESS_DETACH, nullptr);
-  dlclose(link.companion);
+  Unlink(link);
   return 1;
 }
 
@@ -159,6 +166,18 @@ bool ThunkCall16(const ThunkData32& data, unsigned target) {
   FARPTR proc = kNullFarPtr;
   std::memcpy(&proc, slot, sizeof proc);
   return CallFarProc(proc);
+}
+
+// The 16-bit blocks are left as they are: the memory they lie in may be gone already.
+void detail::ResetThunkLinks() {
+  std::vector<Link> linked;
+  {
+    Links& l = links();
+    std::lock_guard lock(l.mutex);
+    linked.swap(l.links);
+    l.nextNumber = 1;
+  }
+  for (const Link& link : linked) Unlink(link);
 }
 
 std::size_t ThunkLinkCount() {

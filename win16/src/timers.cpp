@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform_parts.h"
 #include "user_internal.h"
 #include "win16/clock.h"
 #include "win16/trace.h"
@@ -30,6 +31,8 @@ bool BelongsTo(HWND window, HWND dialog) {
 }  // namespace
 
 std::vector<TimerInfo> Timers() { return timers(); }
+
+void detail::ResetTimers() { timers().clear(); }
 
 namespace detail {
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform_parts.h"
 #include "win16/clock.h"
 
 namespace win16 {
@@ -69,6 +70,13 @@ void WriteLocked(TraceState& s, const std::string& line) {
 namespace detail {
 std::atomic<bool> traceOn{false};
 }  // namespace detail
+
+// A write failure not yet collected by StopTrace is dropped with the trace.
+void detail::ResetTrace() {
+  TraceState& s = state();
+  std::lock_guard lock(s.mutex);
+  CloseLocked(s);
+}
 
 bool StartTraceFile(const std::string& path, std::string& error) {
   TraceState& s = state();

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <map>
 
+#include "platform_parts.h"
 #include "user_internal.h"
 #include "win16/dialog_template.h"
 
@@ -44,6 +45,12 @@ Window& CreateWindowObject() {
 }
 
 void DestroyWindowObject(HWND handle) { table().windows.erase(handle); }
+
+void ResetWindowTable() {
+  Table& t = table();
+  t.windows.clear();
+  t.next = kFirstHandle;
+}
 
 Window* FindDialogOf(HWND handle) {
   Window* w = FindWindow(handle);
