@@ -26,7 +26,7 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
-namespace boardtest {
+namespace orvcap_test {
 namespace {
 
 using namespace escape::engine;
@@ -69,4 +69,4 @@ TEST_F(BoardTest, FramesAfterTheFirstAllocateNothing) {
 }
 
 }  // namespace
-}  // namespace boardtest
+}  // namespace orvcap_test

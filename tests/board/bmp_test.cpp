@@ -7,7 +7,7 @@
 #include "board_fixture.h"
 #include "support/shell.h"
 
-namespace boardtest {
+namespace orvcap_test {
 namespace {
 
 void Put16(std::ofstream& out, std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); }
@@ -69,4 +69,4 @@ TEST_F(BoardTest, ACapturedFrameWrittenAsBmpOpensInAnImageReader) {
 }
 
 }  // namespace
-}  // namespace boardtest
+}  // namespace orvcap_test

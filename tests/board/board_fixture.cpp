@@ -4,7 +4,7 @@
 
 #include "board/test_pattern.h"
 
-namespace boardtest {
+namespace orvcap_test {
 
 std::string ReadFrameText(const DibView& dib) {
   board::TestPatternGenerator g;
@@ -28,4 +28,4 @@ std::string ReadFrameText(const DibView& dib) {
   return text;
 }
 
-}  // namespace boardtest
+}  // namespace orvcap_test

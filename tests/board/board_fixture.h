@@ -16,7 +16,7 @@
 #include "win16/clock.h"
 #include "win16/memory.h"
 
-namespace boardtest {
+namespace orvcap_test {
 
 struct Rgb {
   int r, g, b;  // 5-bit components
@@ -113,4 +113,4 @@ inline std::ostream& operator<<(std::ostream& os, const Rgb& c) {
   return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
 }
 
-}  // namespace boardtest
+}  // namespace orvcap_test

@@ -13,7 +13,7 @@
 #include "hw/standard.h"
 #include "win16/gdi.h"
 
-namespace boardtest {
+namespace orvcap_test {
 namespace {
 
 using board::Input;
@@ -219,4 +219,4 @@ TEST_F(DriverOnBoard, EveryFaultIsSeenByTheDriversOperations) {
 }
 
 }  // namespace
-}  // namespace boardtest
+}  // namespace orvcap_test

@@ -10,7 +10,7 @@
 #include "win16/frame_events.h"
 #include "win16/registry_host.h"
 
-namespace boardtest {
+namespace orvcap_test {
 namespace {
 
 using board::Standard;
@@ -98,4 +98,4 @@ TEST_F(EndToEnd, AStreamDeliversEveryFrameOnceInOrderAtTheRequestedRate) {
 }
 
 }  // namespace
-}  // namespace boardtest
+}  // namespace orvcap_test

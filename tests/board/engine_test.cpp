@@ -3,7 +3,7 @@
 
 #include "board_fixture.h"
 
-namespace boardtest {
+namespace orvcap_test {
 namespace {
 
 using board::Standard;
@@ -134,4 +134,4 @@ TEST_F(FrameTransfer, TopDownWhenAskedAndTheCaptureTimeIsTheStartOfTheLatestComp
 }
 
 }  // namespace
-}  // namespace boardtest
+}  // namespace orvcap_test

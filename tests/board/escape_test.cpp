@@ -6,7 +6,7 @@
 #include "board_fixture.h"
 #include "escape/packets.h"
 
-namespace boardtest {
+namespace orvcap_test {
 namespace {
 
 using namespace escape::engine;
@@ -174,4 +174,4 @@ TEST_F(BoardTest, UnknownEscapeCodesAnswerZero) {
 }
 
 }  // namespace
-}  // namespace boardtest
+}  // namespace orvcap_test

@@ -10,15 +10,15 @@
 #include "escape/packets.h"
 #include "support/trace_capture.h"
 
-namespace boardtest {
+namespace orvcap_test {
 namespace {
 
-using testing_support::TraceField;
+using orvcap_test::TraceField;
 
 // The trace line of one escape described by the board's installed display driver.
 std::string Described(const board::Board& board, INT16 code, const std::vector<std::uint8_t>& in,
                       const std::vector<std::uint8_t>& out, INT16 result) {
-  testing_support::TraceCapture trace;
+  orvcap_test::TraceCapture trace;
   win16::TraceLine line("Escape");
   board.DescribeEscape(line, code, in, out, result);
   line.Result(result);
@@ -75,4 +75,4 @@ TEST_F(BoardTest, EscapesAreDescribedByNameWithOutputsOnlyAfterSuccess) {
 }
 
 }  // namespace
-}  // namespace boardtest
+}  // namespace orvcap_test

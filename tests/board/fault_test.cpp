@@ -1,7 +1,7 @@
 // Every fault the board can be given, and how the escapes show it.
 #include "board_fixture.h"
 
-namespace boardtest {
+namespace orvcap_test {
 namespace {
 
 using namespace escape::engine;
@@ -91,4 +91,4 @@ TEST_F(BoardTest, AnInputWithoutASignalOrWithTheOtherStandardShowsInTheStatus) {
 }
 
 }  // namespace
-}  // namespace boardtest
+}  // namespace orvcap_test

@@ -20,7 +20,7 @@ extern "C" {
 #include "support/temp_dir.h"
 #include "support/test_media.h"
 
-namespace boardtest {
+namespace orvcap_test {
 namespace {
 
 using board::Fit;
@@ -76,7 +76,7 @@ class FileSourceTest : public BoardTest {
   }
   bool SignalPresent() { return (board_.DecoderStatus() & board::kStatusPres) != 0; }
 
-  testing_support::TempDir dir_;
+  orvcap_test::TempDir dir_;
 };
 
 struct FlatCase {
@@ -292,14 +292,14 @@ TEST_P(BadInput, IsRefusedWithTheFileAndTheReason) {
   if (name == "audio.mkv") {
     ASSERT_TRUE(MakeMedia(path, "-f lavfi -i sine=d=1", "-c:a pcm_s16le"));
   } else if (name == "garbage.mp4") {
-    testing_support::WriteFile(path, std::string(4096, '\x5a'));
+    orvcap_test::WriteFile(path, std::string(4096, '\x5a'));
   } else if (name == "folder") {
     ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
   } else if (name == "undecodable.avi") {
     // A valid container whose video packets are not what the header says they are.
     std::string good = Media("good.avi");
     ASSERT_TRUE(MakeMedia(good, "-f lavfi -i testsrc2=s=64x48:r=25", "-frames:v 5 -c:v mjpeg"));
-    std::string bytes = testing_support::ReadFile(good);
+    std::string bytes = orvcap_test::ReadFile(good);
     // Every video chunk's data zeroed, by the size its header gives.
     for (std::size_t at = bytes.find("00dc", bytes.find("movi")); at != std::string::npos && at + 8 <= bytes.size();
          at = bytes.find("00dc", at + 8)) {
@@ -309,7 +309,7 @@ TEST_P(BadInput, IsRefusedWithTheFileAndTheReason) {
       std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at + 8), bytes.begin() + static_cast<std::ptrdiff_t>(end),
                 '\0');
     }
-    testing_support::WriteFile(path, bytes);
+    orvcap_test::WriteFile(path, bytes);
   }
   board::BoardConfig config;
   host::Status applied = board::ApplyBoardWord("source", "composite=file:" + path, config);
@@ -341,14 +341,14 @@ TEST_P(Damage, IsPassedOverAndCounted) {
   std::string path = Media("damaged.mp4");
   ASSERT_TRUE(MakeMedia(path, "-f lavfi -i testsrc2=s=320x240:r=25",
                         "-frames:v 50 -g 10 -c:v mpeg4 -q:v 3 -movflags +faststart"));
-  std::string bytes = testing_support::ReadFile(path);
+  std::string bytes = orvcap_test::ReadFile(path);
   std::size_t middle = bytes.size() / 2;
   if (cut) {
     bytes.resize(middle);
   } else {
     for (std::size_t i = 0; i < 3000; ++i) bytes[middle + i] = static_cast<char>(i * 7919 % 251);
   }
-  testing_support::WriteFile(path, bytes);
+  orvcap_test::WriteFile(path, bytes);
   Play(path, Standard::Pal);
   SetUpCapture(Standard::Pal);
   int frames = 0;
@@ -365,9 +365,9 @@ TEST_P(Damage, IsPassedOverAndCounted) {
 INSTANTIATE_TEST_SUITE_P(OverwrittenOrCut, Damage, ::testing::Bool());
 
 }  // namespace
-}  // namespace boardtest
+}  // namespace orvcap_test
 
-namespace boardtest {
+namespace orvcap_test {
 namespace {
 
 struct BorderCase {
@@ -421,4 +421,4 @@ INSTANTIATE_TEST_SUITE_P(Formats, ConvertedBorders,
                                            BorderCase{AV_PIX_FMT_RGB24, 250, 250, false, {1, 1}}));
 
 }  // namespace
-}  // namespace boardtest
+}  // namespace orvcap_test

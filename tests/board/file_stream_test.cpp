@@ -13,7 +13,7 @@
 #include "win16/frame_events.h"
 #include "win16/registry_host.h"
 
-namespace boardtest {
+namespace orvcap_test {
 namespace {
 
 using board::Standard;
@@ -30,7 +30,7 @@ int CodeOf(const DibView& dib) {
 
 TEST_F(BoardTest, AStreamAtFifteenFramesPerSecondShowsEachFramesPictureByTheExactTiming) {
   if (!orvcap_test::HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg makes the test media";
-  testing_support::TempDir dir;
+  orvcap_test::TempDir dir;
   // 24 frames per second on an NTSC signal: the pictures fall between the fields, and a drift of
   // a thousandth would show within the ten seconds.
   std::string path = dir.File("count.nut");
@@ -99,4 +99,4 @@ TEST_F(BoardTest, AStreamAtFifteenFramesPerSecondShowsEachFramesPictureByTheExac
 }
 
 }  // namespace
-}  // namespace boardtest
+}  // namespace orvcap_test

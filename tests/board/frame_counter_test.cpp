@@ -3,7 +3,7 @@
 #include "board/test_pattern.h"
 #include "board_fixture.h"
 
-namespace boardtest {
+namespace orvcap_test {
 namespace {
 
 using board::Picture;
@@ -71,4 +71,4 @@ TEST(TestPattern, BarsAreTheSeventyFivePercentColoursAndTheTextIsCounterAndTime)
 }
 
 }  // namespace
-}  // namespace boardtest
+}  // namespace orvcap_test

@@ -8,7 +8,7 @@
 #include "board/test_pattern.h"
 #include "board_fixture.h"
 
-namespace boardtest {
+namespace orvcap_test {
 namespace {
 
 using board::Input;
@@ -294,4 +294,4 @@ TEST_F(BoardTest, NoSignalOnTheSelectedInputGivesABlackPictureAndAnEmptyStatus) 
 }
 
 }  // namespace
-}  // namespace boardtest
+}  // namespace orvcap_test

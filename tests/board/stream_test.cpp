@@ -5,7 +5,7 @@
 
 #include "board_fixture.h"
 
-namespace boardtest {
+namespace orvcap_test {
 namespace {
 
 using namespace escape::engine;
@@ -116,4 +116,4 @@ TEST_F(BoardTest, ACompanionThreadWaitingOnTheClockGetsEveryEventTheHostAdvances
 }
 
 }  // namespace
-}  // namespace boardtest
+}  // namespace orvcap_test

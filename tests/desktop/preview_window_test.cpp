@@ -12,7 +12,7 @@
 #include "desktop/x_grab.h"
 #include "support/xvfb_server.h"
 
-namespace desktop_test {
+namespace orvcap_test {
 namespace {
 
 using desktop::Rect;
@@ -51,7 +51,7 @@ class PreviewWindowTest : public ::testing::Test {
     setenv("SDL_VIDEODRIVER", "x11", 1);
     const char* display = std::getenv("DISPLAY");
     previousDisplay_ = display == nullptr ? "" : display;
-    server_ = new testing_support::XvfbServer;
+    server_ = new orvcap_test::XvfbServer;
     server_->Start(skip_);
   }
   static void TearDownTestSuite() {
@@ -152,14 +152,14 @@ class PreviewWindowTest : public ::testing::Test {
     EXPECT_EQ(atRightEdge, 0) << "the status text reaches the window's edge";
   }
 
-  static testing_support::XvfbServer* server_;
+  static orvcap_test::XvfbServer* server_;
   static std::string skip_;
   static std::string previousDisplay_;
   std::unique_ptr<desktop::SdlDesktop> screen_;
   std::unique_ptr<desktop::PreviewWindow> window_;
 };
 
-testing_support::XvfbServer* PreviewWindowTest::server_ = nullptr;
+orvcap_test::XvfbServer* PreviewWindowTest::server_ = nullptr;
 std::string PreviewWindowTest::skip_;
 std::string PreviewWindowTest::previousDisplay_;
 
@@ -237,4 +237,4 @@ TEST_F(PreviewWindowTest, F11SwitchesToFullScreenAndBack) {
 }
 
 }  // namespace
-}  // namespace desktop_test
+}  // namespace orvcap_test

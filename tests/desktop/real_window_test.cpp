@@ -22,12 +22,12 @@
 #include "win16/resources.h"
 #include "win16/user.h"
 
-namespace desktop_test {
+namespace orvcap_test {
 namespace {
 
 using desktop::Color;
 
-testing_support::XvfbServer server;
+orvcap_test::XvfbServer server;
 std::string skipReason;
 
 class Environment : public ::testing::Environment {
@@ -174,4 +174,4 @@ TEST_F(RealWindowTest, TheVideoFormatDialogIsDrawnFromItsTemplate) {
 }
 
 }  // namespace
-}  // namespace desktop_test
+}  // namespace orvcap_test

@@ -4,7 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-namespace desktop_test {
+namespace orvcap_test {
 
 bool GrabWindow(SDL_Window* window, const std::string& displayName, Screenshot& shot, std::string& error) {
   SDL_SysWMinfo info;
@@ -43,4 +43,4 @@ bool GrabWindow(SDL_Window* window, const std::string& displayName, Screenshot& 
   return true;
 }
 
-}  // namespace desktop_test
+}  // namespace orvcap_test

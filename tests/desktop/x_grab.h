@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace desktop_test {
+namespace orvcap_test {
 
 struct Screenshot {
   int width = 0, height = 0;
@@ -18,4 +18,4 @@ struct Screenshot {
 // False with a reason when the window is not an X window or cannot be read.
 bool GrabWindow(SDL_Window* window, const std::string& display, Screenshot& shot, std::string& error);
 
-}  // namespace desktop_test
+}  // namespace orvcap_test

@@ -7,10 +7,10 @@
 #include "support/trace_capture.h"
 #include "win16/window.h"
 
-namespace dialog_test {
+namespace orvcap_test {
 namespace {
 
-using testing_support::TraceField;
+using orvcap_test::TraceField;
 
 std::string Hex(const std::string& decimal) {
   char text[16];
@@ -62,4 +62,4 @@ std::vector<std::string> DialogCalls(const std::vector<std::string>& traceLines,
   return calls;
 }
 
-}  // namespace dialog_test
+}  // namespace orvcap_test

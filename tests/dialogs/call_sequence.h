@@ -9,9 +9,9 @@
 
 #include "win16/types.h"
 
-namespace dialog_test {
+namespace orvcap_test {
 
 // Must be called while `dialog` still exists, so that its controls can be named.
 std::vector<std::string> DialogCalls(const std::vector<std::string>& traceLines, HWND dialog);
 
-}  // namespace dialog_test
+}  // namespace orvcap_test

@@ -26,7 +26,7 @@
 #include "win16/user.h"
 #include "win16/window.h"
 
-namespace dialog_test {
+namespace orvcap_test {
 
 using win16::ScriptAction;
 
@@ -109,4 +109,4 @@ class DialogTest : public ::testing::Test {
   HINSTANCE instance_ = 0;
 };
 
-}  // namespace dialog_test
+}  // namespace orvcap_test

@@ -10,7 +10,7 @@
 #include "win16/memory.h"
 #include "win16/platform_state.h"
 
-namespace dialog_test {
+namespace orvcap_test {
 namespace {
 
 struct Message {
@@ -374,7 +374,7 @@ TEST_F(DialogManagerTest, AScriptLineNamingNoSuchControlEndsTheDialogAsCancel) {
 }
 
 TEST_F(DialogManagerTest, EveryDialogCallGoesIntoTheTraceAsJson) {
-  testing_support::TraceCapture trace;
+  orvcap_test::TraceCapture trace;
   ShowSource({ScriptAction::Click("S-Video"), ScriptAction::Scroll("1006", SB_LINEUP), ScriptAction::Click("OK")});
   std::set<std::string> calls;
   for (const std::string& line : trace.Lines()) {
@@ -390,4 +390,4 @@ TEST_F(DialogManagerTest, EveryDialogCallGoesIntoTheTraceAsJson) {
 }
 
 }  // namespace
-}  // namespace dialog_test
+}  // namespace orvcap_test

@@ -6,7 +6,7 @@
 #include "support/trace_capture.h"
 #include "dialogs/dialog_messages.h"
 
-namespace dialog_test {
+namespace orvcap_test {
 namespace {
 
 using Ops = std::vector<std::string>;
@@ -51,7 +51,7 @@ TEST_F(FormatDialogTest, TheRefreshSetsTheControlsInTheirOrder) {
     return calls;
   };
   DriverState.Format = {0, 1, 12};
-  testing_support::TraceCapture trace;
+  orvcap_test::TraceCapture trace;
   Ops defaultCalls = refresh(4, 1, 0);
   defaultCalls.insert(defaultCalls.begin(), "Refresh");
   ShowFormat({ScriptAction::Run([&](HWND dialog) {
@@ -182,4 +182,4 @@ TEST_F(FormatDialogTest, EveryMessageRowGivesItsAnswer) {
 }
 
 }  // namespace
-}  // namespace dialog_test
+}  // namespace orvcap_test

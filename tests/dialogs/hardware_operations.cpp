@@ -4,7 +4,7 @@
 
 #include "hw/escape.h"
 
-namespace dialog_test {
+namespace orvcap_test {
 
 namespace decoder = escape::decoder;
 namespace unit = escape::capture_unit;
@@ -99,4 +99,4 @@ std::vector<std::string> Operations(const std::vector<EscapeRecord>& r) {
   return ops;
 }
 
-}  // namespace dialog_test
+}  // namespace orvcap_test

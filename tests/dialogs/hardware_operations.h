@@ -9,11 +9,11 @@
 
 #include "support/scripted_display_driver.h"
 
-namespace dialog_test {
+namespace orvcap_test {
 
 std::vector<std::string> Operations(const std::vector<orvcap_test::EscapeRecord>& records);
 
 // The status byte that the decoder reports for a PAL (625-line) or NTSC signal.
 constexpr BYTE kStatusPal = 0x10, kStatusNtsc = 0x00;
 
-}  // namespace dialog_test
+}  // namespace orvcap_test

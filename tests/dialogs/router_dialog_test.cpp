@@ -4,7 +4,7 @@
 #include "driver/channel_instance.h"
 #include "driver/driver_proc.h"
 
-namespace dialog_test {
+namespace orvcap_test {
 namespace {
 
 class RouterDialogTest : public DialogTest {
@@ -86,4 +86,4 @@ TEST_F(RouterDialogTest, AQueryShowsNothingAndOtherChannelsHaveNoDialog) {
 }
 
 }  // namespace
-}  // namespace dialog_test
+}  // namespace orvcap_test

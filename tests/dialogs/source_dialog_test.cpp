@@ -9,7 +9,7 @@
 #include "dialogs/dialog_messages.h"
 #include "support/trace_capture.h"
 
-namespace dialog_test {
+namespace orvcap_test {
 namespace {
 
 using Ops = std::vector<std::string>;
@@ -63,7 +63,7 @@ TEST_F(SourceDialogTest, OpeningShowsTheSettingsAndTouchesNoHardware) {
 // the connector, Auto Detect with the standard buttons' state, the standard.
 TEST_F(SourceDialogTest, OpeningSetsTheControlsInTheirOrder) {
   DriverState.Source = {kConnectorSVideo, kStandardPal, 30, 200, 5, 0};
-  testing_support::TraceCapture trace;
+  orvcap_test::TraceCapture trace;
   ShowSource({ScriptAction::Run([&](HWND dialog) {
                 EXPECT_EQ(DialogCalls(trace.Lines(), dialog),
                           (Ops{"SetScrollRange 1007 0 255", "SetScrollRange 1006 0 255", "SetScrollRange 1008 0 255",
@@ -98,7 +98,7 @@ TEST_F(SourceDialogTest, CommandsRefreshReachTheHardwareAndStartTheTimerInTheirO
   for (const CallOrderCase& c : cases) {
     SCOPED_TRACE(c.what);
     DriverState.Source.AutoDetect = c.autoDetect;
-    testing_support::TraceCapture trace;
+    orvcap_test::TraceCapture trace;
     std::vector<ScriptAction> actions = c.before;
     actions.push_back(ScriptAction::Run([&](HWND) { trace.Clear(); }));
     actions.insert(actions.end(), c.traced.begin(), c.traced.end());
@@ -378,7 +378,7 @@ TEST_F(SourceDialogTest, CancelRestoresWhicheverOfTheSixSettingsChanged) {
 TEST_F(SourceDialogTest, CancelAfterChangesWithAutoDetectClosesThroughTheWaitAndADetection) {
   SignalIs(kStatusPal);
   std::uint64_t cancelAt = 0;
-  testing_support::TraceCapture trace;
+  orvcap_test::TraceCapture trace;
   INT16 result = ShowSource({ScriptAction::Scroll("1007", SB_LINEUP), ScriptAction::Wait(300),
                              ExpectOperations({"SetPicture(108,126,127)"}, "the scroll"),
                              ScriptAction::Run([&](HWND) { cancelAt = NowMillis(); }), ScriptAction::Key(win16::VK_ESCAPE)});
@@ -395,7 +395,7 @@ TEST_F(SourceDialogTest, CancelAfterChangesWithAutoDetectClosesThroughTheWaitAnd
 // detects; the timer that was running goes with the dialog.
 TEST_F(SourceDialogTest, OkDuringADetectionWaitsUnderTheHourglassThenDetects) {
   SignalIs(kStatusPal);
-  testing_support::TraceCapture trace;
+  orvcap_test::TraceCapture trace;
   std::uint64_t okAt = 0;
   INT16 result = ShowSource({ScriptAction::Click("Composite"), ScriptAction::Wait(1000),
                              ScriptAction::Run([&](HWND) {
@@ -411,9 +411,9 @@ TEST_F(SourceDialogTest, OkDuringADetectionWaitsUnderTheHourglassThenDetects) {
   EXPECT_TRUE(win16::Timers().empty());
   std::vector<std::pair<std::string, std::uint64_t>> cursors;
   for (const std::string& line : trace.Lines()) {
-    if (testing_support::TraceField(line, "call") == "SetCursor") {
-      cursors.emplace_back(testing_support::TraceField(line, "wait"),
-                           std::stoull(testing_support::TraceField(line, "time")));
+    if (orvcap_test::TraceField(line, "call") == "SetCursor") {
+      cursors.emplace_back(orvcap_test::TraceField(line, "wait"),
+                           std::stoull(orvcap_test::TraceField(line, "time")));
     }
   }
   ASSERT_EQ(cursors.size(), 2u);
@@ -489,4 +489,4 @@ TEST_F(SourceDialogTest, AFrameEventEntersTheModuleWhileTheDialogWaits) {
 }
 
 }  // namespace
-}  // namespace dialog_test
+}  // namespace orvcap_test

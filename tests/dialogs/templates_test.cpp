@@ -8,7 +8,7 @@
 #include "win16/memory.h"
 #include "win16/version_info.h"
 
-namespace dialog_test {
+namespace orvcap_test {
 namespace {
 
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
@@ -207,4 +207,4 @@ TEST_F(TemplatesTest, TemplatesAreNamedByNumberOrByText) {
 }
 
 }  // namespace
-}  // namespace dialog_test
+}  // namespace orvcap_test

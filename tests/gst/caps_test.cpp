@@ -6,7 +6,7 @@
 #include "gst/gst_fixture.h"
 #include "writers/video_writer.h"
 
-namespace orvcap_gst_test {
+namespace orvcap_test {
 namespace {
 
 struct Size {
@@ -88,4 +88,4 @@ TEST_F(GstSourceTest, AFrameLargerThanABufferOfClientMemoryIsRefusedByName) {
 }
 
 }  // namespace
-}  // namespace orvcap_gst_test
+}  // namespace orvcap_test

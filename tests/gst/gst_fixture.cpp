@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace orvcap_gst_test {
+namespace orvcap_test {
 namespace {
 
 constexpr double kNanosPerSecond = 1e9;
@@ -129,4 +129,4 @@ GstHarness* GstSourceTest::Harness(const std::string& caps, bool fast) {
   return h;
 }
 
-}  // namespace orvcap_gst_test
+}  // namespace orvcap_test

@@ -12,7 +12,7 @@
 
 #include "support/temp_dir.h"
 
-namespace orvcap_gst_test {
+namespace orvcap_test {
 
 struct SeenBuffer {
   GstClockTime pts = GST_CLOCK_TIME_NONE;
@@ -47,8 +47,8 @@ class GstSourceTest : public ::testing::Test {
   // A harness on a new orvcapsrc with the test's registry and `fast`, whose sink takes `caps`.
   GstHarness* Harness(const std::string& caps, bool fast = true);
 
-  testing_support::TempDir dir_;
+  orvcap_test::TempDir dir_;
   std::string registry_;
 };
 
-}  // namespace orvcap_gst_test
+}  // namespace orvcap_test

@@ -6,7 +6,7 @@
 #include "gst/gst_fixture.h"
 #include "support/shell.h"
 
-namespace orvcap_gst_test {
+namespace orvcap_test {
 namespace {
 
 using orvcap_test::HaveProgram;
@@ -136,4 +136,4 @@ TEST_F(LaunchTest, GstInspectDescribesEveryPropertyOfTheElement) {
 }
 
 }  // namespace
-}  // namespace orvcap_gst_test
+}  // namespace orvcap_test

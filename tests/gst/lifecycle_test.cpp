@@ -8,7 +8,7 @@
 #include "tool.h"
 #include "win16/memory.h"
 
-namespace orvcap_gst_test {
+namespace orvcap_test {
 namespace {
 
 std::string Settings(const std::string& registry) {
@@ -92,4 +92,4 @@ TEST_F(GstSourceTest, ABadBoardWordIsAnErrorNamingIt) {
 }
 
 }  // namespace
-}  // namespace orvcap_gst_test
+}  // namespace orvcap_test

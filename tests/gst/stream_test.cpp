@@ -5,7 +5,7 @@
 
 #include "gst/gst_fixture.h"
 
-namespace orvcap_gst_test {
+namespace orvcap_test {
 namespace {
 
 constexpr GstClockTime kFifteenPerSecond = GST_SECOND / 15;
@@ -106,4 +106,4 @@ TEST_F(GstSourceTest, SkippedFramesAreGapsWithAQosMessageForEachSkip) {
 }
 
 }  // namespace
-}  // namespace orvcap_gst_test
+}  // namespace orvcap_test

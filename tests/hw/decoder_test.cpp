@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The standard tables on the board: what the decoder makes of a signal with the registers the
 // driver writes, and the picture that comes out of it.
-class StandardTableOnBoard : public boardtest::BoardTest {
+class StandardTableOnBoard : public orvcap_test::BoardTest {
  protected:
   static constexpr int kWidth = 320, kHeight = 240;
   static constexpr std::uint64_t kFramesToWait = 3;
@@ -195,7 +195,7 @@ class StandardTableOnBoard : public boardtest::BoardTest {
   bool Locked() const { return (board_.DecoderStatus() & board::kStatusHloc) != 0; }
 
   // Switches the open driver to `standard` as a change of standard does, and captures a frame.
-  boardtest::Dib& CaptureIn(INT16 standard) {
+  orvcap_test::Dib& CaptureIn(INT16 standard) {
     DriverState.Source.InputStandard = standard;
     EXPECT_EQ(ApplyVideoStandard(standard), 1);
     BITMAPINFOHEADER h{};
@@ -206,7 +206,7 @@ class StandardTableOnBoard : public boardtest::BoardTest {
     h.biBitCount = 16;
     EXPECT_EQ(SetCaptureFormat(&h, sizeof h), DV_ERR_OK);
     GoToFrame(BoardStandard(standard), kFramesToWait);
-    boardtest::Dib& dib = NewDib(kWidth, kHeight);
+    orvcap_test::Dib& dib = NewDib(kWidth, kHeight);
     DWORD time = 0;
     EXPECT_EQ(EngineCaptureFrame(dib.block.base, &time), 1);
     return dib;
@@ -245,7 +245,7 @@ TEST_F(StandardTableOnBoard, TheTableOfTheSignalsStandardGivesTheWholePictureInP
   for (INT16 standard : {kStandardPal, kStandardNtsc, kStandardPal}) {
     SCOPED_TRACE(testing::Message() << "standard " << standard);
     SignalIs(standard);
-    const boardtest::Dib& dib = CaptureIn(standard);
+    const orvcap_test::Dib& dib = CaptureIn(standard);
     EXPECT_TRUE(Locked());
     // The bars fill the frame's width and the top three quarters of its height, each in its
     // eighth, to a pixel or two at their edges; below them begins the band.
@@ -257,14 +257,14 @@ TEST_F(StandardTableOnBoard, TheTableOfTheSignalsStandardGivesTheWholePictureInP
       for (int x = 0; x < kWidth; ++x) {
         int bar = x / kBarWidth;
         if (x % kBarWidth < kEdge / 2 || x % kBarWidth >= kBarWidth - kEdge / 2) continue;
-        if (boardtest::Near(dib.Pixel(x, y), boardtest::BarRgb(bar))) continue;
+        if (orvcap_test::Near(dib.Pixel(x, y), orvcap_test::BarRgb(bar))) continue;
         if (wrong++ == 0) std::tie(firstWrongX, firstWrongY) = std::pair(x, y);
       }
     }
     EXPECT_EQ(wrong, 0) << "first at (" << firstWrongX << ", " << firstWrongY << ")";
     int barsInBand = 0;
     for (int x = 0; x < kWidth; ++x) {
-      barsInBand += boardtest::Near(dib.Pixel(x, kBandTop + kEdge), boardtest::BarRgb(x / kBarWidth)) ? 1 : 0;
+      barsInBand += orvcap_test::Near(dib.Pixel(x, kBandTop + kEdge), orvcap_test::BarRgb(x / kBarWidth)) ? 1 : 0;
     }
     EXPECT_LT(barsInBand, kWidth / 2) << "the bars run into the band";
   }

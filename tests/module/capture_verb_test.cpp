@@ -103,7 +103,7 @@ class CaptureVerbTest : public ::testing::Test {
                " -of default=nokey=1:noprint_wrappers=1 '" + path + "'");
   }
   orvcap_test::PlatformScope platform_;  // first: made before and undone after every other member
-  testing_support::TempDir folder_;
+  orvcap_test::TempDir folder_;
   std::string dir_, registry_, out_, err_;
 };
 
@@ -210,11 +210,11 @@ TEST_F(CaptureVerbTest, BadOptionsAreUsageErrors) {
 }
 
 TEST_F(CaptureVerbTest, AnOutputThatIsAFileOfTheRunIsRefused) {
-  testing_support::TempDir dir;
+  orvcap_test::TempDir dir;
   const std::string registryText = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kept]\n\"Value\"=\"1\"\n";
   const std::string store = dir.File("store.avi");
-  testing_support::WriteFile(store, registryText);
-  testing_support::WriteFile(dir.File("board.png"), "source composite=bars\n");
+  orvcap_test::WriteFile(store, registryText);
+  orvcap_test::WriteFile(dir.File("board.png"), "source composite=bars\n");
   fs::create_directories(dir.File("sub"));
   const std::string folder = dir.Path().filename().string();
   struct Case {
@@ -237,7 +237,7 @@ TEST_F(CaptureVerbTest, AnOutputThatIsAFileOfTheRunIsRefused) {
     SCOPED_TRACE(c.args[1]);
     EXPECT_EQ(Tool(c.args), tool::kExitUsage);
     EXPECT_NE(err_.find(std::string("is ") + c.what + " of this run"), std::string::npos) << err_;
-    EXPECT_EQ(testing_support::ReadFile(store), registryText);
+    EXPECT_EQ(orvcap_test::ReadFile(store), registryText);
   }
   EXPECT_FALSE(fs::exists(dir.File("new.avi")));
   // A device is no file of the run, and may take both.
@@ -283,12 +283,12 @@ TEST_F(CaptureVerbTest, RatesBelowOneFrameInFiveSecondsDoNotStall) {
 }
 
 TEST_F(CaptureVerbTest, AFailedCaptureLeavesTheFileBeforeAndNoOther) {
-  testing_support::TempDir dir;
+  orvcap_test::TempDir dir;
   for (const char* name : {"before.avi", "new.avi"}) {
     SCOPED_TRACE(name);
     std::string path = dir.File(name);
     bool existed = std::string(name) == "before.avi";
-    if (existed) testing_support::WriteFile(path, "the file before");
+    if (existed) orvcap_test::WriteFile(path, "the file before");
     // An engine that never tells the stream time: frame events come, frames never do.
     EXPECT_EQ(Tool({"--fault", "escape=10040:cmd=10:fail=always", "capture", "-o", path, "--frames", "2", "--fast"}),
               tool::kExitError);
@@ -298,7 +298,7 @@ TEST_F(CaptureVerbTest, AFailedCaptureLeavesTheFileBeforeAndNoOther) {
     for (const auto& e : std::filesystem::directory_iterator(dir.Path())) entries.push_back(e.path().filename());
     EXPECT_EQ(entries, std::vector<std::string>{"before.avi"});
     if (existed) {
-      EXPECT_EQ(testing_support::ReadFile(path), "the file before");
+      EXPECT_EQ(orvcap_test::ReadFile(path), "the file before");
     }
   }
 }

@@ -26,7 +26,7 @@ class CommandLineTest : public ::testing::Test {
     return status;
   }
   static constexpr const char* kModule = ORVCAP_BIN_DIR "/orvcap.drv";
-  testing_support::TempDir dir_;
+  orvcap_test::TempDir dir_;
   std::string out_, err_;
 };
 
@@ -74,7 +74,7 @@ TEST_F(CommandLineTest, ValuesFollowTheirOptionEitherWayAndGlobalOptionsStandOnE
     }
     EXPECT_NE(out_.find(c.out), std::string::npos) << out_;
   }
-  EXPECT_NE(testing_support::ReadFile(dir_.File("trace.jsonl")).find("{\"call\":\"Escape\""), std::string::npos);
+  EXPECT_NE(orvcap_test::ReadFile(dir_.File("trace.jsonl")).find("{\"call\":\"Escape\""), std::string::npos);
 }
 
 TEST_F(CommandLineTest, NumbersAreDecimalOnlyAndARefusalNamesTheRange) {
@@ -137,7 +137,7 @@ TEST_F(CommandLineTest, NumbersAreDecimalOnlyAndARefusalNamesTheRange) {
 
 TEST_F(CommandLineTest, AWrongCommandLineExitsTwoAndAnyOtherFailureOne) {
   const std::string bad = dir_.File("bad.board");
-  testing_support::WriteFile(bad, "source composite=bars\nsource composite=bars:secam\n");
+  orvcap_test::WriteFile(bad, "source composite=bars\nsource composite=bars:secam\n");
   const Case cases[] = {
       {{"info", "--source", "composite=bars:secam"}, tool::kExitUsage, "bad --source 'composite=bars:secam'", ""},
       {{"--fault", "bogus", "info"}, tool::kExitUsage, "unknown fault 'bogus'", ""},

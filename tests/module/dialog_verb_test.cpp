@@ -24,7 +24,7 @@ class DialogVerbTest : public ::testing::Test {
     return status;
   }
   int RunScript(const std::string& dialog, const std::string& script, std::vector<std::string> global = {}) {
-    testing_support::WriteFile(dir_.File("script.txt"), script);
+    orvcap_test::WriteFile(dir_.File("script.txt"), script);
     global.insert(global.end(), {"dialog", dialog, "--script", dir_.File("script.txt")});
     return Run(global);
   }
@@ -49,7 +49,7 @@ class DialogVerbTest : public ::testing::Test {
   }
 
   orvcap_test::PlatformScope platform_;  // first: made before and undone after every other member
-  testing_support::TempDir dir_;
+  orvcap_test::TempDir dir_;
   std::string out_, err_;
 };
 
@@ -69,7 +69,7 @@ TEST_F(DialogVerbTest, TheSourceDialogChangesTheBoardAndTheSettingsAreSaved) {
   EXPECT_TRUE(Printed("1010  check box \"Auto Detect\": checked")) << out_;
   // The board's S-Video input carries a PAL picture: the detection found it.
   EXPECT_TRUE(Printed("1000  radio button \"PAL\": checked, disabled")) << out_;
-  std::string calls = testing_support::ReadFile(trace);
+  std::string calls = orvcap_test::ReadFile(trace);
   EXPECT_NE(calls.find("\"call\":\"DialogBox\""), std::string::npos);
   EXPECT_NE(calls.find("\"call\":\"SetTimer\""), std::string::npos);
   EXPECT_EQ(Setting("VFW.InputConnector"), "0");
@@ -175,7 +175,7 @@ TEST_F(DialogVerbTest, HelpListsTheControlsOfBothDialogsFromTheModule) {
   // The labels name their scroll bars and are not listed on their own.
   EXPECT_FALSE(Printed("static text")) << out_;
   // Another module's templates are what is listed: a file that is no module says so.
-  testing_support::WriteFile(dir_.File("not-a-module.drv"), "text");
+  orvcap_test::WriteFile(dir_.File("not-a-module.drv"), "text");
   ASSERT_EQ(Run({"--driver", dir_.File("not-a-module.drv"), "dialog", "--help"}), tool::kExitOk) << err_;
   EXPECT_TRUE(Printed("which cannot be read")) << out_;
 }

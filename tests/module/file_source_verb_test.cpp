@@ -49,7 +49,7 @@ class FileSourceVerbTest : public ::testing::Test {
     return stat(path.c_str(), &st) == 0;
   }
 
-  testing_support::TempDir dir_;
+  orvcap_test::TempDir dir_;
   std::string registry_, out_, err_;
 };
 
@@ -70,7 +70,7 @@ TEST_F(FileSourceVerbTest, FastCapturesOfAFileGiveTheSameBytesEveryRunFromItsFir
         << out_;
     EXPECT_EQ(err_.find("warning"), std::string::npos) << err_;
     EXPECT_EQ(FirstCode(path), 0);
-    captures.push_back(testing_support::ReadFile(path));
+    captures.push_back(orvcap_test::ReadFile(path));
   }
   ASSERT_GT(captures[0].size(), 20u * 640 * 480 * 2);
   EXPECT_TRUE(captures[0] == captures[1]) << "two runs differ";
@@ -92,7 +92,7 @@ TEST_F(FileSourceVerbTest, TheEndOfTheFileIsWarnedAboutUnlessItLoops) {
 
 struct BadWords {
   const char* name;
-  std::vector<std::string> (*words)(const testing_support::TempDir& dir);
+  std::vector<std::string> (*words)(const orvcap_test::TempDir& dir);
   const char* reason;
 };
 
@@ -114,20 +114,20 @@ TEST_P(RefusedFiles, BeforeTheDriverLoadsWithOneLineAndNothingWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedFiles,
     ::testing::Values(BadWords{"Missing",
-                               [](const testing_support::TempDir& dir) {
+                               [](const orvcap_test::TempDir& dir) {
                                  return std::vector<std::string>{"--source", "composite=file:" + dir.File("gone.mp4")};
                                },
                                "gone.mp4: No such file or directory"},
                       BadWords{"InABoardFile",
-                               [](const testing_support::TempDir& dir) {
-                                 testing_support::WriteFile(dir.File("board.txt"),
+                               [](const orvcap_test::TempDir& dir) {
+                                 orvcap_test::WriteFile(dir.File("board.txt"),
                                                             "source svideo=file:" + dir.File("gone.mkv") + ":ntsc\n");
                                  return std::vector<std::string>{"--board", dir.File("board.txt")};
                                },
                                "gone.mkv: No such file or directory"},
                       BadWords{"NoPicture",
-                               [](const testing_support::TempDir& dir) {
-                                 testing_support::WriteFile(dir.File("text.png"), "this is not a picture\n");
+                               [](const orvcap_test::TempDir& dir) {
+                                 orvcap_test::WriteFile(dir.File("text.png"), "this is not a picture\n");
                                  return std::vector<std::string>{"--source", "composite=file:" + dir.File("text.png")};
                                },
                                "text.png: "}),

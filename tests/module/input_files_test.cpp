@@ -28,22 +28,22 @@ struct Ran {
   int status = -1;
   std::string err;
 };
-Ran RunProgram(const testing_support::TempDir& dir, const std::string& args) {
+Ran RunProgram(const orvcap_test::TempDir& dir, const std::string& args) {
   constexpr int kTimeoutSeconds = 20;
   std::string err = dir.File("stderr.txt");
   std::string out = orvcap_test::Shell("ORVCAP_REGISTRY='" + dir.File("registry.reg") + "' timeout " +
                                        std::to_string(kTimeoutSeconds) + " " + kBin + "/orvcap " + args +
                                        " >/dev/null 2>'" + err + "'; echo $?");
-  return {std::stoi(out), testing_support::ReadFile(err)};
+  return {std::stoi(out), orvcap_test::ReadFile(err)};
 }
 
 void SparseFile(const std::string& path, std::uint64_t size) {
-  testing_support::WriteFile(path, "");
+  orvcap_test::WriteFile(path, "");
   fs::resize_file(path, size);
 }
 
 TEST(InputFiles, ANameThatIsNoRegularFileWithinItsLimitIsAOneLineError) {
-  testing_support::TempDir dir;
+  orvcap_test::TempDir dir;
   ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
   constexpr std::uint64_t kBoardLimit = 4 << 20, kScriptLimit = 1 << 20;
   SparseFile(dir.File("huge.board"), kBoardLimit + 1);
@@ -77,8 +77,8 @@ TEST(InputFiles, ANameThatIsNoRegularFileWithinItsLimitIsAOneLineError) {
 }
 
 TEST(InputFiles, AFileThatHoldsBinaryBytesIsEchoedPrintable) {
-  testing_support::TempDir dir;
-  testing_support::WriteFile(dir.File("binary.board"), "source \x1b]0;owned\x07\x1b[2J\xff\xfe\x01\n");
+  orvcap_test::TempDir dir;
+  orvcap_test::WriteFile(dir.File("binary.board"), "source \x1b]0;owned\x07\x1b[2J\xff\xfe\x01\n");
   std::ostringstream out, err;
   EXPECT_EQ(tool::RunTool({"--registry", dir.File("registry.reg"), "--driver", kModule, "--board",
                            dir.File("binary.board"), "info"},
@@ -118,19 +118,19 @@ TEST(InputFiles, NoExceptionEscapesTheTool) {
 
 // The module's information section, the heap size in it changed to `heapSize` (as long as the
 // one it replaces).
-std::string ModuleWithHeapSize(const testing_support::TempDir& dir, const std::string& heapSize) {
-  std::string bytes = testing_support::ReadFile(kModule);
+std::string ModuleWithHeapSize(const orvcap_test::TempDir& dir, const std::string& heapSize) {
+  std::string bytes = orvcap_test::ReadFile(kModule);
   const std::string original = "heapsize=1024\n";
   std::size_t at = bytes.find(original);
   if (at == std::string::npos || heapSize.size() != 4) return {};
   bytes.replace(at + 9, 4, heapSize);
   std::string path = dir.File("heap-" + heapSize + ".drv");
-  testing_support::WriteFile(path, bytes);
+  orvcap_test::WriteFile(path, bytes);
   return path;
 }
 
 TEST(InputFiles, AModuleWhoseInformationIsDamagedIsRefused) {
-  testing_support::TempDir dir;
+  orvcap_test::TempDir dir;
   for (const char* heapSize : {"x024", "1O24", "9e99"}) {
     SCOPED_TRACE(heapSize);
     std::string path = ModuleWithHeapSize(dir, heapSize);

@@ -17,10 +17,10 @@ namespace {
 using namespace std::chrono_literals;
 using orvcap_test::HaveProgram;
 using orvcap_test::Shell;
-using testing_support::ReadFile;
-using testing_support::TempDir;
-using testing_support::ToolProcess;
-using testing_support::WriteFile;
+using orvcap_test::ReadFile;
+using orvcap_test::TempDir;
+using orvcap_test::ToolProcess;
+using orvcap_test::WriteFile;
 
 constexpr auto kTimeout = 60s;
 const std::string kTool = ORVCAP_BIN_DIR "/orvcap";

@@ -13,11 +13,11 @@
 namespace {
 
 TEST(PreviewVerb, ShowsTheCapturedFramesInAWindow) {
-  testing_support::XvfbServer server;
+  orvcap_test::XvfbServer server;
   std::string why;
   if (!server.Start(why)) GTEST_SKIP() << why;
   setenv("SDL_VIDEODRIVER", "x11", 1);
-  testing_support::TempDir dir;
+  orvcap_test::TempDir dir;
   std::string picture = dir.File("preview.png");
   std::ostringstream out, err;
   int status = tool::RunTool({"--registry", dir.File("registry.reg"), "--driver", ORVCAP_BIN_DIR "/orvcap.drv",

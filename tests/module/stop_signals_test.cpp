@@ -20,10 +20,10 @@ namespace {
 using namespace std::chrono_literals;
 using orvcap_test::HaveProgram;
 using orvcap_test::Shell;
-using testing_support::ReadFile;
-using testing_support::TempDir;
-using testing_support::ToolProcess;
-using testing_support::WriteFile;
+using orvcap_test::ReadFile;
+using orvcap_test::TempDir;
+using orvcap_test::ToolProcess;
+using orvcap_test::WriteFile;
 
 constexpr int kRate = 30;
 constexpr int kSignalExitBase = 128;
@@ -162,7 +162,7 @@ class WindowStopSignals : public ::testing::Test {
     return value < 0 ? std::string() : std::to_string(value);
   }
 
-  testing_support::XvfbServer server_;
+  orvcap_test::XvfbServer server_;
   TempDir dir_;
   std::optional<std::string> leakOptions_;
 };

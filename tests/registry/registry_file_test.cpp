@@ -15,9 +15,9 @@
 
 namespace {
 
-using testing_support::ReadFile;
-using testing_support::TempDir;
-using testing_support::WriteFile;
+using orvcap_test::ReadFile;
+using orvcap_test::TempDir;
+using orvcap_test::WriteFile;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr char kVfwPath[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanel\\VFW";

@@ -12,8 +12,8 @@
 
 namespace {
 
-using testing_support::TraceCapture;
-using testing_support::TraceField;
+using orvcap_test::TraceCapture;
+using orvcap_test::TraceField;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr char kVfwPath[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanel\\VFW";
@@ -174,7 +174,7 @@ TEST_F(RegistryKernel, EachCallLeavesATraceLine) {
 }
 
 TEST_F(RegistryKernel, AKeyGoneSinceItWasOpenedIsReported) {
-  testing_support::TempDir dir;
+  orvcap_test::TempDir dir;
   HKEY key = Open("SOFTWARE\\Orvanel\\VFW");
   std::string error;
   ASSERT_TRUE(win16::UseRegistryFile(dir.File("other.reg"), win16::RegistryStart::Load, error)) << error;
@@ -186,10 +186,10 @@ TEST_F(RegistryKernel, AKeyGoneSinceItWasOpenedIsReported) {
 }
 
 TEST_F(RegistryKernel, AValueThatCannotBeSavedIsNotKept) {
-  testing_support::TempDir dir;
+  orvcap_test::TempDir dir;
   std::string error;
   ASSERT_TRUE(win16::UseRegistryFile(dir.File("plain") + "/registry.reg", win16::RegistryStart::Load, error));
-  testing_support::WriteFile(dir.File("plain"), "not a folder");  // where the folder was to be made
+  orvcap_test::WriteFile(dir.File("plain"), "not a folder");  // where the folder was to be made
   const BYTE data[] = {'1', 0};
   TraceCapture trace;
   EXPECT_EQ(RegSetValueEx(HKEY_LOCAL_MACHINE, "x", 0, REG_SZ, data, sizeof data), ERROR_CANTWRITE);

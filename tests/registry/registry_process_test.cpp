@@ -20,8 +20,8 @@ extern char** environ;
 
 namespace {
 
-using testing_support::ReadFile;
-using testing_support::TempDir;
+using orvcap_test::ReadFile;
+using orvcap_test::TempDir;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr char kVfwPath[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanel\\VFW";

@@ -8,7 +8,7 @@
 namespace {
 
 TEST(RegistrySaveFailures, EveryValueThatCouldNotBeSavedIsCountedWithTheReason) {
-  testing_support::TempDir dir;
+  orvcap_test::TempDir dir;
   std::string file = dir.File("registry.reg");
   std::string error;
   ASSERT_TRUE(win16::UseRegistryFile(file, win16::RegistryStart::Load, error)) << error;
@@ -24,9 +24,9 @@ TEST(RegistrySaveFailures, EveryValueThatCouldNotBeSavedIsCountedWithTheReason) 
   EXPECT_EQ(win16::ModuleRegistrySaveFailures().count, start) << "a refused call is the caller's, no lost save";
 
   // The store's file can no longer be written: its folder is a file now.
-  testing_support::TempDir other;
+  orvcap_test::TempDir other;
   std::string blocked = other.File("blocked");
-  testing_support::WriteFile(blocked, "");
+  orvcap_test::WriteFile(blocked, "");
   win16::UseRegistryFile(blocked + "/registry.reg", win16::RegistryStart::Afresh, error);
   ASSERT_TRUE(win16::RegistryCreateKey("HKEY_LOCAL_MACHINE\\SOFTWARE").code == ERROR_CANTWRITE);
   HKEY root = HKEY_LOCAL_MACHINE;

@@ -7,7 +7,7 @@
 #include "support/trace_capture.h"
 #include "win16/registry.h"
 
-namespace settings_test {
+namespace orvcap_test {
 namespace {
 
 using SettingsLoad = SettingsTest;
@@ -111,16 +111,16 @@ TEST_F(SettingsLoad, AllNineAreReadFromTheKey) {
       {"VFW.ModeIndex", "17"},    {"VFW.FilterVideo", "0"},    {"VFW.BobVideo", "1"},
   };
   for (auto [name, text] : stored) PutText(name, text);
-  testing_support::TraceCapture trace;
+  orvcap_test::TraceCapture trace;
   LoadSettings();
   EXPECT_EQ(Current(), (Loaded{0, 0, 1, 2, 3, 0, 17, 0, 1}));
 
   // Each value: the key opened, the value asked for with 10 bytes, the key closed.
   std::vector<std::string> queried;
   for (const std::string& line : trace.Lines()) {
-    if (testing_support::TraceField(line, "call") != "RegQueryValueEx") continue;
-    queried.push_back(testing_support::TraceField(line, "name"));
-    EXPECT_EQ(testing_support::TraceField(line, "cbBuffer"), "10");
+    if (orvcap_test::TraceField(line, "call") != "RegQueryValueEx") continue;
+    queried.push_back(orvcap_test::TraceField(line, "name"));
+    EXPECT_EQ(orvcap_test::TraceField(line, "cbBuffer"), "10");
   }
   EXPECT_EQ(queried, (std::vector<std::string>{"VFW.InputStandard", "VFW.InputConnector", "VFW.Contrast",
                                                "VFW.Brightness", "VFW.Color", "VFW.AutoDetect", "VFW.ModeIndex",
@@ -151,7 +151,7 @@ TEST_F(SettingsLoad, TheVendorNameIsReadOnlyWithinItsField) {
   // 36 characters leave no room for the NUL (and the settings after the field hold no NUL either).
   SetVendorKeyName(name36);
   ScribbleSettings();
-  testing_support::TraceCapture trace;
+  orvcap_test::TraceCapture trace;
   LoadSettings();
   EXPECT_EQ(Current(), kDefaults);
   EXPECT_TRUE(trace.Lines().empty()) << "no key is opened for a name without its NUL";
@@ -191,4 +191,4 @@ TEST_F(SettingsLoad, ReadSettingSaysWhatHappened) {
 }
 
 }  // namespace
-}  // namespace settings_test
+}  // namespace orvcap_test

@@ -7,11 +7,11 @@
 #include "support/trace_capture.h"
 #include "win16/registry.h"
 
-namespace settings_test {
+namespace orvcap_test {
 namespace {
 
-using testing_support::TraceCapture;
-using testing_support::TraceField;
+using orvcap_test::TraceCapture;
+using orvcap_test::TraceField;
 
 void SetSettings(INT16 standard, INT16 connector, BYTE contrast, BYTE brightness, BYTE color, INT16 autoDetect,
                  LONG mode, INT16 filter, INT16 bob) {
@@ -91,7 +91,7 @@ TEST_F(SettingsSave, WithoutTheKeyNothingIsWritten) {
 }
 
 TEST_F(SettingsSave, AFailedWriteIsAnsweredZeroAndTheOthersAreStillTried) {
-  testing_support::TempDir dir;
+  orvcap_test::TempDir dir;
   const std::string folder = dir.File("store");
   std::string error;
   ASSERT_TRUE(win16::UseRegistryFile(folder + "/registry.reg", win16::RegistryStart::Load, error)) << error;
@@ -141,7 +141,7 @@ TEST_F(SettingsSave, WhatIsSavedLoadsBack) {
 }
 
 TEST_F(SettingsSave, TheFileKeepsTheValuesAndAHandEditCounts) {
-  testing_support::TempDir dir;
+  orvcap_test::TempDir dir;
   const std::string file = dir.File("registry.reg");
   std::string error;
   ASSERT_TRUE(win16::UseRegistryFile(file, win16::RegistryStart::Load, error)) << error;
@@ -154,12 +154,12 @@ TEST_F(SettingsSave, TheFileKeepsTheValuesAndAHandEditCounts) {
   ASSERT_TRUE(win16::UseRegistryFile(file, win16::RegistryStart::Load, error)) << error;
   EXPECT_EQ(win16::RegistrySnapshot(), saved) << "every value byte for byte, filler included";
 
-  std::string text = testing_support::ReadFile(file);
+  std::string text = orvcap_test::ReadFile(file);
   const std::string line = "\"VFW.Contrast\"=hex(1):35,00,00,00,00,00,00,00,00,00";
   const std::size_t at = text.find(line);
   ASSERT_NE(at, std::string::npos) << text;
   text.replace(at, line.size(), "\"VFW.Contrast\"=\"42\"");
-  testing_support::WriteFile(file, text);
+  orvcap_test::WriteFile(file, text);
   ASSERT_TRUE(win16::UseRegistryFile(file, win16::RegistryStart::Load, error)) << error;
   ScribbleSettings();
   LoadSettings();
@@ -168,4 +168,4 @@ TEST_F(SettingsSave, TheFileKeepsTheValuesAndAHandEditCounts) {
 }
 
 }  // namespace
-}  // namespace settings_test
+}  // namespace orvcap_test

@@ -12,7 +12,7 @@
 #include "support/platform_scope.h"
 #include "win16/registry_host.h"
 
-namespace settings_test {
+namespace orvcap_test {
 
 constexpr char kVendor[] = "Orvanel Koralith";
 inline const std::string kKeyPath = std::string("HKEY_LOCAL_MACHINE\\SOFTWARE\\") + kVendor + "\\VFW";
@@ -77,4 +77,4 @@ class SettingsTest : public ::testing::Test {
   orvcap_test::PlatformScope platform_;  // first: made before and undone after every other member
 };
 
-}  // namespace settings_test
+}  // namespace orvcap_test

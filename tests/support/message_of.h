@@ -3,11 +3,11 @@
 
 #include <string>
 
-namespace testing_support {
+namespace orvcap_test {
 
 template <class Result>
 std::string MessageOf(const Result& result) {
   return result ? std::string() : std::string(result.error().Message());
 }
 
-}  // namespace testing_support
+}  // namespace orvcap_test

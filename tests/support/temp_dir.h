@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-namespace testing_support {
+namespace orvcap_test {
 
 class TempDir {
  public:
@@ -42,4 +42,4 @@ inline void WriteFile(const std::string& path, const std::string& text) {
   out << text;
 }
 
-}  // namespace testing_support
+}  // namespace orvcap_test

@@ -9,7 +9,7 @@
 
 #include "support/temp_dir.h"
 
-namespace testing_support {
+namespace orvcap_test {
 namespace {
 
 constexpr int kPollMillis = 50;
@@ -119,4 +119,4 @@ struct termios ToolProcess::TerminalMode() const {
   return mode;
 }
 
-}  // namespace testing_support
+}  // namespace orvcap_test

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace testing_support {
+namespace orvcap_test {
 
 class ToolProcess {
  public:
@@ -58,4 +58,4 @@ class ToolProcess {
   bool ended_ = false;
 };
 
-}  // namespace testing_support
+}  // namespace orvcap_test

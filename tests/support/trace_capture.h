@@ -7,7 +7,7 @@
 
 #include "win16/trace.h"
 
-namespace testing_support {
+namespace orvcap_test {
 
 class TraceCapture {
  public:
@@ -41,4 +41,4 @@ inline std::string TraceField(std::string_view line, std::string_view key) {
   return std::string(line.substr(at, end - at));
 }
 
-}  // namespace testing_support
+}  // namespace orvcap_test

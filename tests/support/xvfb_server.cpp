@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-namespace testing_support {
+namespace orvcap_test {
 namespace {
 
 std::string FindXvfb() {
@@ -81,7 +81,7 @@ void XvfbServer::Stop() {
   pid_ = -1;
 }
 
-}  // namespace testing_support
+}  // namespace orvcap_test
 
 // The tests that open windows under Xvfb run SDL's video, whose start-up opens a D-Bus
 // connection (screen saver, input methods); libdbus keeps that connection's buffers for the life

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace testing_support {
+namespace orvcap_test {
 
 class XvfbServer {
  public:
@@ -19,4 +19,4 @@ class XvfbServer {
   std::string display_;
 };
 
-}  // namespace testing_support
+}  // namespace orvcap_test

@@ -15,10 +15,10 @@ namespace {
 constexpr win16::FileKind kSmall{"the test file", 100};
 
 TEST(BoundedFile, AFileUpToTheLimitIsReadWhole) {
-  testing_support::TempDir dir;
+  orvcap_test::TempDir dir;
   const std::string exact(kSmall.maxBytes, 'x');
-  testing_support::WriteFile(dir.File("exact"), exact);
-  testing_support::WriteFile(dir.File("empty"), "");
+  orvcap_test::WriteFile(dir.File("exact"), exact);
+  orvcap_test::WriteFile(dir.File("empty"), "");
   std::string content, error;
   bool missing = true;
   ASSERT_TRUE(win16::ReadBoundedFile(dir.File("exact"), kSmall, content, error, &missing)) << error;
@@ -30,8 +30,8 @@ TEST(BoundedFile, AFileUpToTheLimitIsReadWhole) {
 }
 
 TEST(BoundedFile, AnythingButARegularFileWithinTheLimitIsRefusedAtOnceWithTheReason) {
-  testing_support::TempDir dir;
-  testing_support::WriteFile(dir.File("over"), std::string(kSmall.maxBytes + 1, 'x'));
+  orvcap_test::TempDir dir;
+  orvcap_test::WriteFile(dir.File("over"), std::string(kSmall.maxBytes + 1, 'x'));
   ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);  // no writer: an open that blocks would hang
   struct Case {
     std::string path;

@@ -20,10 +20,10 @@ namespace {
 
 using orvcap_test::HaveProgram;
 using orvcap_test::Shell;
-using testing_support::MessageOf;
-using testing_support::ReadFile;
-using testing_support::TempDir;
-using testing_support::WriteFile;
+using orvcap_test::MessageOf;
+using orvcap_test::ReadFile;
+using orvcap_test::TempDir;
+using orvcap_test::WriteFile;
 
 constexpr int kWidth = 176, kHeight = 144;
 constexpr std::uint32_t kPeriod = 40000;  // 25 frames a second

@@ -43,7 +43,7 @@ std::vector<std::uint8_t> Pattern(int n) {
 }
 
 using orvcap_test::Shell;
-using testing_support::MessageOf;
+using orvcap_test::MessageOf;
 
 // The first frame of a file as 8-bit RGB, top row first, decoded by ffmpeg.
 std::vector<std::uint8_t> DecodeFirstFrame(const std::string& path) {
@@ -180,12 +180,12 @@ TEST_F(WritersTest, SingleFramesAsBmpAndPngReadBackUpright) {
 
 TEST_F(WritersTest, AnImageThatCannotBeWrittenWholeLeavesNothingAndSaysWhy) {
   constexpr rlim_t kRoomForAHeader = 64;  // below either image of a 176 x 144 frame
-  testing_support::WriteFile(File("old.bmp"), "the picture before");
+  orvcap_test::WriteFile(File("old.bmp"), "the picture before");
   for (const char* name : {"new.bmp", "new.png", "old.bmp"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(WriteImageWithin(kRoomForAHeader, File(name)), "cannot write " + File(name) + ": File too large");
     EXPECT_EQ(Names(), std::vector<std::string>{"old.bmp"});  // no part of a file, no temporary
-    EXPECT_EQ(testing_support::ReadFile(File("old.bmp")), "the picture before");
+    EXPECT_EQ(orvcap_test::ReadFile(File("old.bmp")), "the picture before");
   }
   EXPECT_EQ(WriteImageWithin(RLIM_INFINITY, File("old.bmp")), "");
   EXPECT_EQ(Shell("ffprobe -v error -show_entries stream=width -of csv=p=0 '" + File("old.bmp") + "'"), "176\n");
@@ -205,7 +205,7 @@ TEST_F(WritersTest, AnImageThatCannotBeWrittenWholeLeavesNothingAndSaysWhy) {
 }
 
 TEST_F(WritersTest, AContainerThatRefusesTheStreamSaysSoInOneLineAndLeavesNoFile) {
-  testing_support::WriteFile(File("old.mkv"), "the video before");
+  orvcap_test::WriteFile(File("old.mkv"), "the video before");
   struct Case {
     const char* name;
     const char* reason;  // what the message must tell
@@ -232,7 +232,7 @@ TEST_F(WritersTest, AContainerThatRefusesTheStreamSaysSoInOneLineAndLeavesNoFile
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     EXPECT_EQ(Names(), std::vector<std::string>{"old.mkv"});
-    EXPECT_EQ(testing_support::ReadFile(File("old.mkv")), "the video before");
+    EXPECT_EQ(orvcap_test::ReadFile(File("old.mkv")), "the video before");
   }
 }
 
