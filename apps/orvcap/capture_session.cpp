@@ -237,7 +237,10 @@ host::Status CaptureSession::ApplySource(const SourceOptions& source) {
         }
         if (source.standard) {
           bool wantAuto = *source.standard == "auto";
-          if (Checked(dialog, IDC_AUTODETECT) != wantAuto) desktop.Then(ScriptAction::Click(Id(IDC_AUTODETECT)));
+          // Auto Detect detects when it is switched on: already on, it is switched off and on again,
+          // so that the standard follows the signal now on the input.
+          if (wantAuto && Checked(dialog, IDC_AUTODETECT)) desktop.Then(ScriptAction::Click(Id(IDC_AUTODETECT)));
+          if (wantAuto || Checked(dialog, IDC_AUTODETECT)) desktop.Then(ScriptAction::Click(Id(IDC_AUTODETECT)));
           if (!wantAuto) desktop.Then(ScriptAction::Click(Id(*source.standard == "pal" ? IDC_PAL : IDC_NTSC)));
         }
         auto scroll = [&](const std::optional<int>& v, INT16 id) {

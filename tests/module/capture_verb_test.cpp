@@ -303,6 +303,20 @@ TEST_F(CaptureVerbTest, AFailedCaptureLeavesTheFileBeforeAndNoOther) {
   }
 }
 
+TEST_F(CaptureVerbTest, StandardAutoDetectsTheSignalAlsoWhenDetectionWasOnAlready) {
+  // The driver's defaults: NTSC with detection on. The composite input carries PAL, and
+  // --standard auto must detect it though detection is on already.
+  ASSERT_EQ(Tool({"setup"}), tool::kExitOk) << err_;
+  ASSERT_EQ(Tool({"--source", "composite=pattern:pal", "capture", "-o", dir_ + "/auto.avi", "--standard", "auto",
+                  "--frames", "2", "--fast"}),
+            tool::kExitOk)
+      << err_;
+  EXPECT_EQ(err_.find("does not lock"), std::string::npos) << err_;
+  ASSERT_EQ(Tool({"settings"}), tool::kExitOk);
+  EXPECT_NE(out_.find("VFW.InputStandard      0\n"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("VFW.AutoDetect         1\n"), std::string::npos) << out_;
+}
+
 TEST_F(CaptureVerbTest, ANoSignalOrUnlockedInputIsWarnedOfOnce) {
   struct Case {
     std::vector<std::string> fault;
