@@ -136,7 +136,8 @@ TEST_P(GoldenFrames, CapturedBytesAreThoseTheBoardHasAlwaysMade) {
   const GoldenCase& c = GetParam();
   // Every case at its own fixed time, so that its pictures do not depend on the tests before it.
   auto named = [&](const GoldenCase& k) { return std::string_view(k.name) == c.name; };
-  auto index = static_cast<std::uint64_t>(std::find_if(std::begin(kCases), std::end(kCases), named) - std::begin(kCases));
+  auto found = std::find_if(std::begin(kCases), std::end(kCases), named);
+  auto index = static_cast<std::uint64_t>(found - std::begin(kCases));
   base_ = kGoldenEpoch + index * kCaseSpacing;
   ASSERT_LE(win16::ClockMicros(), base_) << "the cases run in their order, before the clock reaches their time";
   win16::SetVirtualClock(base_);
