@@ -5,17 +5,17 @@
 // and beside the tool's whole path writing its AVI to /dev/null:
 //   orvcap capture --fast --frames N --size WxH -o /dev/null
 // The board runs on the virtual clock, one frame period per capture, so every capture decodes a
-// new frame. The processes are measured in processor time (user and system), as a whole and per
-// frame beyond the first (the difference between N frames and one, which leaves out start-up).
+// new frame. Everything is measured in processor time (user and system), so that other work on
+// the machine does not count; the processes as a whole and per frame beyond the first (the difference between N frames and one, which leaves out start-up).
 // Every side runs in alternating rounds and reports its best round, so that a passing load on the
-// machine weighs on all alike. Usage: board_bench [--frames N] [--rounds R] [--no-processes]
+// machine weighs on all alike. Usage: board_bench [--frames N] [--rounds R] [--size WxH] [--no-processes]
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <unistd.h>
 
@@ -26,8 +26,14 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr double kMicrosPerSecond = 1e6;
+constexpr double kMicrosPerSecond = 1e6, kNanosPerSecond = 1e9;
+
+// Processor seconds this process has used so far.
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / kNanosPerSecond;
+}
 
 struct Size {
   int width, height;
@@ -62,7 +68,7 @@ double BoardMicrosPerFrame(const Variant& v, Size size, int frames) {
   // One warm-up frame prepares the mappings; then every capture takes the next frame.
   win16::SetVirtualClock(board::FrameStartMicros(board::Standard::Ntsc, first));
   board::CaptureInto(client, dib.base, false, size.width, size.height, v.filter);
-  auto t0 = Clock::now();
+  double t0 = ProcessSeconds();
   for (int i = 1; i <= frames; ++i) {
     win16::SetVirtualClock(board::FrameStartMicros(board::Standard::Ntsc, first + i));
     if (!board::CaptureInto(client, dib.base, false, size.width, size.height, v.filter).ok()) {
@@ -70,7 +76,7 @@ double BoardMicrosPerFrame(const Variant& v, Size size, int frames) {
       std::exit(1);
     }
   }
-  double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  double seconds = ProcessSeconds() - t0;
   win16::FreeBlock(dib.base);
   return seconds * kMicrosPerSecond / frames;
 }
@@ -133,15 +139,25 @@ std::string ToolPath(const char* argv0) {
 int main(int argc, char** argv) {
   int frames = 900, rounds = 3;
   bool processes = true;
+  int only = -1;  // the index of the one size to measure, -1 for all
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
       frames = std::atoi(argv[++i]);
     } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
       rounds = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
+      std::string word = argv[++i];
+      for (int s = 0; s < kSizeCount; ++s) {
+        if (word == SizeWord(kSizes[s])) only = s;
+      }
+      if (only < 0) {
+        std::fprintf(stderr, "board_bench: --size is one of 40x30, 176x144, 640x480\n");
+        return 2;
+      }
     } else if (std::strcmp(argv[i], "--no-processes") == 0) {
       processes = false;
     } else {
-      std::fprintf(stderr, "usage: board_bench [--frames N] [--rounds R] [--no-processes]\n");
+      std::fprintf(stderr, "usage: board_bench [--frames N] [--rounds R] [--size WxH] [--no-processes]\n");
       return 2;
     }
   }
@@ -161,6 +177,7 @@ int main(int argc, char** argv) {
   ProcessCost baseline[kSizeCount], whole[kSizeCount];
   for (int round = 0; round < rounds; ++round) {
     for (int s = 0; s < kSizeCount; ++s) {
+      if (only >= 0 && s != only) continue;
       if (ffmpeg) {
         KeepBest(baseline[s], MeasureProcess(FfmpegCommand(kSizes[s], frames), FfmpegCommand(kSizes[s], 1), frames));
       }
@@ -176,6 +193,7 @@ int main(int argc, char** argv) {
   std::printf("RGB555 from the NTSC bars, %d frames, one thread, best of %d rounds; us per frame, and ffmpeg's "
               "cost over ours\n", frames, rounds);
   for (int s = 0; s < kSizeCount; ++s) {
+    if (only >= 0 && s != only) continue;
     const ProcessCost& base = baseline[s];
     std::printf("%d x %d\n", kSizes[s].width, kSizes[s].height);
     if (base.ok()) {

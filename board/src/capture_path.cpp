@@ -92,7 +92,7 @@ void CapturePath::CaptureLine(const Raster& raster, int line, const DecodeParams
 }
 
 void CapturePath::CaptureFrame(const DecodedSignal& signal, const Decoder& decoder, CaptureUnit& unit,
-                               std::uint64_t frame) {
+                               std::uint64_t frame, const WindowReads* reads) {
   const Window& w = unit.CaptureWindow();
   const Raster& raster = *signal.raster;
   const StandardTiming& t = *signal.timing;
@@ -117,6 +117,7 @@ void CapturePath::CaptureFrame(const DecodedSignal& signal, const Decoder& decod
     const std::vector<std::int32_t>& lines = lines_[field];
     for (std::uint32_t k = 0; k < w.height; ++k) {
       std::uint32_t frameLine = weave ? 2 * k + static_cast<std::uint32_t>(field) : 2 * k;
+      if (reads != nullptr && !reads->lines[frameLine] && (weave || !reads->lines[frameLine + 1])) continue;
       std::uint16_t* out = words + (w.base + std::size_t{frameLine} * w.pitch) / 2;
       CaptureLine(raster, lines[k] < 0 ? blackLine : lines[k], params, out);
       if (!weave) std::memcpy(out + w.pitch / 2, out, std::size_t{w.width} * 2);
