@@ -76,12 +76,8 @@ void CapturePath::CaptureLine(const Raster& raster, int line, const DecodeParams
       DecodeToRgb555(y + first_, cb + first_, cr + first_, n, params, out);
       return;
     case Sampling::Step2:
-      // Sampling in a pass of its own, then the decode loop over consecutive samples, is faster
-      // than one loop over every second sample.
-      GatherStep2(y, first_, n, y_.data());
-      GatherStep2(cb, first_, n, cb_.data());
-      GatherStep2(cr, first_, n, cr_.data());
-      break;
+      DecodeStep2ToRgb555(y + first_, cb + first_, cr + first_, n, params, out);
+      return;
     case Sampling::Mapped:
       GatherMapped(y, columns_.data(), n, y_.data());
       GatherMapped(cb, columns_.data(), n, cb_.data());

@@ -1,6 +1,7 @@
 #include "board/pixel_path.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace board {
@@ -43,9 +44,25 @@ constexpr std::int16_t Coefficient(double k) { return static_cast<std::int16_t>(
 // with AVX2, and the better one is chosen when the program starts.
 #define ORVCAP_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
 
-ORVCAP_PIXEL_LOOP void DecodeToRgb555(const std::uint8_t* __restrict y, const std::uint8_t* __restrict cb,
-                                      const std::uint8_t* __restrict cr, int n, const DecodeParams& params,
-                                      std::uint16_t* __restrict out) {
+namespace {
+
+// Consecutive samples, and every second sample read as the low byte of a 16-bit word (which
+// the vector loop loads whole, where a loop over every second byte would pick them one by one).
+struct Consecutive {
+  const std::uint8_t* __restrict p;
+  int operator[](int i) const { return p[i]; }
+};
+using Pairs = std::uint16_t __attribute__((may_alias, aligned(1)));
+static_assert(std::endian::native == std::endian::little);
+struct EverySecond {
+  const Pairs* __restrict p;
+  int operator[](int i) const { return p[i] & 0xFF; }
+};
+
+// The decode, built into each of the loops below.
+template <typename Samples>
+[[gnu::always_inline]] inline void DecodeSamples(Samples y, Samples cb, Samples cr, int n, const DecodeParams& params,
+                                                 std::uint16_t* __restrict out) {
   // Gains in 1/512 for (value << 7): the product's high half is value x gain.
   const auto yGain = static_cast<std::int16_t>(params.yGain / 2), uGain = static_cast<std::int16_t>(params.uGain / 2),
              vGain = static_cast<std::int16_t>(params.vGain / 2);
@@ -72,13 +89,21 @@ ORVCAP_PIXEL_LOOP void DecodeToRgb555(const std::uint8_t* __restrict y, const st
   }
 }
 
-void GatherStep1(const std::uint8_t* src, int first, int n, std::uint8_t* dst) {
-  std::memcpy(dst, src + first, static_cast<std::size_t>(n));
+}  // namespace
+
+ORVCAP_PIXEL_LOOP void DecodeToRgb555(const std::uint8_t* __restrict y, const std::uint8_t* __restrict cb,
+                                      const std::uint8_t* __restrict cr, int n, const DecodeParams& params,
+                                      std::uint16_t* __restrict out) {
+  DecodeSamples(Consecutive{y}, Consecutive{cb}, Consecutive{cr}, n, params, out);
 }
 
-ORVCAP_PIXEL_LOOP void GatherStep2(const std::uint8_t* __restrict src, int first, int n, std::uint8_t* __restrict dst) {
-  src += first;
-  for (int i = 0; i < n; ++i) dst[i] = src[2 * i];
+ORVCAP_PIXEL_LOOP void DecodeStep2ToRgb555(const std::uint8_t* __restrict y, const std::uint8_t* __restrict cb,
+                                           const std::uint8_t* __restrict cr, int n, const DecodeParams& params,
+                                           std::uint16_t* __restrict out) {
+  // The last pair's high byte is the sample after the last one taken, inside the line (whose
+  // stride keeps a black sample after the picture).
+  DecodeSamples(EverySecond{reinterpret_cast<const Pairs*>(y)}, EverySecond{reinterpret_cast<const Pairs*>(cb)},
+                EverySecond{reinterpret_cast<const Pairs*>(cr)}, n, params, out);
 }
 
 ORVCAP_PIXEL_LOOP void GatherMapped(const std::uint8_t* __restrict src, const std::int32_t* __restrict map, int n,
