@@ -112,26 +112,39 @@ void FrameEngine::Transfer(const CaptureUnit& unit, const FrameRequest& r, std::
   int extWidth = r.extRight - r.extLeft, dstWidth = r.dstRight - r.dstLeft;
   auto rowBytes = static_cast<std::size_t>(dstWidth) * 2;
   for (std::size_t row = 0; row < rowStart_.size(); ++row) {
-    const std::uint16_t* src = SourceRow(unit, row);
-    const std::uint16_t* line = scaled_.data();
-    switch (scaling_) {
-      case Scaling::Copy:
-        line = src;
-        break;
-      case Scaling::Double:
-        DoubleRow(src, extWidth, scaled_.data());
-        break;
-      case Scaling::Mapped:
-        MapRow(src, columns_.data(), dstWidth, scaled_.data());
-        break;
-    }
-    if (r.filter != 0) {
-      FilterRow(line, dstWidth, filtered_.data());
-      line = filtered_.data();
-    }
     auto y = static_cast<std::uint32_t>(r.dstTop) + static_cast<std::uint32_t>(row);
     std::uint32_t dibRow = r.bottomUp ? static_cast<std::uint32_t>(r.dstBottom) - 1 - y : y;
-    std::memcpy(dib + std::size_t{dibRow} * stride + std::size_t(r.dstLeft) * 2, line, rowBytes);
+    std::uint8_t* to = dib + std::size_t{dibRow} * stride + std::size_t(r.dstLeft) * 2;
+    // The last stage writes into the DIB itself when its rows hold whole pixels.
+    bool inPlace = reinterpret_cast<std::uintptr_t>(to) % alignof(std::uint16_t) == 0;
+    std::uint16_t* out = inPlace ? reinterpret_cast<std::uint16_t*>(to) : filtered_.data();
+    const std::uint16_t* src = SourceRow(unit, row);
+    bool filter = r.filter != 0;
+    switch (scaling_) {
+      case Scaling::Copy:
+        if (filter) {
+          FilterRow(src, dstWidth, out);
+        } else {
+          CopyRow(src, dstWidth, out);
+        }
+        break;
+      case Scaling::Double:
+        if (filter) {
+          FilterDoubledRow(src, extWidth, out);
+        } else {
+          DoubleRow(src, extWidth, out);
+        }
+        break;
+      case Scaling::Mapped:
+        if (filter) {
+          MapRow(src, columns_.data(), dstWidth, scaled_.data());
+          FilterRow(scaled_.data(), dstWidth, out);
+        } else {
+          MapRow(src, columns_.data(), dstWidth, out);
+        }
+        break;
+    }
+    if (!inPlace) std::memcpy(to, out, rowBytes);
   }
 }
 

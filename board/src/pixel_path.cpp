@@ -127,21 +127,45 @@ ORVCAP_PIXEL_LOOP void MapRow(const std::uint16_t* __restrict src, const std::in
   for (int i = 0; i < n; ++i) dst[i] = src[map[i]];
 }
 
+namespace {
+
+// (a + 2b + c) / 4 as the mean of b and the mean of a and c, each mean taken on the three 5-bit
+// fields at once: the common bits plus half the differing ones, with every field's lowest bit
+// masked before the shift so that nothing moves into the next field.
+constexpr std::uint16_t kFieldsWithoutLowBit = 0x7BDE;
+inline std::uint16_t Mean555(std::uint16_t x, std::uint16_t y) {
+  return static_cast<std::uint16_t>((x & y) + (((x ^ y) & kFieldsWithoutLowBit) >> 1));
+}
+
+}  // namespace
+
 ORVCAP_PIXEL_LOOP void FilterRow(const std::uint16_t* __restrict src, int n, std::uint16_t* __restrict dst) {
   if (n <= 0) return;
   if (n == 1) {
     dst[0] = src[0];
     return;
   }
-  // (a + 2b + c) / 4 as the mean of b and the mean of a and c, each mean taken on the three
-  // 5-bit fields at once: the common bits plus half the differing ones, with every field's
-  // lowest bit masked before the shift so that nothing moves into the next field.
-  auto mean = [](std::uint16_t x, std::uint16_t y) {
-    return static_cast<std::uint16_t>((x & y) + (((x ^ y) & 0x7BDE) >> 1));
+  dst[0] = Mean555(Mean555(src[0], src[1]), src[0]);
+  for (int i = 1; i < n - 1; ++i) dst[i] = Mean555(Mean555(src[i - 1], src[i + 1]), src[i]);
+  dst[n - 1] = Mean555(Mean555(src[n - 2], src[n - 1]), src[n - 1]);
+}
+
+ORVCAP_PIXEL_LOOP void FilterDoubledRow(const std::uint16_t* __restrict src, int n, std::uint16_t* __restrict dst) {
+  if (n <= 0) return;
+  // In the doubled line each pixel's neighbours are itself and the next source pixel on one side
+  // and the previous one on the other; the end pixels repeat themselves, so the line's ends are
+  // the source's ends unchanged.
+  auto pair = [&](int i, std::uint16_t before, std::uint16_t after) {
+    dst[2 * i] = Mean555(Mean555(before, src[i]), src[i]);
+    dst[2 * i + 1] = Mean555(Mean555(src[i], after), src[i]);
   };
-  dst[0] = mean(mean(src[0], src[1]), src[0]);
-  for (int i = 1; i < n - 1; ++i) dst[i] = mean(mean(src[i - 1], src[i + 1]), src[i]);
-  dst[n - 1] = mean(mean(src[n - 2], src[n - 1]), src[n - 1]);
+  if (n == 1) {
+    pair(0, src[0], src[0]);
+    return;
+  }
+  pair(0, src[0], src[1]);
+  for (int i = 1; i < n - 1; ++i) pair(i, src[i - 1], src[i + 1]);
+  pair(n - 1, src[n - 2], src[n - 1]);
 }
 
 }  // namespace board

@@ -37,5 +37,7 @@ void MapRow(const std::uint16_t* src, const std::int32_t* map, int n, std::uint1
 // The 3-tap low-pass (1 2 1) / 4 on each of R, G and B (rounded down); the end pixels repeat
 // themselves.
 void FilterRow(const std::uint16_t* src, int n, std::uint16_t* dst);
+// FilterRow of the doubled line (DoubleRow) of `n` pixels, in one pass: 2n pixels.
+void FilterDoubledRow(const std::uint16_t* src, int n, std::uint16_t* dst);
 
 }  // namespace board
