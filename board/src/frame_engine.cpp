@@ -137,10 +137,10 @@ void FrameEngine::Transfer(const CaptureUnit& unit, const FrameRequest& r, std::
         break;
       case Scaling::Mapped:
         if (filter) {
-          MapRow(src, columns_.data(), dstWidth, scaled_.data());
+          MapRow(src, extWidth, columns_.data(), dstWidth, scaled_.data());
           FilterRow(scaled_.data(), dstWidth, out);
         } else {
-          MapRow(src, columns_.data(), dstWidth, out);
+          MapRow(src, extWidth, columns_.data(), dstWidth, out);
         }
         break;
     }

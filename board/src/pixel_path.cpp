@@ -1,5 +1,7 @@
 #include "board/pixel_path.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -122,9 +124,68 @@ ORVCAP_PIXEL_LOOP void DoubleRow(const std::uint16_t* __restrict src, int n, std
   }
 }
 
-ORVCAP_PIXEL_LOOP void MapRow(const std::uint16_t* __restrict src, const std::int32_t* __restrict map, int n,
-            std::uint16_t* __restrict dst) {
+namespace {
+
+void MapRowEach(const std::uint16_t* __restrict src, const std::int32_t* __restrict map, int n,
+                std::uint16_t* __restrict dst) {
   for (int i = 0; i < n; ++i) dst[i] = src[map[i]];
+}
+
+// A processor with 512-bit vectors of 16-bit lanes picks 32 pixels at once from the 64 that
+// start at the block's first source pixel, where the block's pixels lie within them (which is so
+// for every scaling down to half the width); the loads stop at the end of the source line.
+constexpr int kBlock = 32, kReach = 64, kHalfReach = 32;
+
+__attribute__((target("avx512f,avx512bw"))) __mmask32 LanesBelow(int count) {
+  if (count <= 0) return 0;
+  return count >= kHalfReach ? ~__mmask32{0} : static_cast<__mmask32>((1u << count) - 1);
+}
+
+// GCC 12 warns of the lanes its own intrinsics leave undefined inside themselves.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f,avx512bw"))) void MapRowBlocks(const std::uint16_t* src, int srcWidth,
+                                                              const std::int32_t* map, int n, std::uint16_t* dst) {
+  constexpr __mmask16 kAll16 = 0xFFFF;
+  int i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    // Offsets from the block's first pixel; a block that reaches further, or back, goes pixel by pixel.
+    int first = map[i];
+    __m512i base = _mm512_set1_epi32(first), reach = _mm512_set1_epi32(kReach);
+    __m512i low = _mm512_sub_epi32(_mm512_loadu_si512(map + i), base);
+    __m512i high = _mm512_sub_epi32(_mm512_loadu_si512(map + i + kBlock / 2), base);
+    if ((_mm512_cmplt_epu32_mask(low, reach) & _mm512_cmplt_epu32_mask(high, reach)) != kAll16) {
+      MapRowEach(src, map + i, kBlock, dst + i);
+      continue;
+    }
+    // Packed to 16 bits (in each 128-bit lane, four of `low` then four of `high`), then put in order.
+    __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
+    __m512i offsets = _mm512_permutexvar_epi64(order, _mm512_packs_epi32(low, high));
+    int available = srcWidth - first;
+    __m512i lower = _mm512_maskz_loadu_epi16(LanesBelow(available), src + first);
+    __m512i upper = _mm512_maskz_loadu_epi16(LanesBelow(available - kHalfReach), src + first + kHalfReach);
+    _mm512_storeu_si512(dst + i, _mm512_permutex2var_epi16(lower, offsets, upper));
+  }
+  MapRowEach(src, map + i, n - i, dst + i);
+}
+#pragma GCC diagnostic pop
+
+bool HaveBlocks() {
+  static const bool have = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  }();
+  return have;
+}
+
+}  // namespace
+
+void MapRow(const std::uint16_t* src, int srcWidth, const std::int32_t* map, int n, std::uint16_t* dst) {
+  if (HaveBlocks()) {
+    MapRowBlocks(src, srcWidth, map, n, dst);
+  } else {
+    MapRowEach(src, map, n, dst);
+  }
 }
 
 namespace {

@@ -33,7 +33,8 @@ void GatherMapped(const std::uint8_t* src, const std::int32_t* map, int n, std::
 // Scaling an RGB555 line: dst[i] = src[i]; dst[2i] = dst[2i+1] = src[i]; dst[i] = src[map[i]].
 void CopyRow(const std::uint16_t* src, int n, std::uint16_t* dst);
 void DoubleRow(const std::uint16_t* src, int n, std::uint16_t* dst);
-void MapRow(const std::uint16_t* src, const std::int32_t* map, int n, std::uint16_t* dst);
+// MapRow's source line holds `srcWidth` pixels, and every map[i] is below it.
+void MapRow(const std::uint16_t* src, int srcWidth, const std::int32_t* map, int n, std::uint16_t* dst);
 // The 3-tap low-pass (1 2 1) / 4 on each of R, G and B (rounded down); the end pixels repeat
 // themselves.
 void FilterRow(const std::uint16_t* src, int n, std::uint16_t* dst);
