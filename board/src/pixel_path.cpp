@@ -42,9 +42,10 @@ constexpr std::int16_t Coefficient(double k) { return static_cast<std::int16_t>(
 
 }  // namespace
 
-// The loops that carry a frame's pixels are built twice, for the baseline processor and for one
-// with AVX2, and the better one is chosen when the program starts.
-#define ORVCAP_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
+// The loops that carry a frame's pixels are built three times, for the baseline processor, for
+// one with AVX2 and for one with AVX-512 (x86-64-v4), and the best one is chosen when the
+// program starts.
+#define ORVCAP_PIXEL_LOOP __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 
 namespace {
 
