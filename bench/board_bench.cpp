@@ -6,9 +6,10 @@
 //   orvcap capture --fast --frames N --size WxH -o /dev/null
 // The board runs on the virtual clock, one frame period per capture, so every capture decodes a
 // new frame. Everything is measured in processor time (user and system), so that other work on
-// the machine does not count; the processes as a whole and per frame beyond the first (the difference between N frames and one, which leaves out start-up).
-// Every side runs in alternating rounds and reports its best round, so that a passing load on the
-// machine weighs on all alike. Usage: board_bench [--frames N] [--rounds R] [--size WxH] [--no-processes]
+// the machine does not count; the processes as a whole and per frame beyond the first (the
+// difference between the best runs of N frames and of one, which leaves out start-up). Every side
+// runs in alternating rounds and reports its best, so that a passing load on the machine weighs
+// on all alike. Usage: board_bench [--frames N] [--rounds R] [--size WxH] [--no-processes]
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -108,22 +109,22 @@ std::string ToolCommand(const std::string& tool, Size size, int frames) {
   return tool + " capture --fast --frames " + std::to_string(frames) + " --size " + SizeWord(size) + " -o /dev/null";
 }
 
-// A process's cost: in all, and per frame beyond the first.
+// A process's best runs over the rounds, of all the frames and of one; its cost per frame in all
+// and per frame beyond the first.
 struct ProcessCost {
-  double totalMicros = -1, marginalMicros = -1;  // per frame
-  bool ok() const { return totalMicros > 0; }
+  double allSeconds = -1, oneSeconds = -1;
+  int frames = 0;
+  bool ok() const { return allSeconds > 0 && oneSeconds > 0; }
+  double TotalMicros() const { return allSeconds * kMicrosPerSecond / frames; }
+  double MarginalMicros() const { return std::max(allSeconds - oneSeconds, 0.0) * kMicrosPerSecond / (frames - 1); }
 };
 
-ProcessCost MeasureProcess(const std::string& many, const std::string& one, int frames) {
+void MeasureProcess(ProcessCost& best, const std::string& many, const std::string& one, int frames) {
   double all = RunSeconds(many), single = RunSeconds(one);
-  if (all < 0 || single < 0) return {};
-  return {all * kMicrosPerSecond / frames, std::max(all - single, 0.0) * kMicrosPerSecond / (frames - 1)};
-}
-
-void KeepBest(ProcessCost& best, const ProcessCost& round) {
-  if (!round.ok()) return;
-  if (!best.ok() || round.totalMicros < best.totalMicros) best.totalMicros = round.totalMicros;
-  if (best.marginalMicros < 0 || round.marginalMicros < best.marginalMicros) best.marginalMicros = round.marginalMicros;
+  if (all < 0 || single < 0) return;
+  best.frames = frames;
+  best.allSeconds = best.allSeconds < 0 ? all : std::min(best.allSeconds, all);
+  best.oneSeconds = best.oneSeconds < 0 ? single : std::min(best.oneSeconds, single);
 }
 
 // The tool built beside this benchmark.
@@ -179,10 +180,10 @@ int main(int argc, char** argv) {
     for (int s = 0; s < kSizeCount; ++s) {
       if (only >= 0 && s != only) continue;
       if (ffmpeg) {
-        KeepBest(baseline[s], MeasureProcess(FfmpegCommand(kSizes[s], frames), FfmpegCommand(kSizes[s], 1), frames));
+        MeasureProcess(baseline[s], FfmpegCommand(kSizes[s], frames), FfmpegCommand(kSizes[s], 1), frames);
       }
       if (!tool.empty()) {
-        KeepBest(whole[s], MeasureProcess(ToolCommand(tool, kSizes[s], frames), ToolCommand(tool, kSizes[s], 1), frames));
+        MeasureProcess(whole[s], ToolCommand(tool, kSizes[s], frames), ToolCommand(tool, kSizes[s], 1), frames);
       }
       for (int v = 0; v < kVariantCount; ++v) {
         double micros = BoardMicrosPerFrame(kVariants[v], kSizes[s], frames);
@@ -198,19 +199,19 @@ int main(int argc, char** argv) {
     std::printf("%d x %d\n", kSizes[s].width, kSizes[s].height);
     if (base.ok()) {
       std::printf("  %-36s %9.2f us/frame in all, %9.2f beyond the first\n", "ffmpeg testsrc2 -> rgb555le, null",
-                  base.totalMicros, base.marginalMicros);
+                  base.TotalMicros(), base.MarginalMicros());
     }
     for (int v = 0; v < kVariantCount; ++v) {
       std::printf("  %-36s %9.2f us/frame", kVariants[v].name, board[s][v]);
-      if (base.ok()) std::printf("   %6.2f x ffmpeg (beyond the first)", base.marginalMicros / board[s][v]);
+      if (base.ok()) std::printf("   %6.2f x ffmpeg (beyond the first)", base.MarginalMicros() / board[s][v]);
       std::printf("\n");
     }
     if (whole[s].ok()) {
       std::printf("  %-36s %9.2f us/frame in all, %9.2f beyond the first", "orvcap capture --fast -o /dev/null",
-                  whole[s].totalMicros, whole[s].marginalMicros);
+                  whole[s].TotalMicros(), whole[s].MarginalMicros());
       if (base.ok()) {
-        std::printf("   %.2f x ffmpeg in all, %.2f x beyond the first", base.totalMicros / whole[s].totalMicros,
-                    base.marginalMicros / whole[s].marginalMicros);
+        std::printf("   %.2f x ffmpeg in all, %.2f x beyond the first", base.TotalMicros() / whole[s].TotalMicros(),
+                    base.MarginalMicros() / whole[s].MarginalMicros());
       }
       std::printf("\n");
     }
