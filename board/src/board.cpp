@@ -28,6 +28,7 @@ void Board::ApplySources() {
 
 void Board::Configure(const BoardConfig& config) {
   std::lock_guard lock(mutex_);
+  CompleteCaptureWindow();
   config_ = config;
   faults_.Configure(config.faults);
   ApplySources();
@@ -40,12 +41,14 @@ BoardConfig Board::Config() const {
 
 void Board::SetSource(Input input, const SourceConfig& source) {
   std::lock_guard lock(mutex_);
+  CompleteCaptureWindow();
   config_.sources[static_cast<int>(input)] = source;
   ApplySources();
 }
 
 void Board::SetFaults(const FaultConfig& faults) {
   std::lock_guard lock(mutex_);
+  CompleteCaptureWindow();
   config_.faults = faults;
   faults_.Configure(faults);
   ApplySources();
@@ -59,6 +62,7 @@ void Board::PowerOn() {
   engineEnabled_ = true;
   captureWidth_ = captureHeight_ = 0;
   captured_ = {};
+  capturedReads_ = 0;
 }
 
 std::optional<Input> Board::SelectedInput() const {
@@ -95,6 +99,7 @@ INT16 Board::Escape(INT16 code, std::span<const std::uint8_t> in, std::span<std:
   std::uint32_t operation = code == escape::display_info::kCode ? 0 : escape::Get(in, escape::decoder::kOperation);
   INT16 answer = 0;
   if (faults_.Fails(code, operation, answer)) return answer;
+  if (MayChangeCapture(code, operation)) CompleteCaptureWindow();
   switch (code) {
     case escape::decoder::kCode: return DecoderTransfer(in, out);
     case escape::display_info::kCode: return DisplayInformation(in, out);
@@ -102,6 +107,24 @@ INT16 Board::Escape(INT16 code, std::span<const std::uint8_t> in, std::span<std:
     case escape::engine::kCode: return EngineCommand(in, out);
     default: return 0;
   }
+}
+
+bool Board::MayChangeCapture(INT16 code, std::uint32_t operation) {
+  switch (code) {
+    case escape::decoder::kCode: return operation == escape::decoder::kWrite;
+    case escape::capture_unit::kCode:
+      return operation == escape::capture_unit::kWriteRegister || operation == escape::capture_unit::kRelease;
+    case escape::engine::kCode:
+      return operation == escape::engine::kStartUnit || operation == escape::engine::kStopUnit ||
+             operation == escape::engine::kSetWindow;
+    default: return false;
+  }
+}
+
+void Board::CompleteCaptureWindow() {
+  if (!captured_.valid || capturedReads_ == 0) return;
+  path_.CaptureFrame(capturedSignal_, decoder_, unit_, captured_.frame);
+  capturedReads_ = 0;
 }
 
 void Board::DescribeEscape(win16::TraceLine& line, INT16 code, std::span<const std::uint8_t> in,
@@ -214,7 +237,7 @@ INT16 Board::EngineCommand(std::span<const std::uint8_t> in, std::span<std::uint
   }
 }
 
-std::uint64_t Board::UpdateCaptureWindow(std::uint64_t now) {
+std::uint64_t Board::UpdateCaptureWindow(std::uint64_t now, const FrameRequest& request) {
   std::optional<Input> input = SelectedInput();
   Signal signal = SignalOf(input, now);
   if (!signal.present && input) {
@@ -234,10 +257,20 @@ std::uint64_t Board::UpdateCaptureWindow(std::uint64_t now) {
   if (!unit_.Capturing()) return start;  // the memory keeps what it holds
   Captured key{true, frame, input ? static_cast<int>(*input) : -1, decoder_.Generation(), unit_.Generation(),
                sourceGeneration_};
-  if (key == captured_) return start;
+  // Only the part of the window that the engine reads, when the registers describe the window the
+  // unit writes.
+  const WindowReads* reads = nullptr;
+  if (unit_.RegisterWindow() == unit_.CaptureWindow()) {
+    const WindowReads& r = engine_.Reads(unit_, request);
+    if (r.known) reads = &r;
+  }
+  std::uint32_t readsGeneration = reads != nullptr ? reads->generation : 0;
+  if (key == captured_ && (capturedReads_ == 0 || capturedReads_ == readsGeneration)) return start;
   DecodedSignal decoded{&source.Frame(frame), &source.Timing(), decoder_.Locked(signal), decoder_.ColourLocked(signal)};
-  path_.CaptureFrame(decoded, decoder_, unit_, frame);
+  path_.CaptureFrame(decoded, decoder_, unit_, frame, reads);
   captured_ = key;
+  capturedReads_ = readsGeneration;
+  capturedSignal_ = decoded;
   return start;
 }
 
@@ -258,7 +291,7 @@ INT16 Board::CaptureFrame(std::span<const std::uint8_t> in, std::span<std::uint8
   // The whole image must lie in the client's block; otherwise nothing is written.
   std::uint8_t* dib = win16::ResolveHuge(r.buffer, DibImageBytes(r));
   if (dib == nullptr) return 0;
-  std::uint64_t start = UpdateCaptureWindow(win16::ClockMicros());
+  std::uint64_t start = UpdateCaptureWindow(win16::ClockMicros(), r);
   engine_.Transfer(unit_, r, dib);
   // On the stream clock while a stream runs (the time of a streamed frame counts from the start
   // of the stream), else on the platform clock.

@@ -76,12 +76,8 @@ void CapturePath::CaptureLine(const Raster& raster, int line, const DecodeParams
       DecodeToRgb555(y + first_, cb + first_, cr + first_, n, params, out);
       return;
     case Sampling::Step2:
-      // Sampling in a pass of its own, then the decode loop over consecutive samples, is faster
-      // than one loop over every second sample.
-      GatherStep2(y, first_, n, y_.data());
-      GatherStep2(cb, first_, n, cb_.data());
-      GatherStep2(cr, first_, n, cr_.data());
-      break;
+      DecodeStep2ToRgb555(y + first_, cb + first_, cr + first_, n, params, out);
+      return;
     case Sampling::Mapped:
       GatherMapped(y, columns_.data(), n, y_.data());
       GatherMapped(cb, columns_.data(), n, cb_.data());
@@ -92,7 +88,7 @@ void CapturePath::CaptureLine(const Raster& raster, int line, const DecodeParams
 }
 
 void CapturePath::CaptureFrame(const DecodedSignal& signal, const Decoder& decoder, CaptureUnit& unit,
-                               std::uint64_t frame) {
+                               std::uint64_t frame, const WindowReads* reads) {
   const Window& w = unit.CaptureWindow();
   const Raster& raster = *signal.raster;
   const StandardTiming& t = *signal.timing;
@@ -117,6 +113,7 @@ void CapturePath::CaptureFrame(const DecodedSignal& signal, const Decoder& decod
     const std::vector<std::int32_t>& lines = lines_[field];
     for (std::uint32_t k = 0; k < w.height; ++k) {
       std::uint32_t frameLine = weave ? 2 * k + static_cast<std::uint32_t>(field) : 2 * k;
+      if (reads != nullptr && !reads->lines[frameLine] && (weave || !reads->lines[frameLine + 1])) continue;
       std::uint16_t* out = words + (w.base + std::size_t{frameLine} * w.pitch) / 2;
       CaptureLine(raster, lines[k] < 0 ? blackLine : lines[k], params, out);
       if (!weave) std::memcpy(out + w.pitch / 2, out, std::size_t{w.width} * 2);

@@ -28,6 +28,31 @@ FrameEngine::FrameEngine()
   columns_.reserve(kMaxDibWidth);
   rowStart_.reserve(kMaxDibHeight);
   rowDirect_.reserve(kMaxDibHeight);
+  rowLine_.reserve(kMaxDibHeight);
+  reads_.lines.reserve(2 * CaptureUnit::kMaxWindowHeight);
+}
+
+FrameEngine::Key FrameEngine::KeyOf(const CaptureUnit& unit, const FrameRequest& r) {
+  return {unit.RegisterWindow(), r.extLeft, r.extRight, r.extTop, r.extBottom,
+          r.dstLeft, r.dstRight, r.dstTop, r.dstBottom};
+}
+
+const WindowReads& FrameEngine::Reads(const CaptureUnit& unit, const FrameRequest& r) {
+  Key k = KeyOf(unit, r);
+  if (!prepared_ || !(k == key_)) Prepare(k);
+  return reads_;
+}
+
+void FrameEngine::PrepareReads() {
+  const Window& w = key_.window;
+  ++reads_.generation;
+  reads_.known = w.height <= CaptureUnit::kMaxWindowHeight;
+  reads_.lines.clear();
+  if (!reads_.known) return;
+  reads_.lines.assign(2 * std::size_t{w.height}, 0);
+  for (std::size_t row = 0; row < rowLine_.size(); ++row) {
+    if (rowStart_[row] >= 0) reads_.lines[static_cast<std::size_t>(rowLine_[row])] = 1;
+  }
 }
 
 void FrameEngine::Prepare(const Key& k) {
@@ -44,6 +69,7 @@ void FrameEngine::Prepare(const Key& k) {
   std::int32_t dstHeight = k.dstBottom - k.dstTop;
   rowStart_.resize(static_cast<std::size_t>(dstHeight));
   rowDirect_.resize(static_cast<std::size_t>(dstHeight));
+  rowLine_.resize(static_cast<std::size_t>(dstHeight));
   for (std::int32_t y = 0; y < dstHeight; ++y) {
     std::int64_t line = firstLine + std::int64_t{y} * lines / dstHeight;
     std::int64_t start = -1;
@@ -55,10 +81,12 @@ void FrameEngine::Prepare(const Key& k) {
                start + 2 * std::int64_t{k.extRight} <= CaptureUnit::kMemorySize;
     }
     rowStart_[static_cast<std::size_t>(y)] = start;
+    rowLine_[static_cast<std::size_t>(y)] = start >= 0 ? line : -1;
     rowDirect_[static_cast<std::size_t>(y)] = direct ? 1 : 0;
   }
   key_ = k;
   prepared_ = true;
+  PrepareReads();
 }
 
 // The pixels extLeft .. extRight - 1 of a destination row's frame line; what lies outside the
@@ -78,33 +106,45 @@ const std::uint16_t* FrameEngine::SourceRow(const CaptureUnit& unit, std::size_t
 }
 
 void FrameEngine::Transfer(const CaptureUnit& unit, const FrameRequest& r, std::uint8_t* dib) {
-  Key k{unit.RegisterWindow(), r.extLeft, r.extRight, r.extTop, r.extBottom,
-        r.dstLeft, r.dstRight, r.dstTop, r.dstBottom};
+  Key k = KeyOf(unit, r);
   if (!prepared_ || !(k == key_)) Prepare(k);
   std::uint32_t stride = DibStride(r.dibWidth);
   int extWidth = r.extRight - r.extLeft, dstWidth = r.dstRight - r.dstLeft;
   auto rowBytes = static_cast<std::size_t>(dstWidth) * 2;
   for (std::size_t row = 0; row < rowStart_.size(); ++row) {
-    const std::uint16_t* src = SourceRow(unit, row);
-    const std::uint16_t* line = scaled_.data();
-    switch (scaling_) {
-      case Scaling::Copy:
-        line = src;
-        break;
-      case Scaling::Double:
-        DoubleRow(src, extWidth, scaled_.data());
-        break;
-      case Scaling::Mapped:
-        MapRow(src, columns_.data(), dstWidth, scaled_.data());
-        break;
-    }
-    if (r.filter != 0) {
-      FilterRow(line, dstWidth, filtered_.data());
-      line = filtered_.data();
-    }
     auto y = static_cast<std::uint32_t>(r.dstTop) + static_cast<std::uint32_t>(row);
     std::uint32_t dibRow = r.bottomUp ? static_cast<std::uint32_t>(r.dstBottom) - 1 - y : y;
-    std::memcpy(dib + std::size_t{dibRow} * stride + std::size_t(r.dstLeft) * 2, line, rowBytes);
+    std::uint8_t* to = dib + std::size_t{dibRow} * stride + std::size_t(r.dstLeft) * 2;
+    // The last stage writes into the DIB itself when its rows hold whole pixels.
+    bool inPlace = reinterpret_cast<std::uintptr_t>(to) % alignof(std::uint16_t) == 0;
+    std::uint16_t* out = inPlace ? reinterpret_cast<std::uint16_t*>(to) : filtered_.data();
+    const std::uint16_t* src = SourceRow(unit, row);
+    bool filter = r.filter != 0;
+    switch (scaling_) {
+      case Scaling::Copy:
+        if (filter) {
+          FilterRow(src, dstWidth, out);
+        } else {
+          CopyRow(src, dstWidth, out);
+        }
+        break;
+      case Scaling::Double:
+        if (filter) {
+          FilterDoubledRow(src, extWidth, out);
+        } else {
+          DoubleRow(src, extWidth, out);
+        }
+        break;
+      case Scaling::Mapped:
+        if (filter) {
+          MapRow(src, extWidth, columns_.data(), dstWidth, scaled_.data());
+          FilterRow(scaled_.data(), dstWidth, out);
+        } else {
+          MapRow(src, extWidth, columns_.data(), dstWidth, out);
+        }
+        break;
+    }
+    if (!inPlace) std::memcpy(to, out, rowBytes);
   }
 }
 

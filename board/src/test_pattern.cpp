@@ -28,6 +28,11 @@ constexpr std::uint8_t kColonGlyph[kGlyphHeight] = {0x00, 0x0C, 0x0C, 0x00, 0x0C
 constexpr std::uint8_t kPointGlyph[kGlyphHeight] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C};
 constexpr std::uint8_t kBlankGlyph[kGlyphHeight] = {};
 
+// Sets the samples whose mask byte is 1 to `value`, the others unchanged.
+void LightMasked(std::uint8_t* __restrict samples, const std::uint8_t* __restrict mask, int n, std::uint8_t value) {
+  for (int x = 0; x < n; ++x) samples[x] = mask[x] != 0 ? value : samples[x];
+}
+
 std::uint8_t ClampByte(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
 
 }  // namespace
@@ -116,6 +121,7 @@ void TestPatternGenerator::Configure(Picture picture, int width, int height) {
   textTop_ = std::max(elementBottom_ + 2, (height - height / kTextMarginDenominator - kGlyphHeight * scaleY_) / 2 * 2);
   textLeft_ = width / 16;
   background_.Resize(width, height);
+  textMask_.assign(static_cast<std::size_t>(std::max(width, 0)), 0);
   DrawBackground();
   drawnCount_ = 0;
 }
@@ -189,20 +195,26 @@ void TestPatternGenerator::DrawElement(Raster& raster, int field, int left) {
 }
 
 void TestPatternGenerator::DrawText(Raster& raster, const char* text) {
+  // Each row of the glyphs as a mask of the text's width, which then lights the raster's lines
+  // of that row in one pass each.
+  int span = std::min(kTextLength * kGlyphAdvance * scaleX_, width_ - textLeft_);
+  if (span <= 0) return;
+  std::uint8_t* mask = textMask_.data();
   for (int row = 0; row < kGlyphHeight; ++row) {
+    std::memset(mask, 0, static_cast<std::size_t>(span));
+    for (int i = 0; text[i] != '\0'; ++i) {
+      std::uint8_t bits = GlyphOf(text[i])[row];
+      int cell = i * kGlyphAdvance * scaleX_;
+      for (int col = 0; col < kGlyphWidth; ++col) {
+        if ((bits & (0x10 >> col)) == 0) continue;
+        int x0 = cell + col * scaleX_, x1 = std::min(x0 + scaleX_, span);
+        if (x0 < x1) std::memset(mask + x0, 1, static_cast<std::size_t>(x1 - x0));
+      }
+    }
     for (int sub = 0; sub < scaleY_; ++sub) {
       int line = textTop_ + row * scaleY_ + sub;
       if (line >= height_) return;
-      std::uint8_t* y = raster.Y(line);
-      for (int i = 0; text[i] != '\0'; ++i) {
-        std::uint8_t bits = GlyphOf(text[i])[row];
-        int cell = textLeft_ + i * kGlyphAdvance * scaleX_;
-        for (int col = 0; col < kGlyphWidth; ++col) {
-          if ((bits & (0x10 >> col)) == 0) continue;
-          int x = cell + col * scaleX_;
-          for (int k = 0; k < scaleX_ && x + k < width_; ++k) y[x + k] = kWhite.y;
-        }
-      }
+      LightMasked(raster.Y(line) + textLeft_, mask, span, kWhite.y);
     }
   }
 }

@@ -86,8 +86,13 @@ class Board : public win16::DisplayDriver, public win16::FrameEventSource {
   std::optional<Input> SelectedInput() const;
   Signal SignalOf(std::optional<Input> input, std::uint64_t now) const;
   int CurrentField(std::uint64_t now) const;
-  // Brings the capture window up to the latest complete frame; gives that frame's start.
-  std::uint64_t UpdateCaptureWindow(std::uint64_t now);
+  // Brings the part of the capture window that request `r` reads up to the latest complete
+  // frame; gives that frame's start.
+  std::uint64_t UpdateCaptureWindow(std::uint64_t now, const FrameRequest& request);
+  // Completes the frame last captured in part, before anything changes what the capture would
+  // write or whether it runs: the window then holds the whole frame, as the unit leaves it.
+  void CompleteCaptureWindow();
+  static bool MayChangeCapture(INT16 code, std::uint32_t operation);
 
   mutable std::mutex mutex_;
   BoardConfig config_;
@@ -108,6 +113,10 @@ class Board : public win16::DisplayDriver, public win16::FrameEventSource {
     std::uint32_t decoder = 0, unit = 0, sources = 0;
     bool operator==(const Captured&) const = default;
   } captured_;
+  // The window reads the last capture wrote (their generation), 0 for the whole window; and the
+  // signal it decoded.
+  std::uint32_t capturedReads_ = 0;
+  DecodedSignal capturedSignal_;
   std::uint32_t sourceGeneration_ = 0;
 
   std::map<int, Subscriber> subscribers_;  // changed under mutex_ while inFlight_ is 0

@@ -5,7 +5,8 @@
 //
 // The sampling positions are worked out once per change of the registers or the source, as a
 // source column for every window column and a source line for every window line; the lines
-// themselves then run through the loops of pixel_path.h without allocating.
+// themselves then run through the loops of pixel_path.h without allocating. A capture may write
+// only the lines that the engine reads.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "board/capture_unit.h"
 #include "board/decoder.h"
+#include "board/frame_engine.h"
 #include "board/pixel_path.h"
 #include "board/test_pattern.h"
 #include "board/video_standard.h"
@@ -30,8 +32,12 @@ struct DecodedSignal {
 class CapturePath {
  public:
   CapturePath();
-  // Writes frame `frame` into the unit's capture window.
-  void CaptureFrame(const DecodedSignal& signal, const Decoder& decoder, CaptureUnit& unit, std::uint64_t frame);
+  // Writes frame `frame` into the unit's capture window: every line, or with `reads` only the
+  // frame lines it names (of a window the registers describe as the unit placed it); the other
+  // lines keep what they hold. A line is always decoded whole: that costs less than sampling
+  // its columns one by one.
+  void CaptureFrame(const DecodedSignal& signal, const Decoder& decoder, CaptureUnit& unit, std::uint64_t frame,
+                    const WindowReads* reads = nullptr);
 
   // For tests: the source column each window column samples (the raster width for none), and
   // the source line each window line of a field takes (-1 for none).

@@ -31,11 +31,21 @@ bool ValidFrameRequest(const FrameRequest& r);
 std::uint32_t DibStride(std::int32_t width);
 std::uint32_t DibImageBytes(const FrameRequest& r);
 
+// The lines of the window (as registers 149 to 152 describe it) that a request reads, of twice
+// the window height. `generation` changes with the mappings.
+struct WindowReads {
+  bool known = false;               // false for a window larger than the unit can place
+  std::vector<std::uint8_t> lines;  // per frame line: 1 when a destination row reads it
+  std::uint32_t generation = 0;
+};
+
 class FrameEngine {
  public:
   FrameEngine();
   // Writes the picture into `dib`, which holds DibImageBytes(r) bytes; `r` is valid.
   void Transfer(const CaptureUnit& unit, const FrameRequest& r, std::uint8_t* dib);
+  // What Transfer(unit, r, ...) reads of the window; `r` is valid.
+  const WindowReads& Reads(const CaptureUnit& unit, const FrameRequest& r);
 
  private:
   enum class Scaling { Copy, Double, Mapped };
@@ -44,7 +54,9 @@ class FrameEngine {
     std::int32_t extLeft, extRight, extTop, extBottom, dstLeft, dstRight, dstTop, dstBottom;
     bool operator==(const Key&) const = default;
   };
+  static Key KeyOf(const CaptureUnit& unit, const FrameRequest& r);
   void Prepare(const Key& key);
+  void PrepareReads();
   const std::uint16_t* SourceRow(const CaptureUnit& unit, std::size_t row);
 
   Key key_{};
@@ -53,6 +65,8 @@ class FrameEngine {
   std::vector<std::int32_t> columns_;    // per destination column: picture x minus extLeft
   std::vector<std::int64_t> rowStart_;   // per destination row: byte address of its frame line, -1 black
   std::vector<std::uint8_t> rowDirect_;  // 1: the whole row lies in the window and memory, aligned
+  std::vector<std::int64_t> rowLine_;    // per destination row: its frame line in the window, -1 none
+  WindowReads reads_;
   std::vector<std::uint16_t> picture_, black_, scaled_, filtered_;
 };
 

@@ -100,6 +100,7 @@ class TestPatternGenerator {
   int width_ = 0, height_ = 0;
   int elementWidth_ = 0, elementTop_ = 0, elementBottom_ = 0;
   int textTop_ = 0, textLeft_ = 0, scaleX_ = 1, scaleY_ = 2;
+  std::vector<std::uint8_t> textMask_;  // one row of the glyphs across the text
   Area drawn_[3];  // areas the last Render drew over the background (element per field, text)
   int drawnCount_ = 0;
 };
