@@ -11,7 +11,7 @@
 
 #include "board_fixture.h"
 
-namespace boardtest {
+namespace orvcap_test {
 namespace {
 
 using board::Input;
@@ -197,4 +197,4 @@ INSTANTIATE_TEST_SUITE_P(SizesStandardsInputsFilterBob, GoldenFrames, ::testing:
                          [](const ::testing::TestParamInfo<GoldenCase>& param) { return param.param.name; });
 
 }  // namespace
-}  // namespace boardtest
+}  // namespace orvcap_test

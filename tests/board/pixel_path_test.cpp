@@ -13,7 +13,7 @@
 
 #include "board/pixel_path.h"
 
-namespace boardtest {
+namespace orvcap_test {
 namespace {
 
 // `pixels` 16-bit pixels that end where an inaccessible page begins.
@@ -103,4 +103,4 @@ TEST(PixelPath, EverySecondSampleDecodesAsThoseSamplesGathered) {
 }
 
 }  // namespace
-}  // namespace boardtest
+}  // namespace orvcap_test
