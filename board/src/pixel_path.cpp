@@ -144,7 +144,9 @@ __attribute__((target("avx512f,avx512bw"))) __mmask32 LanesBelow(int count) {
 
 // GCC 12 warns of the lanes its own intrinsics leave undefined inside themselves.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 __attribute__((target("avx512f,avx512bw"))) void MapRowBlocks(const std::uint16_t* src, int srcWidth,
                                                               const std::int32_t* map, int n, std::uint16_t* dst) {
   constexpr __mmask16 kAll16 = 0xFFFF;
