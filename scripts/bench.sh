@@ -6,7 +6,7 @@ source scripts/packages.sh
 install_packages "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)" --target board_bench file_source_bench registry_bench placeholder_bench \
-  trace_bench pacer_bench
+  trace_bench pacer_bench startup_bench
 echo "== the board's capture path beside ffmpeg"
 ./build/bin/board_bench "$@"
 echo "== a video file as the board's signal beside ffmpeg decoding it"
@@ -19,3 +19,5 @@ echo "== the call trace, off and into a file"
 ./build/bin/trace_bench
 echo "== the companion's pacer beside a bare condition-variable wait, in real time"
 ./build/bin/pacer_bench
+echo "== the tool's start-up (info, a one-frame snapshot to BMP) beside an empty C++ program"
+./build/bin/startup_bench

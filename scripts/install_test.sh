@@ -30,6 +30,18 @@ capture_with() {
   echo "install test: $tool captured 10 frames"
 }
 
+# The windowed verbs of the tool at $1 load the desktop module of its tree: without a display they
+# get as far as the desktop's own refusal.
+check_desktop_module() {
+  local tool=$1 name=$2 said
+  said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$tool" --registry "$work/$name.reg" dialog source 2>&1 || true)
+  if [[ $said != *"no display to show windows on"* ]]; then
+    echo "install test: $tool did not reach its desktop module: $said" >&2
+    exit 1
+  fi
+  echo "install test: $tool loads its desktop module"
+}
+
 # Captures 5 frames through the GStreamer plugin in the folder $1 and checks they came.
 capture_with_plugin() {
   local plugins=$1 name=$2
@@ -69,11 +81,13 @@ cp "$deb" "$work/"
 moved="$work/build-moved"
 mv "$build" "$moved"
 capture_with "$work/prefix/bin/orvcap" prefix
+check_desktop_module "$work/prefix/bin/orvcap" prefix
 capture_with_plugin "$(dirname "$(find "$work/prefix" -name libgstorvcap.so)")" prefix
 check_documents "$work/prefix" "$work/prefix/bin/orvcap"
 
 dpkg-deb -x "$work/$(basename "$deb")" "$work/unpacked"
 capture_with "$work/unpacked/usr/bin/orvcap" unpacked
+check_desktop_module "$work/unpacked/usr/bin/orvcap" unpacked
 check_documents "$work/unpacked/usr" "$work/unpacked/usr/bin/orvcap"
 if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then
   dpkg -i "$work/$(basename "$deb")" >/dev/null

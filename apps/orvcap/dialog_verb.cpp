@@ -6,7 +6,7 @@
 #include "board_setup.h"
 #include "command_line.h"
 #include "desktop_installed.h"
-#include "desktop/sdl_desktop.h"
+#include "desktop_loader.h"
 #include "output_guard.h"
 #include "platform_setup.h"
 #include "settings_changes.h"
@@ -97,12 +97,14 @@ int RunDialog(Context& context, DialogOptions& options) {
   const std::vector<LoadedSetting> settingsBefore = SettingsAsLoaded(settingsKey);
 
   win16::HeadlessDesktop scripted(actions);
-  std::unique_ptr<desktop::SdlDesktop> screen;
+  std::unique_ptr<desktop::Screen> screen;
   std::string openState;
   if (headless) {
     scripted.onScriptEnd = [&](HWND dialog) { openState = win16::DescribeDialog(dialog); };
   } else {
-    auto created = desktop::SdlDesktop::Create();
+    auto desktop = LoadDesktop();
+    if (!desktop) return Fail(context, desktop.error().Message());
+    auto created = (*desktop)->OpenScreen();
     if (!created) return Fail(context, created.error().Message());
     screen = std::move(*created);
     screen->SetScript(actions);

@@ -1,15 +1,14 @@
 // orvcap preview: the captured video live in a window, with the driver's two dialogs at hand.
-#include <SDL.h>
-
+#include <chrono>
 #include <memory>
 #include <ostream>
+#include <thread>
 
 #include "board_setup.h"
 #include "command_line.h"
 #include "numbers.h"
-#include "desktop/preview_window.h"
-#include "desktop/sdl_desktop.h"
 #include "desktop_installed.h"
+#include "desktop_loader.h"
 #include "output_guard.h"
 #include "platform_setup.h"
 #include "settings_save_check.h"
@@ -20,7 +19,8 @@
 namespace tool {
 namespace {
 
-constexpr Uint32 kFramePeriod = 40;  // ms between frames taken
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds kFramePeriod{40};  // between frames taken
 
 struct PreviewOptions {
   std::optional<std::string> framesText;
@@ -49,7 +49,7 @@ host::Status CheckOptions(PreviewOptions& options) {
 // Takes frames through DVM_FRAME at the current capture format and shows them.
 class FrameSource {
  public:
-  FrameSource(vfw::Channel& videoIn, desktop::PreviewWindow& window) : videoIn_(videoIn), window_(window) {}
+  FrameSource(vfw::Channel& videoIn, desktop::Preview& window) : videoIn_(videoIn), window_(window) {}
 
   // One frame; an error when the driver refuses.
   host::Status Next() {
@@ -69,7 +69,7 @@ class FrameSource {
 
  private:
   vfw::Channel& videoIn_;
-  desktop::PreviewWindow& window_;
+  desktop::Preview& window_;
   std::unique_ptr<vfw::FrameBuffer> buffer_;
   long frames_ = 0;
 };
@@ -87,13 +87,15 @@ int RunPreview(Context& context, PreviewOptions& options) {
   BoardSession board;
   if (host::Status started = board.Start(context); !started) return Fail(context, started.error().Message());
   NoteMissingSettingsKey(context);
-  auto created = desktop::SdlDesktop::Create();
+  auto desktop = LoadDesktop();
+  if (!desktop) return Fail(context, desktop.error().Message());
+  auto created = (*desktop)->OpenScreen();
   if (!created) return Fail(context, created.error().Message());
-  std::unique_ptr<desktop::SdlDesktop> screen = std::move(*created);
-  auto opened = desktop::PreviewWindow::Create("ORVCAP preview", screen->Fonts().regular.get(),
-                                               "1-4 zoom, F11 full screen, S source, F format, Esc quit");
+  std::unique_ptr<desktop::Screen> screen = std::move(*created);
+  auto opened = (*desktop)->OpenPreview(*screen, "ORVCAP preview",
+                                        "1-4 zoom, F11 full screen, S source, F format, Esc quit");
   if (!opened) return Fail(context, opened.error().Message());
-  std::unique_ptr<desktop::PreviewWindow> window = std::move(*opened);
+  std::unique_ptr<desktop::Preview> window = std::move(*opened);
 
   auto driver = vfw::Driver::Load(DriverPath(context));
   if (!driver) return Fail(context, driver.error().Message());
@@ -104,53 +106,42 @@ int RunPreview(Context& context, PreviewOptions& options) {
 
   FrameSource source(*videoIn.value(), *window);
   host::Status idleFrames;
-  bool quit = false;
   // While a dialog is open its modal loop waits for input; the frames go on meanwhile.
-  Uint32 lastIdleFrame = 0;
+  Clock::time_point lastIdleFrame{};
   screen->SetIdle(
       [&] {
-        Uint32 now = SDL_GetTicks();
+        Clock::time_point now = Clock::now();
         if (now - lastIdleFrame < kFramePeriod) return;
         lastIdleFrame = now;
         if (host::Status shown = source.Next(); !shown) idleFrames = shown;
       },
-      static_cast<int>(kFramePeriod));
-  screen->SetForeignEvents([&](const SDL_Event& e) {
-    if (window->HandleEvent(e)) return;
-    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE && e.window.windowID == window->Id()) {
-      quit = true;
-    }
-  });
+      static_cast<int>(kFramePeriod.count()));
   // A stop gives an open dialog up, then ends the preview; the channels close as usual.
   screen->SetGiveUp([&] { return stop.Requested(); });
   DesktopInstalled installed(screen.get(), screen.get());
 
-  Uint32 next = SDL_GetTicks();
+  Clock::time_point next = Clock::now();
   std::uint64_t skipped = 0;  // frame times the loop came too late for
-  while (!quit && !stop.Requested() && (options.frames < 0 || source.Frames() < options.frames)) {
-    SDL_Event e;
-    while (SDL_PollEvent(&e) != 0) {
-      if (window->HandleEvent(e)) continue;
-      if (e.type == SDL_QUIT ||
-          (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE && e.window.windowID == window->Id())) {
-        quit = true;
-      } else if (e.type == SDL_KEYDOWN && e.key.windowID == window->Id()) {
-        SDL_Keycode key = e.key.keysym.sym;
-        if (key == SDLK_ESCAPE || key == SDLK_q) quit = true;
-        vfw::Channel* channel = key == SDLK_s ? externalIn.value().get() : key == SDLK_f ? videoIn.value().get() : nullptr;
-        if (channel != nullptr) {
-          if (auto shown = channel->Dialog(0, false); !shown) return Fail(context, shown.error().Message());
-        }
+  bool quit = false;
+  while (!quit && !window->Closed() && !stop.Requested() && (options.frames < 0 || source.Frames() < options.frames)) {
+    for (desktop::PreviewRequest request = window->NextRequest(); request != desktop::PreviewRequest::kNone;
+         request = window->NextRequest()) {
+      if (request == desktop::PreviewRequest::kQuit) quit = true;
+      vfw::Channel* channel = request == desktop::PreviewRequest::kSourceDialog   ? externalIn.value().get()
+                              : request == desktop::PreviewRequest::kFormatDialog ? videoIn.value().get()
+                                                                                  : nullptr;
+      if (channel != nullptr) {
+        if (auto shown = channel->Dialog(0, false); !shown) return Fail(context, shown.error().Message());
       }
     }
-    if (quit || stop.Requested()) break;
+    if (quit || window->Closed() || stop.Requested()) break;
     if (host::Status shown = source.Next(); !shown) return Fail(context, "DVM_FRAME: " + shown.error().Message());
     next += kFramePeriod;
-    Uint32 now = SDL_GetTicks();
-    if (static_cast<Sint32>(next - now) > 0) {
-      SDL_Delay(next - now);
+    Clock::time_point now = Clock::now();
+    if (next > now) {
+      std::this_thread::sleep_for(next - now);
     } else {
-      skipped += (now - next) / kFramePeriod;
+      skipped += static_cast<std::uint64_t>((now - next) / kFramePeriod);
       window->SetSkipped(skipped);
       next = now;
     }

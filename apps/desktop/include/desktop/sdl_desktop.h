@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/desktop_module.h"
 #include "desktop/dialog_painter.h"
 #include "desktop/fonts.h"
 #include "win16/desktop.h"
@@ -21,7 +22,7 @@
 
 namespace desktop {
 
-class SdlDesktop : public win16::InputDriver, public win16::Renderer {
+class SdlDesktop : public Screen {
  public:
   // Starts SDL's video and the font engine and opens the dialog font. An error when there is no
   // display or no font.
@@ -39,17 +40,17 @@ class SdlDesktop : public win16::InputDriver, public win16::Renderer {
 
   // Actions carried out on the shown dialog as a person would, once it has been drawn; the
   // person's own input goes on meanwhile. Run actions let a host look at the window.
-  void SetScript(std::vector<win16::ScriptAction> actions);
-  const std::string& ScriptError() const { return scriptError_; }
+  void SetScript(std::vector<win16::ScriptAction> actions) override;
+  const std::string& ScriptError() const override { return scriptError_; }
   // What the last dialog that left the screen ended with (nothing when it was given up).
-  std::optional<INT16> LastDialogResult() const { return lastResult_; }
+  std::optional<INT16> LastDialogResult() const override { return lastResult_; }
   // Called whenever the desktop waits for input, at least every `periodMillis`: the host's other
   // windows (the preview) go on meanwhile. Events of other windows are handed to it.
-  void SetIdle(std::function<void()> idle, int periodMillis);
+  void SetIdle(std::function<void()> idle, int periodMillis) override;
   void SetForeignEvents(std::function<void(const SDL_Event&)> handler);
   // Asked whenever the desktop waits for input: once it holds, the host gives the dialog up (the
   // modal loop gets Quit).
-  void SetGiveUp(std::function<bool()> giveUp) { giveUp_ = std::move(giveUp); }
+  void SetGiveUp(std::function<bool()> giveUp) override { giveUp_ = std::move(giveUp); }
 
   const DialogFonts& Fonts() const { return fonts_; }
   // The SDL window of a shown dialog, or nullptr.
@@ -57,8 +58,8 @@ class SdlDesktop : public win16::InputDriver, public win16::Renderer {
   // The dialog as last drawn, saved as a PNG file.
   host::Status SaveScreenshot(HWND dialog, const std::string& path);
   // Saves each dialog as last drawn when it leaves the screen.
-  void SaveOnHide(std::string path) { saveOnHide_ = std::move(path); }
-  const std::string& SaveError() const { return saveError_; }
+  void SaveOnHide(std::string path) override { saveOnHide_ = std::move(path); }
+  const std::string& SaveError() const override { return saveError_; }
 
  private:
   struct Shown {

@@ -1,0 +1,110 @@
+// The tool's start-up: the wall time of `orvcap info` and of a one-frame `orvcap snapshot` to a
+// BMP file, each a whole process from its start to its exit, beside an empty C++ program built in
+// the same tree, in the same run. The three run in alternating rounds; each reports its best
+// round. The targets: at most 25 ms each, and at most 10 times the empty program.
+// Usage: startup_bench [--rounds R]
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kTargetMillis = 25.0;
+constexpr double kTargetRatio = 10.0;
+constexpr int kDefaultRounds = 20;
+
+struct Command {
+  std::string name;
+  std::vector<std::string> argv;
+  double bestMillis = 1e300;
+};
+
+// Runs `argv` with its output thrown away; the wall milliseconds, or a negative number when it
+// could not start or failed.
+double RunOnce(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  auto t0 = Clock::now();
+  pid_t pid = 0;
+  int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  double millis = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? millis : -1;
+}
+
+std::string ExecutableDir() {
+  std::error_code ec;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string(".") : self.parent_path().string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = kDefaultRounds;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::string(argv[i]) == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
+  }
+  const std::string bin = ExecutableDir();
+  const std::string tool = bin + "/orvcap";
+  char scratch[] = "/tmp/startup_bench.XXXXXX";
+  if (mkdtemp(scratch) == nullptr) {
+    std::perror("startup_bench: a scratch folder");
+    return 1;
+  }
+  const std::string dir = scratch;
+  const std::string registry = dir + "/registry.reg";
+  if (RunOnce({tool, "--registry", registry, "setup"}) < 0) {
+    std::fprintf(stderr, "startup_bench: %s setup failed\n", tool.c_str());
+    return 1;
+  }
+  std::vector<Command> commands{
+      {"empty C++ program", {bin + "/empty_program"}},
+      {"orvcap info", {tool, "--registry", registry, "info"}},
+      {"orvcap snapshot -o x.bmp", {tool, "--registry", registry, "snapshot", "-o", dir + "/x.bmp"}},
+  };
+  // One round unmeasured, so that every file is in the page cache.
+  for (int round = -1; round < rounds; ++round) {
+    for (Command& c : commands) {
+      double millis = RunOnce(c.argv);
+      if (millis < 0) {
+        std::fprintf(stderr, "startup_bench: %s failed\n", c.name.c_str());
+        return 1;
+      }
+      if (round >= 0) c.bestMillis = std::min(c.bestMillis, millis);
+    }
+  }
+  std::filesystem::remove_all(dir);
+  const double empty = commands[0].bestMillis;
+  std::printf("best of %d rounds, wall time of the whole process\n", rounds);
+  std::printf("  %-26s %8.2f ms\n", commands[0].name.c_str(), empty);
+  for (std::size_t i = 1; i < commands.size(); ++i) {
+    const Command& c = commands[i];
+    double ratio = c.bestMillis / empty;
+    bool within = c.bestMillis <= kTargetMillis && ratio <= kTargetRatio;
+    std::printf("  %-26s %8.2f ms  %6.1fx the empty program  (target %.0f ms and %.0fx: %s)\n", c.name.c_str(),
+                c.bestMillis, ratio, kTargetMillis, kTargetRatio, within ? "met" : "not met");
+  }
+  return 0;
+}
