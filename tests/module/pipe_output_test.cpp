@@ -28,11 +28,16 @@ class PipeOutput : public ::testing::Test {
   // `capture` (the verb's options) piped into `reader`; the tool's stderr goes to err.txt. What
   // the shell prints: the tool's exit status, then the reader's.
   std::string Pipe(const std::string& capture, const std::string& reader) {
-    std::string tool = std::string(ORVCAP_BIN_DIR) + "/orvcap --registry '" + dir_.File("registry.reg") +
-                       "' --driver '" + ORVCAP_BIN_DIR + "/orvcap.drv' capture -o - " + capture;
-    std::string script = "cd '" + dir_.Path().string() + "' && " + tool + " 2>err.txt | " + reader +
-                         "; echo ${PIPESTATUS[0]} ${PIPESTATUS[1]}";
-    orvcap_test::WriteFile(dir_.File("pipe.sh"), script + "\n");
+    return Run(Tool(capture) + " 2>err.txt | " + reader + "; echo ${PIPESTATUS[0]} ${PIPESTATUS[1]}");
+  }
+  // The tool's command line for `capture` to standard output.
+  std::string Tool(const std::string& capture) {
+    return std::string(ORVCAP_BIN_DIR) + "/orvcap --registry '" + dir_.File("registry.reg") + "' --driver '" +
+           ORVCAP_BIN_DIR + "/orvcap.drv' capture -o - " + capture;
+  }
+  // What a bash script run in the test's folder prints.
+  std::string Run(const std::string& script) {
+    orvcap_test::WriteFile(dir_.File("pipe.sh"), "cd '" + dir_.Path().string() + "' && " + script + "\n");
     return Shell("bash '" + dir_.File("pipe.sh") + "'");
   }
   std::string Err() { return ReadFile(dir_.File("err.txt")); }
@@ -51,6 +56,18 @@ TEST_F(PipeOutput, FfmpegReadsTheStreamAndTheSummaryGoesToStderr) {
   ASSERT_EQ(Pipe("--frames 3 --fast", "cat > raw.nut"), "0 0\n") << Err();
   EXPECT_EQ(ReadFile(dir_.File("raw.nut")).rfind("nut/multimedia container", 0), 0u);
   EXPECT_EQ(Probe("raw.nut", "stream=codec_name,pix_fmt,nb_read_frames"), "rawvideo\nrgb555le\n3\n");
+}
+
+// Standard output on a file that holds something already, written on from where it stands.
+TEST_F(PipeOutput, StandardOutputOnAFileAlreadyWrittenKeepsWhatItHeld) {
+  ASSERT_EQ(Run(Tool("--frames 2 --fast") + " 2>err.txt > first.nut; echo $?"), "0\n") << Err();
+  const std::string first = ReadFile(dir_.File("first.nut"));
+  ASSERT_EQ(Run("{ printf 'held before\\n'; " + Tool("--frames 2 --fast") + " 2>err.txt; } > kept.nut; echo $?"),
+            "0\n")
+      << Err();
+  const std::string kept = ReadFile(dir_.File("kept.nut"));
+  EXPECT_EQ(kept.rfind("held before\n", 0), 0u);
+  EXPECT_EQ(kept.size(), first.size() + 12);
 }
 
 TEST_F(PipeOutput, AReaderThatQuitsEndsTheCaptureWithANoteAndExitZero) {

@@ -71,7 +71,8 @@ host::Expected<std::unique_ptr<OutputFile>> OutputFile::OfStandardOutput() {
   file->path_ = "standard output";
   file->fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
   if (file->fd_ < 0) return host::Error{"cannot write standard output: " + Reason(errno)};
-  file->seekable_ = ::lseek(file->fd_, 0, SEEK_CUR) >= 0;
+  // Written as a stream even where it could seek: what it was opened on (a file to append to, one
+  // already written into) is not ours to write over from its start.
   return file;
 }
 

@@ -21,7 +21,8 @@ class OutputFile {
  public:
   // Creates the file that will take the place of `path`.
   static host::Expected<std::unique_ptr<OutputFile>> Create(const std::string& path);
-  // Writes to standard output in place (a copy of its descriptor, closed at the commit).
+  // Writes to standard output in place, as a stream (a copy of its descriptor, closed at the
+  // commit).
   static host::Expected<std::unique_ptr<OutputFile>> OfStandardOutput();
   // Discards the file unless it was committed.
   ~OutputFile();

@@ -97,7 +97,8 @@ host::Status VideoEncoder::Encode(std::span<const std::uint8_t> dib, std::int64_
   const int rows = std::abs(format_.height);
   const auto stride = static_cast<int>(DibStride(format_.width));
   // A bottom-up DIB is read from its last row up.
-  const std::uint8_t* top = format_.height > 0 ? dib.data() + static_cast<std::size_t>(stride) * (rows - 1) : dib.data();
+  const std::uint8_t* top =
+      format_.height > 0 ? dib.data() + static_cast<std::size_t>(stride) * (rows - 1) : dib.data();
   const std::uint8_t* source[] = {top};
   const int sourceStride[] = {format_.height > 0 ? -stride : stride};
   sws_scale(scaler_, source, sourceStride, 0, rows, frame_->data, frame_->linesize);
