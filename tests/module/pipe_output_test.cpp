@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,6 +94,21 @@ long NumberAfter(const std::string& text, const std::string& label) {
   return at == std::string::npos ? -1 : std::stol(text.substr(at + label.size()));
 }
 
+// The video chunks of an AVI file's movi list that hold no picture.
+long EmptyVideoChunks(const std::string& avi) {
+  constexpr std::size_t kChunkHeader = 8;
+  std::size_t at = avi.find("movi");
+  if (at == std::string::npos) return -1;
+  long empty = 0;
+  for (at += 4; at + kChunkHeader <= avi.size() && avi.compare(at, 4, "00dc") == 0;) {
+    std::uint32_t size = 0;
+    std::memcpy(&size, avi.data() + at + 4, sizeof size);
+    if (size == 0) ++empty;
+    at += kChunkHeader + size + (size & 1);
+  }
+  return empty;
+}
+
 TEST_F(PipeOutput, FramesSkippedForASlowReaderAreGapsInTheFramesTimes) {
   for (const char* format : {"nut", "avi"}) {
     SCOPED_TRACE(format);
@@ -109,6 +126,10 @@ TEST_F(PipeOutput, FramesSkippedForASlowReaderAreGapsInTheFramesTimes) {
     for (std::size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]) << "frame " << i;
     // Every frame skipped is one period of the file without a picture.
     EXPECT_EQ(times.back(), 19 + skipped);
+    // In AVI a gap is an empty chunk a period.
+    if (std::string(format) == "avi") {
+      EXPECT_EQ(EmptyVideoChunks(ReadFile(dir_.File(name))), skipped);
+    }
   }
 }
 
