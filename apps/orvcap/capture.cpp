@@ -32,6 +32,7 @@ constexpr std::uint64_t kMicrosPerSecond = 1'000'000;
 
 struct StreamRequest {
   std::string output;
+  writers::VideoEncoding encoding;
   double rate = kDefaultRate;
   std::uint64_t frames = 0;
   int buffers = kDefaultBuffers;
@@ -62,10 +63,26 @@ class Progress {
 // The capture verb's own options as given on the command line.
 struct CaptureText {
   std::string output;
-  std::optional<std::string> frames, seconds, rate, buffers;
+  std::optional<std::string> frames, seconds, rate, buffers, format, codec;
+  std::vector<std::string> codecOptions;
   std::vector<std::string> args;
   CaptureOptionsText capture;
 };
+
+// How the frames are stored: the container, the codec and its KEY=VALUE options.
+host::Expected<writers::VideoEncoding> ReadEncoding(const CaptureText& text) {
+  writers::VideoEncoding encoding;
+  encoding.container = text.format.value_or("");
+  encoding.codec = text.codec.value_or("");
+  for (const std::string& option : text.codecOptions) {
+    std::size_t equals = option.find('=');
+    if (equals == 0 || equals == std::string::npos) {
+      return host::Error{"--codec-option takes KEY=VALUE, not " + option};
+    }
+    encoding.options.emplace_back(option.substr(0, equals), option.substr(equals + 1));
+  }
+  return encoding;
+}
 
 // The stream asked for, checked as usage.
 host::Expected<StreamRequest> ReadRequest(const CaptureText& text) {
@@ -93,6 +110,9 @@ host::Expected<StreamRequest> ReadRequest(const CaptureText& text) {
     seconds = *given;
   }
   if (!text.args.empty()) return host::Error{"unexpected argument " + text.args.front()};
+  auto encoding = ReadEncoding(text);
+  if (!encoding) return encoding.error();
+  request.encoding = std::move(*encoding);
   request.output = text.output;
   if (request.output.empty()) return host::Error{"capture needs -o FILE"};
   if (text.frames && text.seconds) return host::Error{"--frames and --seconds cannot be given together"};
@@ -102,7 +122,7 @@ host::Expected<StreamRequest> ReadRequest(const CaptureText& text) {
 
 // How the frame loop ended.
 struct StreamRun {
-  enum class Ending { AllFrames, Stopped, WriteFailed, Failed };
+  enum class Ending { AllFrames, Stopped, ReaderClosed, WriteFailed, Failed };
   Ending ending = Ending::AllFrames;
   std::string error;
   DWORD firstTime = 0, lastTime = 0;  // dwTimeCaptured of the first and the last frame written
@@ -129,7 +149,8 @@ StreamRun TakeFrames(CaptureSession& session, vfw::Stream& stream, Handback& han
       const VIDEOHDR& header = buffer->Header();
       if (run.ending == StreamRun::Ending::AllFrames && writer.FramesWritten() < request.frames &&
           header.dwBytesUsed > 0) {
-        if (host::Status written = writer.Write(buffer->Frame()); !written) {
+        if (host::Status written = writer.Write(buffer->Frame(), header.dwTimeCaptured); !written) {
+          if (writer.ReaderClosed()) return end(StreamRun::Ending::ReaderClosed, "");
           return end(StreamRun::Ending::WriteFailed, written.error().Message());
         }
         if (writer.FramesWritten() == 1) run.firstTime = header.dwTimeCaptured;
@@ -209,6 +230,21 @@ StreamEnd EndStream(std::unique_ptr<vfw::Stream>& stream, Handback& handback) {
   return end;
 }
 
+// Standard output takes the video: what the verb tells goes to standard error.
+bool ToStandardOutput(const StreamRequest& request) { return request.output == writers::kStandardOutput; }
+std::ostream& Told(Context& context, const StreamRequest& request) {
+  return ToStandardOutput(request) ? context.err : context.out;
+}
+
+// The reader of the pipe quit: the capture ends there, as a stop that needs no exit status.
+int EndForClosedPipe(Context& context, writers::VideoWriter& writer) {
+  const std::uint64_t written = writer.FramesWritten();
+  writer.Discard();
+  context.err << "orvcap: note: the reader of the output closed it: the capture ended after " << written
+              << " frames\n";
+  return kExitOk;
+}
+
 // A capture that got no frame, or whose stream failed, leaves the file as it was.
 int DiscardFile(Context& context, const StreamRequest& request, writers::VideoWriter& writer, const StreamRun& run,
                 StopRequest& stop) {
@@ -225,8 +261,8 @@ int KeepFile(Context& context, const StreamRequest& request, const BITMAPINFOHEA
              const board::Board& board) {
   const std::uint64_t written = writer.FramesWritten();
   host::Status finished = writer.Close();
-  PrintSummary(context.out, request, format, written, run, end);
-  ReportPlayback(board, context.out, context.err);
+  PrintSummary(Told(context, request), request, format, written, run, end);
+  ReportPlayback(board, Told(context, request), context.err);
   int status = kExitOk;
   if (run.ending == StreamRun::Ending::WriteFailed) {
     status = Fail(context, run.error + "; " + request.output + " is incomplete: it holds the " +
@@ -251,7 +287,8 @@ int Capture(Context& context, const CaptureOptions& options, const StreamRequest
   const BITMAPINFOHEADER format = session.Format();
   auto buffers = AllocateBuffers(request.buffers, format.biSizeImage);
   if (!buffers) return Fail(context, buffers.error().Message());
-  auto writer = writers::VideoWriter::Open(request.output, {format.biWidth, format.biHeight, period});
+  auto writer =
+      writers::VideoWriter::Open(request.output, {format.biWidth, format.biHeight, period}, request.encoding);
   if (!writer) return Fail(context, writer.error().Message());
   Handback handback;
   auto stream = StartStream(session.VideoIn(), period, handback, *buffers);
@@ -262,7 +299,8 @@ int Capture(Context& context, const CaptureOptions& options, const StreamRequest
   progress.Done();
   std::string signalWarning = session.SignalWarning();
   StreamEnd end = EndStream(*stream, handback);
-  int status = (*writer)->FramesWritten() > 0 && run.ending != StreamRun::Ending::Failed
+  int status = run.ending == StreamRun::Ending::ReaderClosed ? EndForClosedPipe(context, **writer)
+               : (*writer)->FramesWritten() > 0 && run.ending != StreamRun::Ending::Failed
                    ? KeepFile(context, request, format, **writer, run, end, stop, session.Board())
                    : DiscardFile(context, request, **writer, run, stop);
   if (!signalWarning.empty()) context.err << "orvcap: warning: " << signalWarning << "\n";
@@ -275,7 +313,8 @@ int RunCapture(Context& context, const CaptureText& text) {
   if (!options) return UsageError(context, options.error().Message());
   auto request = ReadRequest(text);
   if (!request) return UsageError(context, request.error().Message());
-  if (host::Status own = RefuseOutputOfTheRun(context, request->output); !own) {
+  if (host::Status own = ToStandardOutput(*request) ? host::Status{} : RefuseOutputOfTheRun(context, request->output);
+      !own) {
     return UsageError(context, own.error().Message());
   }
   return Capture(context, *options, *request);
@@ -285,20 +324,28 @@ int RunCapture(Context& context, const CaptureText& text) {
 
 Verb CaptureVerb() {
   return {"capture", "stream video from the emulated board into a file",
-          "-o FILE [--frames N | --seconds S] [--rate FPS] [--buffers N] [options]\n\n"
+          "-o FILE [--frames N | --seconds S] [--rate FPS] [--buffers N] [--format NAME]\n"
+          "       [--codec NAME [--codec-option KEY=VALUE]...] [options]\n\n"
           "Captures a stream through the driver, paced by the board's frame events, into FILE: AVI\n"
           "(rawvideo RGB555 in a DIB stream) by default, or the container the extension names\n"
-          "(.nut, ...). Shows progress on a terminal and ends with a summary. FILE is replaced only\n"
-          "by a capture that got frames. Ctrl-C (SIGINT), SIGTERM, SIGHUP or q typed on the terminal\n"
-          "stop the capture early: the stream is stopped, FILE finished with the frames captured and\n"
-          "the exit status is 128 + the signal's number (130 for Ctrl-C), 0 for q; a second signal\n"
-          "ends at once. When FILE cannot take a frame (a full disk), it is finished with the frames\n"
-          "before and the exit status is 1.\n\n"
+          "(.nut, .mkv, .mp4, .mov, ...). -o - writes NUT to standard output, for a pipe into\n"
+          "ffmpeg or ffplay; the summary then goes to standard error, and a reader that quits ends\n"
+          "the capture (exit status 0). Each frame keeps its capture time: the frames the driver\n"
+          "skipped are gaps. Shows progress on a terminal and ends with a summary. FILE is replaced\n"
+          "only by a capture that got frames. Ctrl-C (SIGINT), SIGTERM, SIGHUP or q typed on the\n"
+          "terminal stop the capture early: the stream is stopped, FILE finished with the frames\n"
+          "captured and the exit status is 128 + the signal's number (130 for Ctrl-C), 0 for q; a\n"
+          "second signal ends at once. When FILE cannot take a frame (a full disk), it is finished\n"
+          "with the frames before and the exit status is 1.\n\n"
           "  -o, --output FILE   the file to write\n"
           "  --frames N          capture N frames\n"
           "  --seconds S         capture S seconds of video at the rate (default 5)\n"
           "  --rate FPS          frames per second asked of the driver (default 15)\n"
-          "  --buffers N         frame buffers queued to the driver (default 4)\n" +
+          "  --buffers N         frame buffers queued to the driver (default 4)\n"
+          "  --format NAME       the libavformat container (nut, matroska, avi, mp4, ...)\n"
+          "  --codec NAME        the libavcodec encoder: rawvideo (default: the driver's own bytes),\n"
+          "                      ffv1 (lossless), h264, mpeg4, ...\n"
+          "  --codec-option KEY=VALUE  an option of the encoder (again for more)\n" +
               CaptureOptionsHelp(),
           [](CLI::App& app) -> VerbRun {
             auto text = std::make_shared<CaptureText>();
@@ -307,6 +354,9 @@ Verb CaptureVerb() {
             AddOptionalValue(app, "--seconds", text->seconds);
             AddOptionalValue(app, "--rate", text->rate);
             AddOptionalValue(app, "--buffers", text->buffers);
+            AddOptionalValue(app, "--format", text->format);
+            AddOptionalValue(app, "--codec", text->codec);
+            AddRepeatedValue(app, "--codec-option", text->codecOptions);
             AddArguments(app, text->args);
             DefineCaptureOptions(app, text->capture);
             return [text](Context& context) { return RunCapture(context, *text); };

@@ -94,6 +94,12 @@ void AddOptionalValue(CLI::App& app, const std::string& names, std::optional<std
   app.add_option_function<std::string>(names, [&value](const std::string& text) { value = text; });
 }
 
+void AddRepeatedValue(CLI::App& app, const std::string& names, std::vector<std::string>& values) {
+  app.add_option_function<std::string>(names, [&values](const std::string& text) { values.push_back(text); })
+      ->trigger_on_parse()
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
 void AddFlag(CLI::App& app, const std::string& names, bool& value) { app.add_flag(names, value); }
 
 void AddFileOption(CLI::App& app, const std::string& names, std::string& path) {

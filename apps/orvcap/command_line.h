@@ -39,6 +39,8 @@ void AddArguments(CLI::App& app, std::vector<std::string>& args);
 VerbRun WithoutArguments(CLI::App& app, const std::string& verb, VerbRun run);
 // An option with a value, left empty when it is not given.
 void AddOptionalValue(CLI::App& app, const std::string& names, std::optional<std::string>& value);
+// An option with a value that may be given again: every value, in order.
+void AddRepeatedValue(CLI::App& app, const std::string& names, std::vector<std::string>& values);
 // An option without a value.
 void AddFlag(CLI::App& app, const std::string& names, bool& value);
 // An option whose value is a file name.

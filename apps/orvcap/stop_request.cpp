@@ -9,6 +9,7 @@ namespace tool {
 namespace {
 
 constexpr std::array<int, 3> kStopSignals = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 2> kIgnoredSignals = {SIGXFSZ, SIGPIPE};
 constexpr int kSignalExitBase = 128;
 constexpr std::size_t kKeyBufferSize = 64;
 
@@ -43,7 +44,9 @@ bool ForegroundTerminal() { return ::isatty(STDIN_FILENO) != 0 && ::tcgetpgrp(ST
 StopRequest::StopRequest(Keys keys) {
   caughtSignal.store(0);
   for (std::size_t i = 0; i < kStopSignals.size(); ++i) Install(kStopSignals[i], OnStopSignal, previous_[i]);
-  Install(SIGXFSZ, SIG_IGN, previous_.back());
+  for (std::size_t i = 0; i < kIgnoredSignals.size(); ++i) {
+    Install(kIgnoredSignals[i], SIG_IGN, previous_[kStopSignals.size() + i]);
+  }
   if (keys != Keys::Terminal || !ForegroundTerminal() || ::tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return;
   // Keys one at a time, not echoed, and reads that do not wait; Ctrl-C still signals.
   struct termios keysMode = savedTerminal;
@@ -62,7 +65,9 @@ StopRequest::~StopRequest() {
   if (terminal_) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
   terminalChanged.store(false);
   for (std::size_t i = 0; i < kStopSignals.size(); ++i) ::sigaction(kStopSignals[i], &previous_[i], nullptr);
-  ::sigaction(SIGXFSZ, &previous_.back(), nullptr);
+  for (std::size_t i = 0; i < kIgnoredSignals.size(); ++i) {
+    ::sigaction(kIgnoredSignals[i], &previous_[kStopSignals.size() + i], nullptr);
+  }
   caughtSignal.store(0);
 }
 

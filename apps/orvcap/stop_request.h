@@ -4,7 +4,9 @@
 //
 // The handlers are installed for the object's life only and the ones before are put back after,
 // since tests run the tool in process. Meanwhile SIGXFSZ is ignored, so that a file size limit
-// makes a write fail (EFBIG) and the verb can still finish its file, as on a full disk.
+// makes a write fail (EFBIG) and the verb can still finish its file, as on a full disk; and
+// SIGPIPE, so that a pipe whose reader quit makes a write fail (EPIPE) and the verb ends as on a
+// stop.
 #pragma once
 
 #include <signal.h>
@@ -38,7 +40,7 @@ class StopRequest {
  private:
   bool KeyTyped();
 
-  std::array<struct sigaction, 4> previous_{};  // the three stop signals and SIGXFSZ
+  std::array<struct sigaction, 5> previous_{};  // the three stop signals, SIGXFSZ and SIGPIPE
   bool terminal_ = false;  // standard input is a terminal in the mode that passes single keys
   bool quitTyped_ = false;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -345,6 +346,83 @@ TEST_F(CaptureVerbTest, ANoSignalOrUnlockedInputIsWarnedOfOnce) {
         EXPECT_EQ(err_.find("warning:", at + 1), std::string::npos) << "one warning line: " << err_;
       }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CaptureVerbTest, EachContainerTakesACodecItHoldsAndLosslessKeepsTheDriversPixels) {
+  const std::vector<std::string> common = {"--frames", "6", "--size", "320x240", "--fast"};
+  auto capture = [&](const std::string& name, std::vector<std::string> encoding) {
+    std::vector<std::string> args = {"capture", "-o", dir_ + "/" + name};
+    args.insert(args.end(), common.begin(), common.end());
+    args.insert(args.end(), encoding.begin(), encoding.end());
+    return Tool(args);
+  };
+  ASSERT_EQ(capture("exact.avi", {}), tool::kExitOk) << err_;
+  const auto exact = DecodeFrames(dir_ + "/exact.avi", 320, 240);
+  ASSERT_EQ(exact.size(), 6u);
+  struct Case {
+    const char* name;
+    std::vector<std::string> encoding;
+    const char* codec;  // as ffprobe names it
+    bool lossless;
+  };
+  const Case cases[] = {
+      {"ffv1.mkv", {"--codec", "ffv1"}, "ffv1", true},
+      {"ffv1.nut", {"--codec", "ffv1"}, "ffv1", true},
+      {"raw.nut", {"--codec", "rawvideo"}, "rawvideo", true},
+      {"h264.mp4", {"--codec", "h264", "--codec-option", "preset=ultrafast"}, "h264", false},
+      {"mpeg4.mov", {"--codec", "mpeg4"}, "mpeg4", false},
+      {"named.out", {"--format", "matroska", "--codec", "ffv1"}, "ffv1", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(capture(c.name, c.encoding), tool::kExitOk) << err_;
+    const std::string path = dir_ + "/" + c.name;
+    EXPECT_EQ(Probe(path, "codec_name,width,height,nb_read_frames"), std::string(c.codec) + "\n320\n240\n6\n");
+    auto frames = DecodeFrames(path, 320, 240);
+    ASSERT_EQ(frames.size(), 6u);
+    if (c.lossless) {
+      // The same pixels in the bars above the frame counter, which counts on between captures.
+      constexpr std::size_t kBarsBytes = 320 * 160 * 3;
+      for (std::size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_TRUE(std::equal(frames[i].begin(), frames[i].begin() + kBarsBytes, exact[i].begin())) << "frame " << i;
+      }
+    } else {
+      // Right way up after the conversion: the white bar on top, black at the bottom right.
+      EXPECT_GT(frames[0][1], 150);
+      EXPECT_LT(frames[0][(239 * 320 + 315) * 3 + 1], 60);
+    }
+  }
+}
+
+TEST_F(CaptureVerbTest, ACodecOrContainerThatCannotBeUsedIsRefusedByName) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"-o", "x.mp4"}, tool::kExitError, "give --codec h264"},
+      {{"-o", "x.mkv"}, tool::kExitError, "--codec ffv1 (lossless) in .mkv"},
+      {{"-o", "x.mp4", "--codec", "h264", "--codec-option", "nosuch=1"}, tool::kExitError,
+       "the encoder libx264 has no option nosuch"},
+      {{"-o", "x.avi", "--codec", "nosuchcodec"}, tool::kExitError, "no video encoder nosuchcodec"},
+      {{"-o", "x.avi", "--format", "nosuchmuxer"}, tool::kExitError, "no container nosuchmuxer"},
+      {{"-o", "x.avi", "--codec", "ffv1", "--codec-option", "level"}, tool::kExitUsage,
+       "--codec-option takes KEY=VALUE, not level"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> args = {"capture", "--frames", "2", "--fast"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args[args.size() - c.args.size() + 1] = dir_ + "/" + c.args[1];
+    EXPECT_EQ(Tool(args), c.status);
+    EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
+    EXPECT_FALSE(fs::exists(dir_ + "/" + c.args[1]));
   }
 }
 

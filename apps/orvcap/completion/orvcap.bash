@@ -22,6 +22,8 @@ _orvcap() {
       return
       ;;
     --input) mapfile -t COMPREPLY < <(compgen -W "composite svideo" -- "$cur"); return ;;
+    --codec) mapfile -t COMPREPLY < <(compgen -W "rawvideo ffv1 h264 mpeg4" -- "$cur"); return ;;
+    --format) mapfile -t COMPREPLY < <(compgen -W "avi nut matroska mp4 mov" -- "$cur"); return ;;
     --standard) mapfile -t COMPREPLY < <(compgen -W "pal ntsc auto" -- "$cur"); return ;;
     --source) mapfile -t COMPREPLY < <(compgen -W "composite= svideo=" -- "$cur"); return ;;
   esac

@@ -66,6 +66,16 @@ host::Expected<std::unique_ptr<OutputFile>> OutputFile::Create(const std::string
   return file;
 }
 
+host::Expected<std::unique_ptr<OutputFile>> OutputFile::OfStandardOutput() {
+  std::unique_ptr<OutputFile> file(new OutputFile);
+  file->path_ = "standard output";
+  file->fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (file->fd_ < 0) return host::Error{"cannot write standard output: " + Reason(errno)};
+  // Written as a stream even where it could seek: what it was opened on (a file to append to, one
+  // already written into) is not ours to write over from its start.
+  return file;
+}
+
 OutputFile::~OutputFile() { Discard(); }
 
 host::Status OutputFile::Write(std::span<const std::uint8_t> data) {

@@ -1,6 +1,7 @@
 // The file a writer fills. A regular file (or a new one) is written under a temporary name in the
 // same folder and put in the place of its path only when it is committed, so that a writer that
-// gives up leaves what was there before untouched; a device or a pipe is written in place.
+// gives up leaves what was there before untouched; a device or a pipe is written in place, and so
+// is standard output.
 //
 // Room can be taken on the disk ahead of the data (Reserve): writes into reserved room do not
 // fail for want of space or for the file size limit, so a writer that keeps room for what it must
@@ -20,6 +21,9 @@ class OutputFile {
  public:
   // Creates the file that will take the place of `path`.
   static host::Expected<std::unique_ptr<OutputFile>> Create(const std::string& path);
+  // Writes to standard output in place, as a stream (a copy of its descriptor, closed at the
+  // commit).
+  static host::Expected<std::unique_ptr<OutputFile>> OfStandardOutput();
   // Discards the file unless it was committed.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;

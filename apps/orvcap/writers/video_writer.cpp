@@ -3,18 +3,20 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/error.h>
+#include <libavutil/mathematics.h>
 #include <libavutil/rational.h>
 }
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdarg>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
+#include "writers/av_error.h"
 #include "writers/output_file.h"
+#include "writers/video_encoder.h"
 
 namespace writers {
 namespace {
@@ -27,64 +29,51 @@ constexpr int kIoBufferSize = 1 << 16;
 constexpr std::int64_t kChunkRoom = 64;
 constexpr std::int64_t kTrailerRoomFixed = 4096;
 constexpr std::int64_t kTrailerRoomPerFrame = 64;
-constexpr std::size_t kLogLineSize = 1024;
-
-// The library's last error message on this thread: the library logs on the thread that calls it.
-thread_local std::string lastLibraryError;
-
-// Keeps the library's error messages for our own error lines instead of printing them; the rest
-// of its log is dropped.
-void KeepLibraryError(void*, int level, const char* format, std::va_list args) {
-  if (level > AV_LOG_ERROR) return;
-  char text[kLogLineSize];
-  std::vsnprintf(text, sizeof text, format, args);
-  // A message can come in pieces; a new one starts after a newline.
-  if (!lastLibraryError.empty() && lastLibraryError.back() == '\n') lastLibraryError.clear();
-  lastLibraryError += text;
-}
-
-void QuietLibraryLog() {
-  static std::once_flag once;
-  std::call_once(once, [] { av_log_set_callback(KeepLibraryError); });
-  lastLibraryError.clear();
-}
-
-// The library's reason for `code`: its last error message when there is one, with the code's text.
-std::string AvError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  std::string message;
-  for (char c : lastLibraryError) {
-    if (c == '\n' || c == '\r') c = ' ';
-    if (c != ' ' || (!message.empty() && message.back() != ' ')) message += c;
-  }
-  while (!message.empty() && message.back() == ' ') message.pop_back();
-  lastLibraryError.clear();
-  return message.empty() ? std::string(text) : message + " (" + text + ")";
-}
+constexpr double kMicrosPerMilli = 1000.0;
+constexpr const char* kRawCodec = "rawvideo";
+constexpr const char* kPipeContainer = "nut";
+constexpr const char* kDefaultContainer = "avi";
 
 bool EndsWith(const std::string& s, const char* suffix) {
   std::size_t n = std::strlen(suffix);
   return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, suffix) == 0;
 }
 
-// An output context for `path` with one rawvideo RGB555 stream of `format`; the file is not
-// opened.
-host::Expected<AVFormatContext*> NewContext(const std::string& path, const AVOutputFormat* container,
-                                            const VideoFormat& format, bool bottomUp, AVStream*& stream) {
-  AVFormatContext* context = nullptr;
-  int rc = avformat_alloc_output_context2(&context, container, nullptr, path.c_str());
-  if (rc < 0 || context == nullptr) return host::Error{"cannot write " + path + ": " + AvError(rc)};
-  stream = avformat_new_stream(context, nullptr);
-  if (stream == nullptr) {
-    avformat_free_context(context);
-    return host::Error{"cannot add a video stream"};
-  }
+bool RawFrames(const VideoEncoding& encoding) { return encoding.codec.empty() || encoding.codec == kRawCodec; }
+
+// The name the user knows the output by.
+std::string Shown(const std::string& path) { return path == kStandardOutput ? "standard output" : path; }
+
+// The frame period as a rational number of seconds.
+AVRational PeriodOf(const VideoFormat& format) {
   AVRational period{static_cast<int>(format.microSecPerFrame), kMicrosPerSecond};
   av_reduce(&period.num, &period.den, period.num, period.den, INT32_MAX);
-  stream->time_base = period;
-  stream->avg_frame_rate = av_inv_q(period);
-  stream->r_frame_rate = av_inv_q(period);
+  return period;
+}
+
+// The container asked for, named by the path or standard output's default.
+host::Expected<const AVOutputFormat*> ChooseContainer(const std::string& path, const VideoEncoding& encoding) {
+  if (!encoding.container.empty()) {
+    const AVOutputFormat* named = av_guess_format(encoding.container.c_str(), nullptr, nullptr);
+    if (named == nullptr || std::strcmp(named->name, encoding.container.c_str()) != 0) {
+      return host::Error{"no container " + encoding.container + " in this libavformat (ffmpeg -muxers lists them)"};
+    }
+    return named;
+  }
+  if (path == kStandardOutput) return av_guess_format(kPipeContainer, nullptr, nullptr);
+  const AVOutputFormat* container = av_guess_format(nullptr, path.c_str(), nullptr);
+  if (container == nullptr || EndsWith(path, ".avi")) container = av_guess_format(kDefaultContainer, nullptr, nullptr);
+  return container;
+}
+
+// What to try when the container refuses the DIB's own bytes.
+std::string RawRefusedHint(const AVOutputFormat* container) {
+  return std::string("; ") + container->name + " does not hold rawvideo RGB555: give --codec h264 or mpeg4, or " +
+         "keep the exact pixels with --codec ffv1 (lossless) in .mkv, or rawvideo in .avi or .nut";
+}
+
+// The rawvideo RGB555 stream of `format`.
+host::Status DescribeRawStream(AVStream* stream, const VideoFormat& format, bool bottomUp) {
   AVCodecParameters* p = stream->codecpar;
   p->codec_type = AVMEDIA_TYPE_VIDEO;
   p->codec_id = AV_CODEC_ID_RAWVIDEO;
@@ -97,12 +86,35 @@ host::Expected<AVFormatContext*> NewContext(const std::string& path, const AVOut
     // Tells the AVI muxer that the rows stand bottom-up, so that it writes a positive height.
     static constexpr char kBottomUp[] = "BottomUp";
     p->extradata = static_cast<std::uint8_t*>(av_mallocz(sizeof kBottomUp + AV_INPUT_BUFFER_PADDING_SIZE));
-    if (p->extradata == nullptr) {
-      avformat_free_context(context);
-      return host::Error{"out of memory"};
-    }
+    if (p->extradata == nullptr) return host::Error{"out of memory"};
     std::memcpy(p->extradata, kBottomUp, sizeof kBottomUp);
     p->extradata_size = sizeof kBottomUp;
+  }
+  return {};
+}
+
+// An output context for `path` with one video stream of `format`, rawvideo RGB555 or what
+// `encoder` makes; the file is not opened.
+host::Expected<AVFormatContext*> NewContext(const std::string& path, const AVOutputFormat* container,
+                                            const VideoFormat& format, bool bottomUp, const VideoEncoder* encoder,
+                                            AVStream*& stream) {
+  AVFormatContext* context = nullptr;
+  int rc = avformat_alloc_output_context2(&context, container, nullptr, path.c_str());
+  if (rc < 0 || context == nullptr) return host::Error{"cannot write " + Shown(path) + ": " + AvError(rc)};
+  stream = avformat_new_stream(context, nullptr);
+  if (stream == nullptr) {
+    avformat_free_context(context);
+    return host::Error{"cannot add a video stream"};
+  }
+  AVRational period = PeriodOf(format);
+  stream->time_base = encoder != nullptr ? encoder->TimeBase() : period;
+  stream->avg_frame_rate = av_inv_q(period);
+  stream->r_frame_rate = av_inv_q(period);
+  host::Status described = encoder != nullptr ? encoder->Describe(stream->codecpar)
+                                              : DescribeRawStream(stream, format, bottomUp);
+  if (!described) {
+    avformat_free_context(context);
+    return described.error();
   }
   return context;
 }
@@ -110,9 +122,9 @@ host::Expected<AVFormatContext*> NewContext(const std::string& path, const AVOut
 // Whether the container takes the stream: its header written to memory, so that a refused
 // combination is found before the file is created.
 host::Status ContainerTakes(const std::string& path, const AVOutputFormat* container, const VideoFormat& format,
-                            bool bottomUp) {
+                            bool bottomUp, const VideoEncoder* encoder) {
   AVStream* stream = nullptr;
-  auto made = NewContext(path, container, format, bottomUp, stream);
+  auto made = NewContext(path, container, format, bottomUp, encoder, stream);
   if (!made) return made.error();
   AVFormatContext* context = *made;
   int rc = avio_open_dyn_buf(&context->pb);
@@ -124,8 +136,17 @@ host::Status ContainerTakes(const std::string& path, const AVOutputFormat* conta
     context->pb = nullptr;
   }
   avformat_free_context(context);
-  if (rc < 0) return host::Error{"cannot write " + path + ": " + AvError(rc)};
+  if (rc < 0) {
+    return host::Error{"cannot write " + Shown(path) + ": " + AvError(rc) +
+                       (encoder == nullptr ? RawRefusedHint(container) : "")};
+  }
   return {};
+}
+
+// What finishing a file of `frames` frames may add to it at most: AVI's idx1 and OpenDML index
+// (24 bytes a frame), NUT's index and repeated headers, and the closing chunks.
+std::int64_t TrailerRoom(std::uint64_t frames) {
+  return kTrailerRoomFixed + static_cast<std::int64_t>(frames) * kTrailerRoomPerFrame;
 }
 
 }  // namespace
@@ -140,8 +161,11 @@ struct VideoWriter::State {
   AVIOContext* io = nullptr;
   AVStream* stream = nullptr;
   AVRational period{1, 1};  // one frame, the unit of the packets' times
+  std::unique_ptr<VideoEncoder> encoder;  // none for the DIB's own bytes
+  bool readerClosed = false;              // a write found the pipe's reader gone
   bool done = false;
   ~State() {
+    encoder.reset();
     if (context != nullptr) avformat_free_context(context);
     if (io != nullptr) {
       av_freep(&io->buffer);
@@ -151,12 +175,27 @@ struct VideoWriter::State {
   // The reason of a failed libavformat call: the file's own when it refused a write.
   std::string Reason(int code) const { return ioError.empty() ? AvError(code) : ioError; }
 
+  // Puts one packet in the file, room for it and the file's end kept first (`frames` frames
+  // before it); its times are in `from` units. An error starts with `failure`.
+  host::Status Put(AVPacket& packet, AVRational from, std::uint64_t frames, const std::string& failure) {
+    if (host::Status reserved = file->Reserve(avio_tell(io) + kChunkRoom + packet.size + TrailerRoom(frames + 1));
+        !reserved) {
+      return host::Error{failure + reserved.error().Message()};
+    }
+    packet.stream_index = stream->index;
+    av_packet_rescale_ts(&packet, from, stream->time_base);
+    int rc = av_write_frame(context, &packet);
+    if (rc < 0) return host::Error{failure + Reason(rc)};
+    return {};
+  }
+
   // libavformat's output goes through these into `file` (`opaque` is the State).
   static int WriteToFile(void* opaque, std::uint8_t* data, int size) {
     auto* s = static_cast<State*>(opaque);
     host::Status written = s->file->Write({data, static_cast<std::size_t>(size)});
     if (written) return size;
     int code = errno;
+    if (code == EPIPE) s->readerClosed = true;
     if (s->ioError.empty()) s->ioError = written.error().Message();
     return AVERROR(code);
   }
@@ -174,41 +213,51 @@ struct VideoWriter::State {
 
 namespace {
 
-// What finishing a file of `frames` frames may add to it at most: AVI's idx1 and OpenDML index
-// (24 bytes a frame), NUT's index and repeated headers, and the closing chunks.
-std::int64_t TrailerRoom(std::uint64_t frames) {
-  return kTrailerRoomFixed + static_cast<std::int64_t>(frames) * kTrailerRoomPerFrame;
+
+// The file for `path`: standard output is written in place.
+host::Expected<std::unique_ptr<OutputFile>> CreateFile(const std::string& path) {
+  return path == kStandardOutput ? OutputFile::OfStandardOutput() : OutputFile::Create(path);
 }
 
 }  // namespace
 
-host::Expected<std::unique_ptr<VideoWriter>> VideoWriter::Open(const std::string& path, const VideoFormat& format) {
+host::Expected<std::unique_ptr<VideoWriter>> VideoWriter::Open(const std::string& path, const VideoFormat& format,
+                                                               const VideoEncoding& encoding) {
   if (format.width <= 0 || format.height == 0 || format.microSecPerFrame == 0) {
     return host::Error{"no frame size or rate to write"};
   }
   QuietLibraryLog();
-  const AVOutputFormat* container = av_guess_format(nullptr, path.c_str(), nullptr);
-  if (container == nullptr || EndsWith(path, ".avi")) container = av_guess_format("avi", nullptr, nullptr);
+  auto chosen = ChooseContainer(path, encoding);
+  if (!chosen) return chosen.error();
+  const AVOutputFormat* container = *chosen;
   if (container->flags & AVFMT_NOFILE) {
     // Such a muxer (image2 for .png, .jpg, ...) writes files of its own, one a frame.
-    return host::Error{"cannot write " + path + ": the name asks for " +
+    return host::Error{"cannot write " + Shown(path) + ": the name asks for " +
                        (container->long_name != nullptr ? container->long_name : container->name) +
                        ", not a video file"};
   }
-  const bool bottomUp = std::strcmp(container->name, "avi") == 0 && format.height > 0;
-  if (host::Status takes = ContainerTakes(path, container, format, bottomUp); !takes) return takes.error();
-
   std::unique_ptr<VideoWriter> writer(new VideoWriter);
   writer->format_ = format;
-  writer->bottomUpInFile_ = bottomUp;
   writer->state_ = std::make_unique<State>();
   State& s = *writer->state_;
   s.path = path;
-  auto made = NewContext(path, container, format, bottomUp, s.stream);
+  if (!RawFrames(encoding)) {
+    auto encoder = VideoEncoder::Open(encoding.codec, encoding.options, format, PeriodOf(format),
+                                      (container->flags & AVFMT_GLOBALHEADER) != 0);
+    if (!encoder) return encoder.error();
+    s.encoder = std::move(*encoder);
+  }
+  const bool bottomUp = !s.encoder && std::strcmp(container->name, "avi") == 0 && format.height > 0;
+  writer->bottomUpInFile_ = bottomUp;
+  if (host::Status takes = ContainerTakes(path, container, format, bottomUp, s.encoder.get()); !takes) {
+    return takes.error();
+  }
+
+  auto made = NewContext(path, container, format, bottomUp, s.encoder.get(), s.stream);
   if (!made) return made.error();
   s.context = *made;
-  s.period = s.stream->time_base;
-  auto file = OutputFile::Create(path);
+  s.period = PeriodOf(format);
+  auto file = CreateFile(path);
   if (!file) return file.error();
   s.file = std::move(*file);
   auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
@@ -225,9 +274,9 @@ host::Expected<std::unique_ptr<VideoWriter>> VideoWriter::Open(const std::string
     avio_flush(s.io);
     rc = s.io->error;
   }
-  if (rc < 0) return host::Error{"cannot write " + path + ": " + s.Reason(rc)};
+  if (rc < 0) return host::Error{"cannot write " + Shown(path) + ": " + s.Reason(rc)};
   if (host::Status reserved = s.file->Reserve(avio_tell(s.io) + TrailerRoom(0)); !reserved) {
-    return host::Error{"cannot write " + path + ": " + reserved.error().Message()};
+    return host::Error{"cannot write " + Shown(path) + ": " + reserved.error().Message()};
   }
   return writer;
 }
@@ -236,7 +285,9 @@ VideoWriter::~VideoWriter() {
   if (state_ && !state_->done) Discard();
 }
 
-host::Status VideoWriter::Write(std::span<const std::uint8_t> dib) {
+bool VideoWriter::ReaderClosed() const { return state_ && state_->readerClosed; }
+
+host::Status VideoWriter::Write(std::span<const std::uint8_t> dib, std::optional<std::uint32_t> capturedMillis) {
   State& s = *state_;
   if (s.done) return host::Error{"the file is closed"};
   const int rows = std::abs(format_.height);
@@ -245,32 +296,43 @@ host::Status VideoWriter::Write(std::span<const std::uint8_t> dib) {
   if (dib.size() < stride * rows) {
     return host::Error{"a frame of " + std::to_string(dib.size()) + " bytes is shorter than its format"};
   }
-  const std::size_t bytes = row * rows;
-  const std::string frameText = "cannot write frame " + std::to_string(frames_ + 1) + " to " + s.path + ": ";
-  if (host::Status reserved = s.file->Reserve(avio_tell(s.io) + kChunkRoom + static_cast<std::int64_t>(bytes) +
-                                              TrailerRoom(frames_ + 1));
-      !reserved) {
-    return host::Error{frameText + reserved.error().Message()};
+  // The frame's time in periods since the first frame; a time that rounds onto the frame before
+  // is the next period.
+  if (frames_ == 0 && capturedMillis) firstMillis_ = *capturedMillis;
+  std::int64_t pts = lastPts_ + 1;
+  if (capturedMillis && frames_ > 0) {
+    const double since = static_cast<std::uint32_t>(*capturedMillis - firstMillis_) * kMicrosPerMilli;
+    pts = std::max<std::int64_t>(pts, std::llround(since / format_.microSecPerFrame));
   }
-  AVPacket* packet = av_packet_alloc();
-  if (packet == nullptr || av_new_packet(packet, static_cast<int>(bytes)) < 0) {
+  const std::string frameText = "cannot write frame " + std::to_string(frames_ + 1) + " to " + Shown(s.path) + ": ";
+  host::Status written;
+  if (s.encoder) {
+    written = s.encoder->Encode(dib, pts, [&](AVPacket& packet) {
+      return s.Put(packet, s.encoder->TimeBase(), frames_, frameText);
+    });
+    if (!written && written.error().Message().rfind(frameText, 0) != 0) {
+      written = host::Error{frameText + written.error().Message()};
+    }
+  } else {
+    AVPacket* packet = av_packet_alloc();
+    if (packet == nullptr || av_new_packet(packet, static_cast<int>(row * rows)) < 0) {
+      av_packet_free(&packet);
+      return host::Error{"out of memory"};
+    }
+    // A bottom-up DIB goes into AVI as it is; other containers hold rows top-down.
+    const bool flip = format_.height > 0 && !bottomUpInFile_;
+    for (int y = 0; y < rows; ++y) {
+      int from = flip ? rows - 1 - y : y;
+      std::memcpy(packet->data + row * y, dib.data() + stride * from, row);
+    }
+    packet->pts = packet->dts = pts;
+    packet->duration = 1;
+    packet->flags |= AV_PKT_FLAG_KEY;
+    written = s.Put(*packet, s.period, frames_, frameText);
     av_packet_free(&packet);
-    return host::Error{"out of memory"};
   }
-  // A bottom-up DIB goes into AVI as it is; other containers hold rows top-down.
-  const bool flip = format_.height > 0 && !bottomUpInFile_;
-  for (int y = 0; y < rows; ++y) {
-    int from = flip ? rows - 1 - y : y;
-    std::memcpy(packet->data + row * y, dib.data() + stride * from, row);
-  }
-  packet->stream_index = s.stream->index;
-  packet->pts = packet->dts = static_cast<std::int64_t>(frames_);
-  packet->duration = 1;
-  packet->flags |= AV_PKT_FLAG_KEY;
-  av_packet_rescale_ts(packet, s.period, s.stream->time_base);
-  int rc = av_write_frame(s.context, packet);
-  av_packet_free(&packet);
-  if (rc < 0) return host::Error{frameText + s.Reason(rc)};
+  if (!written) return written;
+  lastPts_ = pts;
   ++frames_;
   return {};
 }
@@ -279,19 +341,27 @@ host::Status VideoWriter::Close() {
   if (!state_ || state_->done) return {};
   State& s = *state_;
   s.done = true;
-  lastLibraryError.clear();
+  ClearLibraryError();
+  std::string unfinished;
+  if (s.encoder) {
+    const std::string text = "cannot finish " + Shown(s.path) + ": ";
+    host::Status flushed = s.encoder->Flush(
+        [&](AVPacket& packet) { return s.Put(packet, s.encoder->TimeBase(), frames_, text); });
+    if (!flushed) unfinished = flushed.error().Message() + "; the last frames are lost";
+  }
   int rc = av_write_trailer(s.context);
   if (rc >= 0) {
     avio_flush(s.io);
     rc = s.io->error;
   }
-  std::string unfinished;
-  if (rc < 0)
-    unfinished = "cannot finish " + s.path + ": " + s.Reason(rc) + "; it is kept as written, without its index";
-  if (host::Status committed = s.file->Commit(); !committed) {
-    return host::Error{rc < 0 ? unfinished + "; " + committed.error().Message() : committed.error().Message()};
+  if (rc < 0 && unfinished.empty()) {
+    unfinished = "cannot finish " + Shown(s.path) + ": " + s.Reason(rc) + "; it is kept as written, without its index";
   }
-  if (rc < 0) return host::Error{unfinished};
+  if (host::Status committed = s.file->Commit(); !committed) {
+    return host::Error{!unfinished.empty() ? unfinished + "; " + committed.error().Message()
+                                           : committed.error().Message()};
+  }
+  if (!unfinished.empty()) return host::Error{unfinished};
   return {};
 }
 

@@ -1,7 +1,10 @@
 // Writes captured frames to a video file through libavformat: AVI by default (OpenDML past the
-// classic 1 GB limit), or the container the file name's extension names (NUT, for one; Matroska
-// refuses raw RGB). Frames are 16-bit DIBs (RGB555, rows bottom-up); they are stored as rawvideo
-// rgb555le, for AVI in a bottom-up DIB stream as they stand.
+// classic 1 GB limit), NUT to standard output ("-"), the container the file name's extension
+// names (NUT, Matroska, MP4, MOV, ...) or any muxer named. Frames are 16-bit DIBs (RGB555, rows
+// bottom-up); they are stored as rawvideo rgb555le, the driver's own bytes (for AVI in a bottom-up
+// DIB stream as they stand), or encoded through libavcodec (video_encoder.h). Each frame is shown
+// at the time it was captured, on the frame period's time base: a frame the capture skipped is a
+// gap (in AVI, an empty chunk).
 //
 // The file is written under a temporary name beside its path and takes the path's place only when
 // it is closed (output_file.h); a writer destroyed without Close leaves the path as it was. Room
@@ -12,8 +15,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/expected.h"
 
@@ -25,28 +31,45 @@ struct VideoFormat {
   std::uint32_t microSecPerFrame = 0;    // the frame period; the file's rate is its inverse
 };
 
+// Options passed to an encoder, KEY=VALUE as libavcodec names them.
+using CodecOptions = std::vector<std::pair<std::string, std::string>>;
+
+// How the frames are stored.
+struct VideoEncoding {
+  std::string container;  // a libavformat muxer's name; empty: by the path
+  std::string codec;      // a libavcodec encoder or codec; empty or rawvideo: the DIB's own bytes
+  CodecOptions options;
+};
+
+// The path that names standard output.
+inline constexpr const char* kStandardOutput = "-";
+
 class VideoWriter {
  public:
   // Starts a file for `path`; the error is one line (the library's own message among it: the
   // library logs nothing itself), and `path` stays as it was. A container that does not take the
   // stream, or a name that asks for a sequence of pictures (.png, .jpg), is refused before
   // anything is written.
-  static host::Expected<std::unique_ptr<VideoWriter>> Open(const std::string& path, const VideoFormat& format);
+  static host::Expected<std::unique_ptr<VideoWriter>> Open(const std::string& path, const VideoFormat& format,
+                                                           const VideoEncoding& encoding = {});
   // Discards the file unless it was closed.
   ~VideoWriter();
   VideoWriter(const VideoWriter&) = delete;
   VideoWriter& operator=(const VideoWriter&) = delete;
 
-  // Appends one frame: a DIB of `format`, rows padded to 4 bytes. An error when the frame is too
-  // short or the file cannot take it; the frames written before stay, and Close still finishes
-  // the file with them.
-  host::Status Write(std::span<const std::uint8_t> dib);
+  // Appends one frame: a DIB of `format`, rows padded to 4 bytes, captured at `capturedMillis`
+  // (the first frame's time is the file's start; without a time, one period after the frame
+  // before). An error when the frame is too short or the file cannot take it; the frames written
+  // before stay, and Close still finishes the file with them.
+  host::Status Write(std::span<const std::uint8_t> dib, std::optional<std::uint32_t> capturedMillis = std::nullopt);
   // Finishes the file with the frames written and puts it in the place of the path. An error
   // when it could not be finished; what was written is put in place all the same.
   host::Status Close();
   // Removes the file written: the path stays as it was.
   void Discard();
   std::uint64_t FramesWritten() const { return frames_; }
+  // True once a write found the pipe written to closed by its reader.
+  bool ReaderClosed() const;
 
  private:
   VideoWriter() = default;
@@ -54,6 +77,8 @@ class VideoWriter {
   std::unique_ptr<State> state_;
   VideoFormat format_;
   std::uint64_t frames_ = 0;
+  std::uint32_t firstMillis_ = 0;  // the first frame's capture time
+  std::int64_t lastPts_ = -1;      // the last frame's time in periods
   bool bottomUpInFile_ = false;  // AVI's DIB stream keeps the DIB's own row order
 };
 

@@ -1,0 +1,136 @@
+// The built tool writing video to standard output, read by the programs at the other end of the
+// pipe: ffmpeg takes the stream, a reader that quits ends the capture, a slow reader makes the
+// driver skip and the skips are gaps in the frames' times.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/shell.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using orvcap_test::HaveProgram;
+using orvcap_test::ReadFile;
+using orvcap_test::Shell;
+using orvcap_test::TempDir;
+
+class PipeOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveProgram("ffprobe") || !HaveProgram("ffmpeg") || !HaveProgram("bash")) {
+      GTEST_SKIP() << "bash, ffprobe and ffmpeg are needed";
+    }
+  }
+  // `capture` (the verb's options) piped into `reader`; the tool's stderr goes to err.txt. What
+  // the shell prints: the tool's exit status, then the reader's.
+  std::string Pipe(const std::string& capture, const std::string& reader) {
+    return Run(Tool(capture) + " 2>err.txt | " + reader + "; echo ${PIPESTATUS[0]} ${PIPESTATUS[1]}");
+  }
+  // The tool's command line for `capture` to standard output.
+  std::string Tool(const std::string& capture) {
+    return std::string(ORVCAP_BIN_DIR) + "/orvcap --registry '" + dir_.File("registry.reg") + "' --driver '" +
+           ORVCAP_BIN_DIR + "/orvcap.drv' capture -o - " + capture;
+  }
+  // What a bash script run in the test's folder prints.
+  std::string Run(const std::string& script) {
+    orvcap_test::WriteFile(dir_.File("pipe.sh"), "cd '" + dir_.Path().string() + "' && " + script + "\n");
+    return Shell("bash '" + dir_.File("pipe.sh") + "'");
+  }
+  std::string Err() { return ReadFile(dir_.File("err.txt")); }
+  std::string Probe(const std::string& name, const std::string& what) {
+    return Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries " + what +
+                 " -of default=nokey=1:noprint_wrappers=1 '" + dir_.File(name) + "'");
+  }
+  TempDir dir_;
+};
+
+TEST_F(PipeOutput, FfmpegReadsTheStreamAndTheSummaryGoesToStderr) {
+  ASSERT_EQ(Pipe("--seconds 2 --fast", "ffmpeg -v error -y -i - out.mp4"), "0 0\n") << Err();
+  EXPECT_EQ(Probe("out.mp4", "stream=codec_name,width,height,nb_read_frames"), "h264\n176\n144\n30\n");
+  EXPECT_NE(Err().find("frames captured:  30"), std::string::npos) << Err();
+  // Standard output holds the video alone: NUT's file id first, rawvideo RGB555 inside.
+  ASSERT_EQ(Pipe("--frames 3 --fast", "cat > raw.nut"), "0 0\n") << Err();
+  EXPECT_EQ(ReadFile(dir_.File("raw.nut")).rfind("nut/multimedia container", 0), 0u);
+  EXPECT_EQ(Probe("raw.nut", "stream=codec_name,pix_fmt,nb_read_frames"), "rawvideo\nrgb555le\n3\n");
+}
+
+// Standard output on a file that holds something already, written on from where it stands.
+TEST_F(PipeOutput, StandardOutputOnAFileAlreadyWrittenKeepsWhatItHeld) {
+  ASSERT_EQ(Run(Tool("--frames 2 --fast") + " 2>err.txt > first.nut; echo $?"), "0\n") << Err();
+  const std::string first = ReadFile(dir_.File("first.nut"));
+  ASSERT_EQ(Run("{ printf 'held before\\n'; " + Tool("--frames 2 --fast") + " 2>err.txt; } > kept.nut; echo $?"),
+            "0\n")
+      << Err();
+  const std::string kept = ReadFile(dir_.File("kept.nut"));
+  EXPECT_EQ(kept.rfind("held before\n", 0), 0u);
+  EXPECT_EQ(kept.size(), first.size() + 12);
+}
+
+TEST_F(PipeOutput, AReaderThatQuitsEndsTheCaptureWithANoteAndExitZero) {
+  EXPECT_EQ(Pipe("--seconds 60 --fast", "head -c 1000 > /dev/null"), "0 0\n") << Err();
+  EXPECT_NE(Err().find("note: the reader of the output closed it: the capture ended after"), std::string::npos)
+      << Err();
+  EXPECT_EQ(Err().find("frames captured"), std::string::npos) << Err();
+}
+
+constexpr int kRate = 30;
+
+// The frames' times in periods of `rate`, as ffprobe reads them in seconds.
+std::vector<long> PacketTimes(const std::string& text, int rate) {
+  std::vector<long> times;
+  std::istringstream in(text);
+  for (double t; in >> t;) times.push_back(std::lround(t * rate));
+  return times;
+}
+
+long NumberAfter(const std::string& text, const std::string& label) {
+  std::size_t at = text.find(label);
+  return at == std::string::npos ? -1 : std::stol(text.substr(at + label.size()));
+}
+
+// The video chunks of an AVI file's movi list that hold no picture.
+long EmptyVideoChunks(const std::string& avi) {
+  constexpr std::size_t kChunkHeader = 8;
+  std::size_t at = avi.find("movi");
+  if (at == std::string::npos) return -1;
+  long empty = 0;
+  for (at += 4; at + kChunkHeader <= avi.size() && avi.compare(at, 4, "00dc") == 0;) {
+    std::uint32_t size = 0;
+    std::memcpy(&size, avi.data() + at + 4, sizeof size);
+    if (size == 0) ++empty;
+    at += kChunkHeader + size + (size & 1);
+  }
+  return empty;
+}
+
+TEST_F(PipeOutput, FramesSkippedForASlowReaderAreGapsInTheFramesTimes) {
+  for (const char* format : {"nut", "avi"}) {
+    SCOPED_TRACE(format);
+    const std::string name = std::string("gap.") + format;
+    // One buffer, frames of 600 kB and a reader that starts a second late: the driver skips.
+    ASSERT_EQ(Pipe("--frames 20 --buffers 1 --rate " + std::to_string(kRate) + " --size 640x480 --format " + format,
+                   "(sleep 1; cat > " + name + ")"),
+              "0 0\n")
+        << Err();
+    const long skipped = NumberAfter(Err(), "frames skipped:");
+    ASSERT_GT(skipped, 0) << Err();
+    std::vector<long> times = PacketTimes(Probe(name, "packet=pts_time"), kRate);
+    ASSERT_EQ(times.size(), 20u);
+    EXPECT_EQ(times.front(), 0);
+    for (std::size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]) << "frame " << i;
+    // Every frame skipped is one period of the file without a picture.
+    EXPECT_EQ(times.back(), 19 + skipped);
+    // In AVI a gap is an empty chunk a period.
+    if (std::string(format) == "avi") {
+      EXPECT_EQ(EmptyVideoChunks(ReadFile(dir_.File(name))), skipped);
+    }
+  }
+}
+
+}  // namespace
