@@ -72,8 +72,15 @@ void ExpectFinishedCapture(const ToolProcess& tool, const std::string& path) {
   long frames = SummaryFrames(tool.Output());
   ASSERT_GE(frames, 3) << tool.Output();
   auto [read, seconds] = Probe(path);
-  EXPECT_EQ(read, frames);
-  EXPECT_NEAR(seconds, static_cast<double>(frames) / kRate, 0.01);
+  // Frames are placed at their capture times: a frame the driver skipped (a loaded machine) is a
+  // gap, which lengthens the file and may stand in it as an empty chunk.
+  if (NumberAfterLast(tool.Output(), "frames skipped:") == 0) {
+    EXPECT_EQ(read, frames);
+    EXPECT_NEAR(seconds, static_cast<double>(frames) / kRate, 0.01);
+  } else {
+    EXPECT_GE(read, frames);
+    EXPECT_GE(seconds, static_cast<double>(frames) / kRate - 0.01);
+  }
 }
 
 class StopSignals : public ::testing::Test {
