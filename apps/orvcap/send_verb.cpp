@@ -69,6 +69,7 @@ class SendRun {
   FARPTR callback_ = kNullFarPtr;
   std::map<std::string, DWORD> channels_;  // by the names the script gave them, kept after a close
   std::set<DWORD> open_;
+  std::set<DWORD> streaming_;  // channels whose stream was initialised and not ended
   std::mutex mutex_;  // the output and the blocks, which a callback reads on the companion's thread
   std::vector<std::unique_ptr<send::Block>> blocks_;  // every block of the run, until the driver is gone
 };
@@ -209,6 +210,8 @@ host::Status SendRun::SendLine(const json& line, int number) {
     if (line.contains("as") && line["as"].is_string()) channels_[line["as"].get<std::string>()] = answer;
   }
   if (*message == DRV_CLOSE && answer != 0) open_.erase(channelId);
+  if (*message == DVM_STREAM_INIT && answer == DV_ERR_OK) streaming_.insert(channelId);
+  if (*message == DVM_STREAM_FINI && answer == DV_ERR_OK) streaming_.erase(channelId);
   return {};
 }
 
@@ -255,9 +258,13 @@ void SendRun::SendEnding(DWORD channelId, UINT message) {
 
 void SendRun::Finish() {
   if (!driver_) return;
-  for (DWORD id : open_) {
-    for (UINT message : {DVM_STREAM_RESET, DVM_STREAM_FINI, DRV_CLOSE}) SendEnding(id, message);
+  for (DWORD id : streaming_) {
+    if (!open_.contains(id)) continue;
+    SendEnding(id, DVM_STREAM_RESET);
+    SendEnding(id, DVM_STREAM_FINI);
   }
+  for (DWORD id : open_) SendEnding(id, DRV_CLOSE);
+  streaming_.clear();
   open_.clear();
   driver_.reset();
 }
@@ -329,7 +336,7 @@ std::string SendHelp() {
          "output: {\"line\", \"msg\", \"message\", \"channel\", \"id\", \"answer\", \"answerName\" (the VfW\n"
          "error of a video message), \"lParam1\", \"lParam2\"}, with each block decoded by field as the\n"
          "driver left it, a buffer as its size, the bytes used and their MD5. At the end the tool resets\n"
-         "and closes the channels left open ({\"end\": ...} lines).\n" +
+         "and ends the streams left initialised, and closes the channels left open ({\"end\": ...} lines).\n" +
          BoardOptionsReference();
 }
 

@@ -129,9 +129,11 @@ TEST_F(SendVerbTest, ChannelsOpenByTypeAndAClosedChannelIsRefused) {
   EXPECT_EQ(Line(5)["answer"], 0);
   EXPECT_NE(Line(5)["lParam2"]["VIDEO_OPEN_PARMS"]["dwError"], DV_ERR_OK);
   // The video-in channel left open is closed at the end.
-  ASSERT_FALSE(printed_.empty());
+  ASSERT_GE(printed_.size(), 2u);
   EXPECT_EQ(printed_.back()["end"], "DRV_CLOSE");
   EXPECT_EQ(printed_.back()["id"], Line(1)["answer"]);
+  // No stream was initialised, so none is ended.
+  EXPECT_TRUE(printed_[printed_.size() - 2].contains("line"));
 }
 
 TEST_F(SendVerbTest, AStreamOnTheVirtualClockCallsBackWithEachFrame) {
@@ -146,7 +148,8 @@ TEST_F(SendVerbTest, AStreamOnTheVirtualClockCallsBackWithEachFrame) {
             R"({"msg": "DVM_STREAM_START", "channel": "in"})", R"({"frames": 2})",
             R"({"msg": "DVM_STREAM_GETPOSITION", "channel": "in", "lParam1": {"MMTIME": {"wType": "TIME_MS"}}, "lParam2": 8})",
             R"({"frames": 4})",
-            R"({"msg": "DVM_STREAM_GETERROR", "channel": "in", "lParam1": {"DWORD": 0}, "lParam2": {"DWORD": 0}})"},
+            R"({"msg": "DVM_STREAM_GETERROR", "channel": "in", "lParam1": {"DWORD": 0}, "lParam2": {"DWORD": 0}})",
+            R"({"advance": 200000})", R"({"wait": 10})"},
            {"--virtual-clock"}),
       tool::kExitOk)
       << err_;
@@ -170,6 +173,23 @@ TEST_F(SendVerbTest, AStreamOnTheVirtualClockCallsBackWithEachFrame) {
   EXPECT_FALSE(Callbacks("MM_DRVM_ERROR").empty());
   EXPECT_EQ(Line(11)["lParam1"]["DWORD"], DV_ERR_NO_BUFFERS);
   EXPECT_GE(Line(11)["lParam2"]["DWORD"].get<int>(), 1);
+  // The clock moves by exactly what the lines say, delivering the frame events on the way.
+  EXPECT_EQ(Line(12)["clock"].get<std::int64_t>(), Line(10)["clock"].get<std::int64_t>() + 200000);
+  EXPECT_GE(Line(12)["events"].get<int>(), 4);
+  EXPECT_EQ(Line(13)["clock"].get<std::int64_t>(), Line(12)["clock"].get<std::int64_t>() + 10000);
+  // The stream left running is reset and ended, and its channel closed, before the driver goes.
+  std::vector<json> ending;
+  for (const json& j : printed_) {
+    if (j.contains("end")) ending.push_back(j);
+  }
+  ASSERT_EQ(ending.size(), 3u);
+  const auto end = ending.end();
+  EXPECT_EQ(end[-3]["end"], "DVM_STREAM_RESET");
+  EXPECT_EQ(end[-3]["answerName"], "DV_ERR_OK");
+  EXPECT_EQ(end[-2]["end"], "DVM_STREAM_FINI");
+  EXPECT_EQ(end[-2]["answerName"], "DV_ERR_OK");
+  EXPECT_EQ(end[-1]["end"], "DRV_CLOSE");
+  EXPECT_EQ(end[-1]["answer"], 1);
 }
 
 TEST_F(SendVerbTest, AScriptLineThatCannotBeSentStopsTheRunWithItsLine) {
