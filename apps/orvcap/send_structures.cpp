@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include <array>
+#include <cctype>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -47,6 +48,7 @@ namespace {
 constexpr int kMd5Bytes = 16;
 constexpr int kBitsPerByte = 8;
 constexpr DWORD kDwordSize = sizeof(DWORD);
+constexpr int kHexBase = 16, kDecimalBase = 10;
 
 #define FIELD(type, member, ...) \
   Field { #member, offsetof(type, member), sizeof(type::member), __VA_ARGS__ }
@@ -192,10 +194,12 @@ host::Expected<DWORD> ReadNumber(const nlohmann::json& value) {
   if (value.is_string()) {
     const std::string text = value.get<std::string>();
     if (auto constant = ConstantValue(text)) return *constant;
-    if (!text.empty()) {
+    const bool hex = text.starts_with("0x") || text.starts_with("0X");
+    const std::string digits = hex ? text.substr(2) : text;
+    if (!digits.empty() && std::isxdigit(static_cast<unsigned char>(digits[0]))) {
       char* end = nullptr;
-      unsigned long long n = std::strtoull(text.c_str(), &end, 0);
-      if (*end == '\0' && text[0] != '-' && n <= UINT32_MAX) return static_cast<DWORD>(n);
+      unsigned long long n = std::strtoull(digits.c_str(), &end, hex ? kHexBase : kDecimalBase);
+      if (*end == '\0' && n <= UINT32_MAX) return static_cast<DWORD>(n);
     }
     return host::Error{"no constant is named " + value.dump()};
   }
@@ -253,7 +257,8 @@ host::Expected<std::unique_ptr<Block>> Block::Read(const nlohmann::json& spec, c
   block->memory_ = win16::AllocBlock(size);
   if (!block->memory_) return host::Error{"no segmented memory for a block of " + std::to_string(size) + " bytes"};
   std::memcpy(block->memory_.host, image.data(), std::min<std::size_t>(size, image.size()));
-  block->freeRequested_ = spec.contains("freed") && spec["freed"].is_boolean() && spec["freed"].get<bool>();
+  if (spec.contains("freed") && !spec["freed"].is_boolean()) return host::Error{"\"freed\" takes true or false"};
+  block->freeRequested_ = spec.contains("freed") && spec["freed"].get<bool>();
   if (spec.contains("file")) {
     if (!spec["file"].is_string()) return host::Error{"\"file\" takes a file name"};
     block->file_ = spec["file"].get<std::string>();

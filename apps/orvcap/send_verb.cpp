@@ -197,6 +197,7 @@ host::Status SendRun::SendLine(const json& line, int number) {
   send::JsonObject out;
   out.Number("line", number).Text("msg", send::MessageName(*message)).Number("message", *message);
   if (line.contains("channel")) out.Raw("channel", line["channel"].dump()).Number("id", channelId);
+  if (line.contains("as")) out.Raw("as", line["as"].dump());
   out.Number("answer", answer);
   if (send::AnswersWithErrorCode(*message)) out.Text("answerName", vfw::ErrorName(static_cast<DWORD>(answer)));
   {

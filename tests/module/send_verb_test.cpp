@@ -98,7 +98,13 @@ TEST_F(SendVerbTest, EachMessageGetsTheDriversAnswerAndItsBlocksDecoded) {
       {R"({"msg": "DVM_PALETTE", "channel": "in"})", "DV_ERR_NOTSUPPORTED", "", nullptr},
       {R"({"msg": "DVM_UPDATE", "channel": "in"})", "DV_ERR_NOTSUPPORTED", "", nullptr},
       {R"({"msg": 16485, "channel": "in"})", "DV_ERR_OK", "/msg", "DVM_CONFIGURESTORAGE"},
+      {R"({"msg": "0x4065", "channel": "in"})", "DV_ERR_OK", "/msg", "DVM_CONFIGURESTORAGE"},
+      {R"({"msg": "DVM_SRC_RECT", "channel": "in", "lParam1": {"RECT": {}}, "lParam2": "8208"})", "DV_ERR_OK",
+       "/lParam1/RECT/right", 320},
       {R"({"msg": "DVM_GETERRORTEXT", "channel": "in", "lParam1": null})", "DV_ERR_PARAM1", "", nullptr},
+      // The module carries no error texts: every number is refused, and the text left empty.
+      {R"({"msg": "DVM_GETERRORTEXT", "channel": "in", "lParam1": {"VIDEO_GETERRORTEXT_PARMS": {"dwError": "DV_ERR_PARAM1", "lpText": {"text": 128}}}})",
+       "DV_ERR_PARAM1", "/lParam1/VIDEO_GETERRORTEXT_PARMS/dwLength", 128},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -207,6 +213,13 @@ TEST_F(SendVerbTest, AScriptLineThatCannotBeSentStopsTheRunWithItsLine) {
        ":2: lParam1: VIDEOHDR has no field lpBits"},
       {{kOpenIn, R"({"msg": "DVM_FRAME", "channel": "in", "lParam1": ["VIDEO_NOTHING"]})"}, {}, "no constant is named"},
       {{R"({"frames": 1})"}, {}, "run with --virtual-clock"},
+      {{kOpenIn, R"({"msg": "DVM_FRAME", "channel": "in", "lParam1": "0x1G"})"}, {}, "no constant is named \"0x1G\""},
+      {{kOpenIn, R"({"msg": "DVM_FRAME", "channel": "in", "lParam1": {"VIDEOHDR": {}, "freed": 1}})"},
+       {},
+       "\"freed\" takes true or false"},
+      {{kOpenIn, R"({"msg": "DVM_FRAME", "channel": "in", "lParam1": {"VIDEOHDR": {}, "size": 0}})"},
+       {},
+       "a block is 1 to"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
