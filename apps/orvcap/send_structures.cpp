@@ -1,0 +1,390 @@
+#include "send_structures.h"
+
+extern "C" {
+#include <libavutil/md5.h>
+}
+
+#include <array>
+#include <cctype>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "send_json.h"
+#include "send_names.h"
+
+namespace tool::send {
+
+enum class FieldKind {
+  Unsigned,
+  Signed,
+  Pointer,    // a far pointer: a block, null or a number
+  FourCC,     // a number, or four characters
+  Procedure,  // a far procedure: "callback" names the tool's own
+  Handle,     // the channel's handle, by default the line's channel
+};
+
+struct Field {
+  const char* name;
+  WORD offset;
+  BYTE size;
+  FieldKind kind = FieldKind::Unsigned;
+  DWORD byDefault = 0;
+  // A length field left out takes the size of the block in this pointer field.
+  const char* lengthOf = nullptr;
+  // A pointer field's buffer holds as many meaningful bytes as this field of the structure says.
+  const char* usedBy = nullptr;
+};
+
+struct Structure {
+  const char* name;
+  DWORD size;
+  std::vector<Field> fields;
+};
+
+namespace {
+
+constexpr int kMd5Bytes = 16;
+constexpr int kBitsPerByte = 8;
+constexpr DWORD kDwordSize = sizeof(DWORD);
+constexpr int kHexBase = 16, kDecimalBase = 10;
+
+#define FIELD(type, member, ...) \
+  Field { #member, offsetof(type, member), sizeof(type::member), __VA_ARGS__ }
+
+const std::vector<Structure>& Structures() {
+  static const std::vector<Structure> all = {
+      {"VIDEOHDR",
+       sizeof(VIDEOHDR),
+       {FIELD(VIDEOHDR, lpData, FieldKind::Pointer, 0, nullptr, "dwBytesUsed"),
+        FIELD(VIDEOHDR, dwBufferLength, FieldKind::Unsigned, 0, "lpData"), FIELD(VIDEOHDR, dwBytesUsed),
+        FIELD(VIDEOHDR, dwTimeCaptured), FIELD(VIDEOHDR, dwUser), FIELD(VIDEOHDR, dwFlags),
+        Field{"dwReserved0", offsetof(VIDEOHDR, dwReserved) + 0 * kDwordSize, kDwordSize},
+        Field{"dwReserved1", offsetof(VIDEOHDR, dwReserved) + 1 * kDwordSize, kDwordSize},
+        Field{"dwReserved2", offsetof(VIDEOHDR, dwReserved) + 2 * kDwordSize, kDwordSize},
+        Field{"dwReserved3", offsetof(VIDEOHDR, dwReserved) + 3 * kDwordSize, kDwordSize}}},
+      {"BITMAPINFOHEADER",
+       sizeof(BITMAPINFOHEADER),
+       {FIELD(BITMAPINFOHEADER, biSize, FieldKind::Unsigned, sizeof(BITMAPINFOHEADER)),
+        FIELD(BITMAPINFOHEADER, biWidth, FieldKind::Signed), FIELD(BITMAPINFOHEADER, biHeight, FieldKind::Signed),
+        FIELD(BITMAPINFOHEADER, biPlanes), FIELD(BITMAPINFOHEADER, biBitCount),
+        FIELD(BITMAPINFOHEADER, biCompression, FieldKind::FourCC), FIELD(BITMAPINFOHEADER, biSizeImage),
+        FIELD(BITMAPINFOHEADER, biXPelsPerMeter, FieldKind::Signed),
+        FIELD(BITMAPINFOHEADER, biYPelsPerMeter, FieldKind::Signed), FIELD(BITMAPINFOHEADER, biClrUsed),
+        FIELD(BITMAPINFOHEADER, biClrImportant)}},
+      {"RECT",
+       sizeof(RECT),
+       {FIELD(RECT, left, FieldKind::Signed), FIELD(RECT, top, FieldKind::Signed),
+        FIELD(RECT, right, FieldKind::Signed), FIELD(RECT, bottom, FieldKind::Signed)}},
+      {"VIDEO_OPEN_PARMS",
+       sizeof(VIDEO_OPEN_PARMS),
+       {FIELD(VIDEO_OPEN_PARMS, dwSize, FieldKind::Unsigned, sizeof(VIDEO_OPEN_PARMS)),
+        FIELD(VIDEO_OPEN_PARMS, fccType, FieldKind::FourCC, FOURCC_VCAP),
+        FIELD(VIDEO_OPEN_PARMS, fccComp, FieldKind::FourCC),
+        FIELD(VIDEO_OPEN_PARMS, dwVersion, FieldKind::Unsigned, VIDEOAPIVERSION), FIELD(VIDEO_OPEN_PARMS, dwFlags),
+        FIELD(VIDEO_OPEN_PARMS, dwError), FIELD(VIDEO_OPEN_PARMS, pV1Reserved, FieldKind::Pointer),
+        FIELD(VIDEO_OPEN_PARMS, pV2Reserved, FieldKind::Pointer), FIELD(VIDEO_OPEN_PARMS, dnDevNode)}},
+      {"VIDEO_STREAM_INIT_PARMS",
+       sizeof(VIDEO_STREAM_INIT_PARMS),
+       {FIELD(VIDEO_STREAM_INIT_PARMS, dwMicroSecPerFrame), FIELD(VIDEO_STREAM_INIT_PARMS, dwCallback,
+                                                                  FieldKind::Procedure),
+        FIELD(VIDEO_STREAM_INIT_PARMS, dwCallbackInst), FIELD(VIDEO_STREAM_INIT_PARMS, dwFlags),
+        FIELD(VIDEO_STREAM_INIT_PARMS, hVideo, FieldKind::Handle)}},
+      {"MMTIME", sizeof(MMTIME), {FIELD(MMTIME, wType), Field{"ms", offsetof(MMTIME, u), kDwordSize}}},
+      {"CHANNEL_CAPS",
+       sizeof(CHANNEL_CAPS),
+       {FIELD(CHANNEL_CAPS, dwFlags), FIELD(CHANNEL_CAPS, dwSrcRectXMod), FIELD(CHANNEL_CAPS, dwSrcRectYMod),
+        FIELD(CHANNEL_CAPS, dwSrcRectWidthMod), FIELD(CHANNEL_CAPS, dwSrcRectHeightMod),
+        FIELD(CHANNEL_CAPS, dwDstRectXMod), FIELD(CHANNEL_CAPS, dwDstRectYMod),
+        FIELD(CHANNEL_CAPS, dwDstRectWidthMod), FIELD(CHANNEL_CAPS, dwDstRectHeightMod)}},
+      {"VIDEOCONFIGPARMS",
+       sizeof(VIDEOCONFIGPARMS),
+       {FIELD(VIDEOCONFIGPARMS, lpdwReturn, FieldKind::Pointer), FIELD(VIDEOCONFIGPARMS, lpData1, FieldKind::Pointer),
+        FIELD(VIDEOCONFIGPARMS, dwSize1, FieldKind::Unsigned, 0, "lpData1"),
+        FIELD(VIDEOCONFIGPARMS, lpData2, FieldKind::Pointer),
+        FIELD(VIDEOCONFIGPARMS, dwSize2, FieldKind::Unsigned, 0, "lpData2")}},
+      {"VIDEO_GETERRORTEXT_PARMS",
+       sizeof(VIDEO_GETERRORTEXT_PARMS),
+       {FIELD(VIDEO_GETERRORTEXT_PARMS, dwError), FIELD(VIDEO_GETERRORTEXT_PARMS, lpText, FieldKind::Pointer),
+        FIELD(VIDEO_GETERRORTEXT_PARMS, dwLength, FieldKind::Unsigned, 0, "lpText")}},
+  };
+  return all;
+}
+
+#undef FIELD
+
+const Structure* FindStructure(const std::string& name) {
+  for (const Structure& s : Structures()) {
+    if (name == s.name) return &s;
+  }
+  return nullptr;
+}
+
+const Field* FindField(const Structure& structure, const std::string& name) {
+  for (const Field& f : structure.fields) {
+    if (name == f.name) return &f;
+  }
+  return nullptr;
+}
+
+constexpr std::array kPlainKinds = {"buffer", "text", "DWORD"};
+constexpr std::array kModifiers = {"size", "freed", "file"};
+
+bool IsModifier(const std::string& key) {
+  for (const char* m : kModifiers) {
+    if (key == m) return true;
+  }
+  return false;
+}
+
+bool IsPlainKind(const std::string& key) {
+  for (const char* k : kPlainKinds) {
+    if (key == k) return true;
+  }
+  return false;
+}
+
+DWORD Load(const std::uint8_t* at, BYTE size) {
+  DWORD value = 0;
+  std::memcpy(&value, at, size);
+  return value;
+}
+
+void Store(std::uint8_t* at, BYTE size, DWORD value) { std::memcpy(at, &value, size); }
+
+std::int64_t SignExtend(DWORD value, BYTE size) {
+  const int shift = static_cast<int>(sizeof(DWORD) - size) * kBitsPerByte;
+  return static_cast<std::int32_t>(value << shift) >> shift;
+}
+
+host::Expected<DWORD> ReadFourCC(const nlohmann::json& value) {
+  if (value.is_string() && value.get<std::string>().size() == 4 && !ConstantValue(value.get<std::string>())) {
+    const std::string s = value.get<std::string>();
+    return MakeFourCC(s[0], s[1], s[2], s[3]);
+  }
+  return ReadNumber(value);
+}
+
+std::string Md5Hex(const std::uint8_t* data, std::size_t size) {
+  std::uint8_t digest[kMd5Bytes];
+  av_md5_sum(digest, data, size);
+  std::string hex;
+  char two[3];
+  for (std::uint8_t b : digest) {
+    std::snprintf(two, sizeof two, "%02x", b);
+    hex += two;
+  }
+  return hex;
+}
+
+}  // namespace
+
+host::Expected<DWORD> ReadNumber(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) {
+    auto n = value.get<std::uint64_t>();
+    if (n > UINT32_MAX) return host::Error{"the number " + value.dump() + " does not fit in 32 bits"};
+    return static_cast<DWORD>(n);
+  }
+  if (value.is_number_integer()) {
+    auto n = value.get<std::int64_t>();
+    if (n < INT32_MIN) return host::Error{"the number " + value.dump() + " does not fit in 32 bits"};
+    return static_cast<DWORD>(static_cast<std::int32_t>(n));
+  }
+  if (value.is_string()) {
+    const std::string text = value.get<std::string>();
+    if (auto constant = ConstantValue(text)) return *constant;
+    const bool hex = text.starts_with("0x") || text.starts_with("0X");
+    const std::string digits = hex ? text.substr(2) : text;
+    if (!digits.empty() && std::isxdigit(static_cast<unsigned char>(digits[0]))) {
+      char* end = nullptr;
+      unsigned long long n = std::strtoull(digits.c_str(), &end, hex ? kHexBase : kDecimalBase);
+      if (*end == '\0' && n <= UINT32_MAX) return static_cast<DWORD>(n);
+    }
+    return host::Error{"no constant is named " + value.dump()};
+  }
+  if (value.is_array()) {
+    DWORD flags = 0;
+    for (const auto& item : value) {
+      auto one = ReadNumber(item);
+      if (!one) return one.error();
+      flags |= *one;
+    }
+    return flags;
+  }
+  return host::Error{"a number, a constant's name or an array of them, not " + value.dump()};
+}
+
+host::Expected<std::unique_ptr<Block>> Block::Read(const nlohmann::json& spec, const BlockContext& context) {
+  if (!spec.is_object()) return host::Error{"a block is a JSON object, not " + spec.dump()};
+  std::unique_ptr<Block> block(new Block);
+  for (const auto& [key, value] : spec.items()) {
+    if (IsModifier(key)) continue;
+    if (!block->kind_.empty()) return host::Error{"a block has one kind, not " + block->kind_ + " and " + key};
+    if (!IsPlainKind(key) && FindStructure(key) == nullptr) {
+      return host::Error{"no block kind is named " + key + " (" + StructureNames() + ", buffer, text, DWORD)"};
+    }
+    block->kind_ = key;
+  }
+  if (block->kind_.empty()) return host::Error{"a block names its kind: " + spec.dump()};
+  const nlohmann::json& content = spec[block->kind_];
+  std::vector<std::uint8_t> image;
+  if (const Structure* structure = FindStructure(block->kind_)) {
+    block->structure_ = structure;
+    image.assign(structure->size, 0);
+    if (!content.is_object()) return host::Error{block->kind_ + " takes an object of its fields"};
+    if (host::Status filled = block->Fill(content, context, image); !filled) return filled.error();
+  } else if (block->kind_ == "DWORD") {
+    auto value = ReadNumber(content);
+    if (!value) return value.error();
+    image.assign(kDwordSize, 0);
+    Store(image.data(), kDwordSize, *value);
+  } else {
+    auto size = ReadNumber(content);
+    if (!size) return size.error();
+    image.assign(*size, 0);
+  }
+  DWORD size = static_cast<DWORD>(image.size());
+  if (spec.contains("size")) {
+    auto given = ReadNumber(spec["size"]);
+    if (!given) return given.error();
+    size = *given;
+  }
+  if (size == 0 || size > win16::kMaxBlockSize) {
+    return host::Error{"a block is 1 to " + std::to_string(win16::kMaxBlockSize) + " bytes, not " +
+                       std::to_string(size)};
+  }
+  block->memory_ = win16::AllocBlock(size);
+  if (!block->memory_) return host::Error{"no segmented memory for a block of " + std::to_string(size) + " bytes"};
+  std::memcpy(block->memory_.host, image.data(), std::min<std::size_t>(size, image.size()));
+  if (spec.contains("freed") && !spec["freed"].is_boolean()) return host::Error{"\"freed\" takes true or false"};
+  block->freeRequested_ = spec.contains("freed") && spec["freed"].get<bool>();
+  if (spec.contains("file")) {
+    if (!spec["file"].is_string()) return host::Error{"\"file\" takes a file name"};
+    block->file_ = spec["file"].get<std::string>();
+  }
+  return block;
+}
+
+host::Status Block::Fill(const nlohmann::json& fields, const BlockContext& context, std::vector<std::uint8_t>& image) {
+  for (const Field& f : structure_->fields) {
+    DWORD value = f.kind == FieldKind::Handle ? context.channelId : f.byDefault;
+    Store(image.data() + f.offset, f.size, value);
+  }
+  for (const auto& [name, value] : fields.items()) {
+    const Field* f = FindField(*structure_, name);
+    if (f == nullptr) return host::Error{kind_ + " has no field " + name};
+    host::Expected<DWORD> number = DWORD{0};
+    if (f->kind == FieldKind::Pointer && value.is_object()) {
+      auto child = Read(value, context);
+      if (!child) return child.error();
+      number = (*child)->Pointer();
+      children_.emplace_back(f, std::move(*child));
+    } else if (f->kind == FieldKind::Pointer && value.is_null()) {
+      number = DWORD{kNullFarPtr};
+    } else if (f->kind == FieldKind::Procedure && value == "callback") {
+      number = context.callback;
+    } else if (f->kind == FieldKind::FourCC) {
+      number = ReadFourCC(value);
+    } else {
+      number = ReadNumber(value);
+    }
+    if (!number) return host::Error{kind_ + "." + name + ": " + number.error().Message()};
+    Store(image.data() + f->offset, f->size, *number);
+  }
+  for (const Field& f : structure_->fields) {
+    if (f.lengthOf == nullptr || fields.contains(f.name)) continue;
+    for (const auto& [pointer, child] : children_) {
+      if (std::string(pointer->name) == f.lengthOf) Store(image.data() + f.offset, f.size, child->Size());
+    }
+  }
+  return {};
+}
+
+Block::~Block() {
+  if (memory_ && !freed_) win16::FreeBlock(memory_.base);
+}
+
+void Block::FreeRequested() {
+  for (auto& [field, child] : children_) child->FreeRequested();
+  if (freeRequested_ && !freed_) {
+    win16::FreeBlock(memory_.base);
+    freed_ = true;
+  }
+}
+
+const Block* Block::Find(FARPTR pointer) const {
+  if (memory_.base == pointer && !freed_) return this;
+  for (const auto& [field, child] : children_) {
+    if (const Block* found = child->Find(pointer)) return found;
+  }
+  return nullptr;
+}
+
+std::string Block::Decode() const {
+  JsonObject out;
+  if (freed_) return out.Text(kind_, "freed").Str();
+  if (structure_ != nullptr) return out.Raw(kind_, DecodeStructure()).Str();
+  if (kind_ == "DWORD") {
+    if (memory_.size < kDwordSize) return out.Raw(kind_, JsonObject().Number("size", memory_.size).Str()).Str();
+    return out.Number(kind_, Load(memory_.host, kDwordSize)).Str();
+  }
+  if (kind_ == "text") {
+    const char* text = reinterpret_cast<const char*>(memory_.host);
+    return out.Text(kind_, std::string(text, strnlen(text, memory_.size))).Str();
+  }
+  return out.Raw(kind_, DecodeBuffer(memory_.size)).Str();
+}
+
+std::string Block::DecodeStructure() const {
+  JsonObject out;
+  if (memory_.size < structure_->size) out.Number("size", memory_.size);
+  for (const Field& f : structure_->fields) {
+    if (f.offset + f.size > memory_.size) continue;
+    DWORD value = Load(memory_.host + f.offset, f.size);
+    const Block* child = nullptr;
+    for (const auto& [pointer, block] : children_) {
+      if (pointer == &f && block->Pointer() == value) child = block.get();
+    }
+    if (child == nullptr) {
+      if (f.kind == FieldKind::Signed) {
+        out.Number(f.name, SignExtend(value, f.size));
+      } else {
+        out.Number(f.name, value);
+      }
+      continue;
+    }
+    DWORD used = child->Size();
+    if (f.usedBy != nullptr) {
+      const Field* usedField = FindField(*structure_, f.usedBy);
+      if (usedField->offset + usedField->size <= memory_.size) {
+        used = std::min(used, Load(memory_.host + usedField->offset, usedField->size));
+      }
+    }
+    out.Raw(f.name, child->kind_ == "buffer" && !child->freed_
+                        ? JsonObject().Raw("buffer", child->DecodeBuffer(used)).Str()
+                        : child->Decode());
+  }
+  return out.Str();
+}
+
+std::string Block::DecodeBuffer(DWORD used) const {
+  JsonObject out;
+  out.Number("size", memory_.size).Number("bytes", used).Text("md5", Md5Hex(memory_.host, used));
+  if (!file_.empty()) {
+    std::ofstream file(file_, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(memory_.host), used);
+    file.close();
+    out.Text("file", file_);
+    if (!file) out.Text("fileError", "could not write the file");
+  }
+  return out.Str();
+}
+
+std::string StructureNames() {
+  std::string names;
+  for (const Structure& s : Structures()) names += (names.empty() ? "" : ", ") + std::string(s.name);
+  return names;
+}
+
+}  // namespace tool::send

@@ -1,0 +1,76 @@
+// The parameter blocks of orvcap send: read from a script line's JSON into segmented client
+// memory, and decoded by field after the driver has answered.
+//
+// A block is a JSON object with one key naming its kind: a structure of the platform
+// ({"RECT": {"left": 0, ...}}), {"buffer": N} (N zero bytes), {"text": N} (N bytes read back as a
+// text) or {"DWORD": n}. Beside it, "size": N makes the block N bytes long (shorter than its
+// structure, to see the driver refuse it), "freed": true frees it before the message is sent,
+// and "file": PATH writes a buffer's bytes to PATH each time it is decoded. A structure's pointer
+// fields take a block (or null, or a number) themselves.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "host/expected.h"
+#include "win16/memory.h"
+#include "win16/types.h"
+
+namespace tool::send {
+
+// A number as a script gives it: a JSON number, a constant's name, "0x..." or decimal text, or an
+// array of those OR'ed together (flags by name).
+host::Expected<DWORD> ReadNumber(const nlohmann::json& value);
+
+struct Field;
+struct Structure;
+
+// What a block's fields are filled from besides the script: the channel a line is sent on (a
+// structure's handle field) and the tool's own callback procedure ("callback").
+struct BlockContext {
+  DWORD channelId = 0;
+  FARPTR callback = kNullFarPtr;
+};
+
+class Block {
+ public:
+  // Reads `spec`, allocates and fills the block and those of its pointer fields.
+  static host::Expected<std::unique_ptr<Block>> Read(const nlohmann::json& spec, const BlockContext& context);
+  ~Block();
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+
+  FARPTR Pointer() const { return memory_.base; }
+  DWORD Size() const { return memory_.size; }
+  // Frees this block and those below it that the script asked to be freed.
+  void FreeRequested();
+  // The block as JSON, {"KIND": fields}, as the driver has left it; writes the "file" of a buffer.
+  std::string Decode() const;
+  // The block at `pointer`, this one or one below it, or nullptr.
+  const Block* Find(FARPTR pointer) const;
+  const std::string& Kind() const { return kind_; }
+
+ private:
+  Block() = default;
+  std::string DecodeStructure() const;
+  std::string DecodeBuffer(DWORD used) const;
+  host::Status Fill(const nlohmann::json& fields, const BlockContext& context, std::vector<std::uint8_t>& image);
+
+  std::string kind_;
+  const Structure* structure_ = nullptr;
+  win16::Block memory_;
+  bool freeRequested_ = false;
+  bool freed_ = false;
+  std::string file_;
+  std::vector<std::pair<const Field*, std::unique_ptr<Block>>> children_;
+};
+
+// The names of the structures a block can be, for the help.
+std::string StructureNames();
+
+}  // namespace tool::send
