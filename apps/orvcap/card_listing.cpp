@@ -66,7 +66,9 @@ host::Status ReadSourceDialog(CaptureSession& session, const LoadedSettings& loa
         listing.inputs[index].signal = session.Signal();
       }));
     }
-    for (INT16 id : kStandardIds) listing.standards.push_back({ControlName(dialog, id), Control(dialog, id).check != 0});
+    for (INT16 id : kStandardIds) {
+      listing.standards.push_back({ControlName(dialog, id), Control(dialog, id).check != 0});
+    }
     for (const SettingControl& c : kPictureControls) {
       const SettingInfo& setting = *FindSetting(c.setting);
       const win16::Window& bar = Control(dialog, c.id);

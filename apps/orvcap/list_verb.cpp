@@ -118,7 +118,9 @@ int RunList(Context& context, const ListText& text) {
     sections = {asked};
   }
   CaptureSession session;
-  if (host::Status started = session.Start(context, {}); !started) return Fail(context, started.error().Message());
+  CaptureOptions options;
+  options.fast = true;  // the dialogs' timers and the decoder's waits on the virtual clock
+  if (host::Status started = session.Start(context, options); !started) return Fail(context, started.error().Message());
   auto listing = ReadCardListing(session);
   if (!listing) return Fail(context, listing.error().Message());
   if (text.json) {

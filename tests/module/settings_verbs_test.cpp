@@ -162,7 +162,8 @@ TEST_F(SettingsVerbsTest, JsonShowsEachValueAsLoadedAndWhyADefaultStands) {
   std::map<std::string, nlohmann::json> byName;
   for (const nlohmann::json& s : shown.at("settings")) byName[s.at("name")] = s;
   ASSERT_EQ(byName.size(), 9u) << shown;
-  EXPECT_EQ(byName["VFW.Color"], nlohmann::json({{"name", "VFW.Color"}, {"value", 7}, {"default", false}, {"why", nullptr}}));
+  EXPECT_EQ(byName["VFW.Color"],
+            nlohmann::json({{"name", "VFW.Color"}, {"value", 7}, {"default", false}, {"why", nullptr}}));
   EXPECT_EQ(byName["VFW.Contrast"].at("value"), 108);
   EXPECT_EQ(byName["VFW.Contrast"].at("default"), true);
   EXPECT_EQ(byName["VFW.Contrast"].at("why"), "reads as 256, outside 0..255");
