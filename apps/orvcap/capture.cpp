@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "capture_session.h"
+#include "json_output.h"
+#include "progress_line.h"
 #include "command_line.h"
 #include "numbers.h"
 #include "output_guard.h"
@@ -36,28 +38,7 @@ struct StreamRequest {
   double rate = kDefaultRate;
   std::uint64_t frames = 0;
   int buffers = kDefaultBuffers;
-};
-
-class Progress {
- public:
-  Progress(std::ostream& err, std::uint64_t total) : err_(err), total_(total), tty_(isatty(STDERR_FILENO) != 0) {}
-  void Show(std::uint64_t frames, DWORD streamMillis) {
-    if (!tty_) return;
-    auto now = std::chrono::steady_clock::now();
-    if (frames != total_ && now - last_ < std::chrono::milliseconds(100)) return;
-    last_ = now;
-    err_ << "\r  frame " << frames << "/" << total_ << "  stream " << std::fixed << std::setprecision(2)
-         << streamMillis / 1000.0 << " s" << std::flush;
-  }
-  void Done() {
-    if (tty_) err_ << "\n";
-  }
-
- private:
-  std::ostream& err_;
-  std::uint64_t total_;
-  bool tty_;
-  std::chrono::steady_clock::time_point last_{};
+  bool json = false;  // the summary as one JSON object
 };
 
 // The capture verb's own options as given on the command line.
@@ -65,6 +46,7 @@ struct CaptureText {
   std::string output;
   std::optional<std::string> frames, seconds, rate, buffers, format, codec;
   std::vector<std::string> codecOptions;
+  bool json = false;
   std::vector<std::string> args;
   CaptureOptionsText capture;
 };
@@ -114,6 +96,7 @@ host::Expected<StreamRequest> ReadRequest(const CaptureText& text) {
   if (!encoding) return encoding.error();
   request.encoding = std::move(*encoding);
   request.output = text.output;
+  request.json = text.json;
   if (request.output.empty()) return host::Error{"capture needs -o FILE"};
   if (text.frames && text.seconds) return host::Error{"--frames and --seconds cannot be given together"};
   if (!text.frames) request.frames = std::max<std::uint64_t>(1, std::llround(seconds * request.rate));
@@ -126,12 +109,14 @@ struct StreamRun {
   Ending ending = Ending::AllFrames;
   std::string error;
   DWORD firstTime = 0, lastTime = 0;  // dwTimeCaptured of the first and the last frame written
+  std::uint64_t skipped = 0;          // frames skipped, as the progress line asked the stream
 };
 
 // Takes the frames the stream hands back into the writer until the frames asked for are in, a
 // stop is asked for, a write fails, or the stream fails or stalls.
 StreamRun TakeFrames(CaptureSession& session, vfw::Stream& stream, Handback& handback, writers::VideoWriter& writer,
-                     const StreamRequest& request, DWORD period, StopRequest& stop, Progress& progress) {
+                     const StreamRequest& request, DWORD period, StopRequest& stop, ProgressLine& progress,
+                     DWORD frameBytes) {
   StreamRun run;
   auto end = [&](StreamRun::Ending ending, std::string error) {
     run.ending = ending;
@@ -159,8 +144,12 @@ StreamRun TakeFrames(CaptureSession& session, vfw::Stream& stream, Handback& han
       }
       if (auto added = stream.AddBuffer(*buffer); !added) return end(StreamRun::Ending::Failed, added.error().Message());
     }
-    auto position = stream.GetPosition();
-    progress.Show(writer.FramesWritten(), position ? *position : 0);
+    if (progress.Due() || writer.FramesWritten() == request.frames) {
+      auto position = stream.GetPosition();
+      if (auto report = stream.GetError()) run.skipped += report->skipped;
+      progress.Show({writer.FramesWritten(), request.frames, position ? *position : 0, run.skipped,
+                     writer.FramesWritten() * frameBytes});
+    }
     if (win16::ClockMicros() - lastFrame > stall) {
       return end(StreamRun::Ending::Failed, "the stream stalled: no frame came back for " +
                                                 std::to_string(stall / kMicrosPerSecond) + " s of stream time");
@@ -175,16 +164,53 @@ struct StreamEnd {
   DWORD skipped = 0;              // frames skipped for want of a buffer
 };
 
-void PrintSummary(std::ostream& out, const StreamRequest& request, const BITMAPINFOHEADER& format,
-                  std::uint64_t written, const StreamRun& run, const StreamEnd& end) {
-  double span = (run.lastTime - run.firstTime) / 1000.0;
+// The rate the frames written make of the stream time they took. Each frame stands for one frame
+// period of the stream, counted from the stream's start: the period its capture time falls in or
+// ends (a picture is the source frame completed last, so its time may lie up to one source frame
+// before the period it is taken for). The time taken ends with the last frame's period.
+double EffectiveRate(std::uint64_t written, const StreamRun& run, DWORD period) {
+  if (written == 0 || period == 0) return 0.0;
+  const double periodMillis = period / 1000.0;
+  const double lastPeriod = std::ceil(run.lastTime / periodMillis);
+  return static_cast<double>(written) / ((lastPeriod + 1) * periodMillis / 1000.0);
+}
+
+// Standard output takes the video: what the verb tells goes to standard error.
+bool ToStandardOutput(const StreamRequest& request) { return request.output == writers::kStandardOutput; }
+std::ostream& Told(Context& context, const StreamRequest& request) {
+  return ToStandardOutput(request) ? context.err : context.out;
+}
+
+void PrintSummary(Context& context, const StreamRequest& request, const BITMAPINFOHEADER& format,
+                  std::uint64_t written, const StreamRun& run, const StreamEnd& end, DWORD period,
+                  const std::string& stoppedBy) {
+  const std::uint64_t skipped = run.skipped + end.skipped;
+  const double rate = EffectiveRate(written, run, period);
+  if (request.json) {
+    // The video may go to standard output: the summary then goes to standard error.
+    WriteJson(Told(context, request),
+              {{"output", request.output},
+               {"frames", written},
+               {"frames_asked", request.frames},
+               {"width", format.biWidth},
+               {"height", format.biHeight},
+               {"pixel_format", "RGB555"},
+               {"image_bytes", format.biSizeImage},
+               {"rate", request.rate},
+               {"frames_skipped", skipped},
+               {"stream_seconds", end.position ? nlohmann::json(*end.position / 1000.0) : nlohmann::json(nullptr)},
+               {"effective_rate", rate},
+               {"complete", run.ending == StreamRun::Ending::AllFrames},
+               {"stopped_by", stoppedBy.empty() ? nlohmann::json(nullptr) : nlohmann::json(stoppedBy)}});
+    return;
+  }
+  std::ostream& out = Told(context, request);
   out << "wrote " << request.output << ": " << written << " frames of " << format.biWidth << "x" << format.biHeight
       << " RGB555 at " << request.rate << " frames/s\n"
       << "frames captured:  " << written << "\n"
-      << "frames skipped:   " << end.skipped << " (for want of a buffer)\n"
+      << "frames skipped:   " << skipped << " (for want of a buffer)\n"
       << "stream time:      " << std::fixed << std::setprecision(3) << end.position.value_or(0) / 1000.0 << " s\n"
-      << "effective rate:   " << std::setprecision(2) << (written > 1 && span > 0 ? (written - 1) / span : 0.0)
-      << " frames/s\n";
+      << "effective rate:   " << std::setprecision(2) << rate << " frames/s\n";
 }
 
 // The frame buffers the stream takes, each one block of segmented client memory.
@@ -230,12 +256,6 @@ StreamEnd EndStream(std::unique_ptr<vfw::Stream>& stream, Handback& handback) {
   return end;
 }
 
-// Standard output takes the video: what the verb tells goes to standard error.
-bool ToStandardOutput(const StreamRequest& request) { return request.output == writers::kStandardOutput; }
-std::ostream& Told(Context& context, const StreamRequest& request) {
-  return ToStandardOutput(request) ? context.err : context.out;
-}
-
 // The reader of the pipe quit: the capture ends there, as a stop that needs no exit status.
 int EndForClosedPipe(Context& context, writers::VideoWriter& writer) {
   const std::uint64_t written = writer.FramesWritten();
@@ -258,11 +278,12 @@ int DiscardFile(Context& context, const StreamRequest& request, writers::VideoWr
 // Finishes the file with the frames written and tells how the capture went.
 int KeepFile(Context& context, const StreamRequest& request, const BITMAPINFOHEADER& format,
              writers::VideoWriter& writer, const StreamRun& run, const StreamEnd& end, StopRequest& stop,
-             const board::Board& board) {
+             const board::Board& board, DWORD period) {
   const std::uint64_t written = writer.FramesWritten();
   host::Status finished = writer.Close();
-  PrintSummary(Told(context, request), request, format, written, run, end);
-  ReportPlayback(board, Told(context, request), context.err);
+  PrintSummary(context, request, format, written, run, end, period,
+               run.ending == StreamRun::Ending::Stopped ? stop.Cause() : "");
+  ReportPlayback(board, request.json || ToStandardOutput(request) ? context.err : context.out, context.err);
   int status = kExitOk;
   if (run.ending == StreamRun::Ending::WriteFailed) {
     status = Fail(context, run.error + "; " + request.output + " is incomplete: it holds the " +
@@ -294,14 +315,15 @@ int Capture(Context& context, const CaptureOptions& options, const StreamRequest
   auto stream = StartStream(session.VideoIn(), period, handback, *buffers);
   if (!stream) return Fail(context, stream.error().Message());
 
-  Progress progress(context.err, request.frames);
-  StreamRun run = TakeFrames(session, **stream, handback, **writer, request, period, stop, progress);
+  ProgressLine progress(context.err, isatty(STDERR_FILENO) != 0, session.Fast());
+  StreamRun run =
+      TakeFrames(session, **stream, handback, **writer, request, period, stop, progress, format.biSizeImage);
   progress.Done();
   std::string signalWarning = session.SignalWarning();
   StreamEnd end = EndStream(*stream, handback);
   int status = run.ending == StreamRun::Ending::ReaderClosed ? EndForClosedPipe(context, **writer)
                : (*writer)->FramesWritten() > 0 && run.ending != StreamRun::Ending::Failed
-                   ? KeepFile(context, request, format, **writer, run, end, stop, session.Board())
+                   ? KeepFile(context, request, format, **writer, run, end, stop, session.Board(), period)
                    : DiscardFile(context, request, **writer, run, stop);
   if (!signalWarning.empty()) context.err << "orvcap: warning: " << signalWarning << "\n";
   if (host::Status finished = session.Finish(); !finished) status = Fail(context, finished.error().Message());
@@ -345,7 +367,9 @@ Verb CaptureVerb() {
           "  --format NAME       the libavformat container (nut, matroska, avi, mp4, ...)\n"
           "  --codec NAME        the libavcodec encoder: rawvideo (default: the driver's own bytes),\n"
           "                      ffv1 (lossless), h264, mpeg4, ...\n"
-          "  --codec-option KEY=VALUE  an option of the encoder (again for more)\n" +
+          "  --codec-option KEY=VALUE  an option of the encoder (again for more)\n"
+          "  --json              the summary as one JSON object (on standard error when the video\n"
+          "                      goes to standard output); see the README\n" +
               CaptureOptionsHelp(),
           [](CLI::App& app) -> VerbRun {
             auto text = std::make_shared<CaptureText>();
@@ -357,6 +381,7 @@ Verb CaptureVerb() {
             AddOptionalValue(app, "--format", text->format);
             AddOptionalValue(app, "--codec", text->codec);
             AddRepeatedValue(app, "--codec-option", text->codecOptions);
+            AddFlag(app, "--json", text->json);
             AddArguments(app, text->args);
             DefineCaptureOptions(app, text->capture);
             return [text](Context& context) { return RunCapture(context, *text); };

@@ -48,8 +48,9 @@ bool Checked(HWND dialog, INT16 id) { return SendMessage(GetDlgItem(dialog, id),
 
 std::string Id(INT16 id) { return std::to_string(id); }
 
-// Runs a dialog of `channel` headless, with the actions `script` appends once the dialog is up.
-host::Status RunDialog(vfw::Channel& channel, const std::function<void(HWND, win16::HeadlessDesktop&)>& script) {
+}  // namespace
+
+host::Status RunDriverDialog(vfw::Channel& channel, const std::function<void(HWND, win16::HeadlessDesktop&)>& script) {
   win16::HeadlessDesktop desktop;
   desktop.Then(win16::ScriptAction::Run([&](HWND dialog) { script(dialog, desktop); }));
   bool endedEarly = false;
@@ -67,7 +68,6 @@ host::Status RunDialog(vfw::Channel& channel, const std::function<void(HWND, win
   return {};
 }
 
-}  // namespace
 
 void DefineCaptureOptions(CLI::App& app, CaptureOptionsText& text) {
   AddOptionalValue(app, "--input", text.input);
@@ -179,17 +179,27 @@ host::Status CaptureSession::Finish() {
   return settingsSaved_.Saved();
 }
 
-std::string CaptureSession::SignalWarning() {
+std::optional<DecoderSignal> CaptureSession::Signal() {
   board::EscapeClient decoder(Board());
   board::EscapeClient::Answer status = decoder.DecoderRead(board::reg::kStatus);
   board::EscapeClient::Answer iform = decoder.DecoderRead(board::reg::kIform);
-  if (!status.ok() || !iform.ok()) return {};
+  if (!status.ok() || !iform.ok()) return std::nullopt;
   int mux = (escape::Get(iform.out, escape::decoder::kReply) >> kMuxShift) & kMuxMask;
-  std::string input = mux == board::kMuxComposite ? "composite" : mux == board::kMuxSVideo ? "S-Video" : "selected";
   std::uint8_t bits = escape::Get(status.out, escape::decoder::kReply);
-  if ((bits & board::kStatusPres) == 0) return "no signal on the " + input + " input: the frames are black";
-  if ((bits & board::kStatusHloc) == 0) {
-    return "the decoder does not lock to the signal on the " + input + " input (is the standard right?)";
+  DecoderSignal signal;
+  signal.input = mux == board::kMuxComposite ? "composite" : mux == board::kMuxSVideo ? "S-Video" : "selected";
+  signal.present = (bits & board::kStatusPres) != 0;
+  signal.locked = (bits & board::kStatusHloc) != 0;
+  signal.lines625 = (bits & board::kStatusNuml) != 0;
+  return signal;
+}
+
+std::string CaptureSession::SignalWarning() {
+  std::optional<DecoderSignal> signal = Signal();
+  if (!signal) return {};
+  if (!signal->present) return "no signal on the " + signal->input + " input: the frames are black";
+  if (!signal->locked) {
+    return "the decoder does not lock to the signal on the " + signal->input + " input (is the standard right?)";
   }
   return {};
 }
@@ -227,7 +237,7 @@ host::Status CaptureSession::OpenDriver(const Context& context) {
 }
 
 host::Status CaptureSession::ApplySource(const SourceOptions& source) {
-  return RunDialog(
+  return RunDriverDialog(
       *externalIn_,
       [&](HWND dialog, win16::HeadlessDesktop& desktop) {
         using win16::ScriptAction;
@@ -255,7 +265,7 @@ host::Status CaptureSession::ApplySource(const SourceOptions& source) {
 
 host::Status CaptureSession::ApplyFormat(const FormatOptions& format) {
   if (format.NeedsDialog()) {
-    host::Status chosen = RunDialog(*videoIn_, [&](HWND dialog, win16::HeadlessDesktop& desktop) {
+    host::Status chosen = RunDriverDialog(*videoIn_, [&](HWND dialog, win16::HeadlessDesktop& desktop) {
       using win16::ScriptAction;
       if (format.mode) desktop.Then(ScriptAction::Choose(Id(IDC_CAPTURE_SIZE), *format.mode));
       auto check = [&](const std::optional<bool>& on, INT16 id) {

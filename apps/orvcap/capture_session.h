@@ -3,6 +3,7 @@
 // applied through the driver's own dialogs, as a person would set them.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "settings_save_check.h"
 #include "tool.h"
 #include "vfw/capture.h"
+#include "win16/headless.h"
 
 namespace tool {
 
@@ -48,6 +50,20 @@ host::Expected<CaptureOptions> ReadCaptureOptions(const CaptureOptionsText& text
 // The help text of those options.
 std::string CaptureOptionsHelp();
 
+// What the decoder reports for the selected input, asked through the display driver.
+struct DecoderSignal {
+  std::string input;      // "composite", "S-Video", or "selected" for another multiplexer input
+  bool present = false;   // a signal on the input
+  bool locked = false;    // the decoder locks to it horizontally
+  bool lines625 = false;  // 625 lines a frame (PAL); 525 (NTSC) otherwise
+};
+
+// Runs the dialog of `channel` (Video Source on external-in, Video Format on video-in) headless:
+// `script` is called once the dialog is up and appends the actions a person would take, which
+// must end the dialog. An error when the dialog did not run or the script did not end it.
+host::Status RunDriverDialog(vfw::Channel& channel,
+                             const std::function<void(HWND, win16::HeadlessDesktop&)>& script);
+
 class CaptureSession {
  public:
   CaptureSession() = default;
@@ -64,6 +80,9 @@ class CaptureSession {
   // signal on the selected input or does not lock to it: the frames are black or unstable then.
   // Empty otherwise, and when the decoder does not answer.
   std::string SignalWarning();
+  // The decoder's status for the selected input, as the driver reads it; nothing when the decoder
+  // does not answer.
+  std::optional<DecoderSignal> Signal();
 
   vfw::Channel& VideoIn() { return *videoIn_; }
   vfw::Channel& ExternalIn() { return *externalIn_; }

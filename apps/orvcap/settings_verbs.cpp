@@ -5,6 +5,7 @@
 
 #include "board_setup.h"
 #include "command_line.h"
+#include "json_output.h"
 #include "numbers.h"
 #include "platform_setup.h"
 #include "settings_changes.h"
@@ -37,7 +38,32 @@ int RunSetup(Context& context) {
   return kExitOk;
 }
 
-int ShowSettings(Context& context, const std::string& key) {
+// The store's file, or nothing for a store in memory.
+nlohmann::json StoreJson() {
+  return win16::RegistryFile().empty() ? nlohmann::json(nullptr) : nlohmann::json(win16::RegistryFile());
+}
+
+void ShowSettingsJson(Context& context, const std::string& key) {
+  nlohmann::json settings = nlohmann::json::array();
+  std::vector<LoadedSetting> loadedValues = SettingsAsLoaded(key);
+  for (std::size_t i = 0; i < loadedValues.size(); ++i) {
+    const LoadedSetting& loaded = loadedValues[i];
+    settings.push_back({{"name", ValueName(Settings()[i])},
+                        {"value", loaded.value},
+                        {"default", loaded.isDefault},
+                        {"why", loaded.isDefault ? nlohmann::json(loaded.why) : nlohmann::json(nullptr)}});
+  }
+  WriteJson(context.out, {{"key", key},
+                          {"key_exists", win16::RegistryListValues(key).has_value()},
+                          {"store", StoreJson()},
+                          {"settings", settings}});
+}
+
+int ShowSettings(Context& context, const std::string& key, bool json) {
+  if (json) {
+    ShowSettingsJson(context, key);
+    return kExitOk;
+  }
   auto values = win16::RegistryListValues(key);
   context.out << "key:   " << key << (values ? "" : "  (missing: run orvcap setup)") << "\n"
               << "store: " << (win16::RegistryFile().empty() ? "(memory)" : win16::RegistryFile()) << "\n\n";
@@ -68,22 +94,30 @@ host::Expected<SettingValue> ReadSettingValue(const std::vector<std::string>& ar
   return SettingValue{s, static_cast<std::uint32_t>(*value)};
 }
 
-int SetSetting(Context& context, const std::string& key, const SettingValue& set) {
+int SetSetting(Context& context, const std::string& key, const SettingValue& set, bool json) {
   if (!win16::RegistryListValues(key))
     return Fail(context, "the settings key " + key + " is missing: run orvcap setup");
   auto outcome = win16::RegistrySetValue(key, ValueName(*set.setting), REG_SZ, StoredForm(set.value));
   if (!outcome) return Fail(context, outcome.message);
-  context.out << ValueName(*set.setting) << " = " << set.value << "\n";
+  if (json) {
+    WriteJson(context.out, {{"name", ValueName(*set.setting)}, {"value", set.value}});
+  } else {
+    context.out << ValueName(*set.setting) << " = " << set.value << "\n";
+  }
   return kExitOk;
 }
 
-int ResetSettings(Context& context, const std::string& key) {
+int ResetSettings(Context& context, const std::string& key, bool json) {
   if (!win16::RegistryListValues(key))
     return Fail(context, "the settings key " + key + " is missing: run orvcap setup");
   std::vector<std::string> names;
   for (const SettingInfo& s : Settings()) names.push_back(ValueName(s));
   if (auto outcome = win16::RegistryDeleteValues(key, names, false); !outcome) return Fail(context, outcome.message);
-  context.out << "removed the nine settings; the driver loads its defaults\n";
+  if (json) {
+    WriteJson(context.out, {{"removed", names}});
+  } else {
+    context.out << "removed the nine settings; the driver loads its defaults\n";
+  }
   return kExitOk;
 }
 
@@ -101,16 +135,16 @@ host::Status CheckSettingsArguments(const std::vector<std::string>& args) {
   return {};
 }
 
-int RunSettings(Context& context, const std::vector<std::string>& args) {
+int RunSettings(Context& context, const std::vector<std::string>& args, bool json) {
   if (host::Status checked = CheckSettingsArguments(args); !checked)
     return UsageError(context, checked.error().Message());
   BoardSession board;
   auto key = Prepare(context, board);
   if (!key) return Fail(context, key.error().Message());
   const std::string action = args.empty() ? "show" : args[0];
-  if (action == "set") return SetSetting(context, *key, *ReadSettingValue(args));
-  if (action == "reset") return ResetSettings(context, *key);
-  return ShowSettings(context, *key);
+  if (action == "set") return SetSetting(context, *key, *ReadSettingValue(args), json);
+  if (action == "reset") return ResetSettings(context, *key, json);
+  return ShowSettings(context, *key, json);
 }
 
 std::string SettingsHelp() {
@@ -119,7 +153,9 @@ std::string SettingsHelp() {
       "Shows the nine settings as the driver would load them at its next bring-up, marking those\n"
       "that fall back to a default and why; stores one; or removes them all. The settings live\n"
       "under HKEY_LOCAL_MACHINE\\SOFTWARE\\<display driver's key name>\\VFW, which orvcap setup\n"
-      "creates.\n\nsettings:\n";
+      "creates.\n\n"
+      "  --json   one JSON object: the key, the store and each setting as loaded (show), the value\n"
+      "           stored (set), or the values removed (reset); see the README\n\nsettings:\n";
   for (const SettingInfo& s : Settings()) {
     text += "  " + std::string(s.name) + std::string(16 - std::string(s.name).size(), ' ') + std::to_string(s.low) +
             ".." + std::to_string(s.high) + ", default " + std::to_string(s.fallback) + ": " + s.meaning + "\n";
@@ -140,8 +176,10 @@ Verb SetupVerb() {
 Verb SettingsVerb() {
   return {"settings", "show, set or reset the nine driver settings", SettingsHelp(), [](CLI::App& app) -> VerbRun {
             auto args = std::make_shared<std::vector<std::string>>();
+            auto json = std::make_shared<bool>(false);
             AddArguments(app, *args);
-            return [args](Context& context) { return RunSettings(context, *args); };
+            AddFlag(app, "--json", *json);
+            return [args, json](Context& context) { return RunSettings(context, *args, *json); };
           }};
 }
 

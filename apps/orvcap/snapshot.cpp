@@ -4,6 +4,7 @@
 
 #include "capture_session.h"
 #include "command_line.h"
+#include "json_output.h"
 #include "output_guard.h"
 #include "tool.h"
 #include "writers/image_writer.h"
@@ -14,6 +15,7 @@ namespace {
 // The snapshot verb's options as given on the command line.
 struct SnapshotText {
   std::string output;
+  bool json = false;
   std::vector<std::string> args;
   CaptureOptionsText capture;
 };
@@ -40,7 +42,15 @@ int RunSnapshot(Context& context, const SnapshotText& text) {
       !written) {
     return Fail(context, written.error().Message());
   }
-  context.out << "wrote " << output << ": " << format.biWidth << "x" << format.biHeight << " RGB555 frame\n";
+  if (text.json) {
+    WriteJson(context.out, {{"output", output},
+                            {"width", format.biWidth},
+                            {"height", format.biHeight},
+                            {"pixel_format", "RGB555"},
+                            {"image_bytes", format.biSizeImage}});
+  } else {
+    context.out << "wrote " << output << ": " << format.biWidth << "x" << format.biHeight << " RGB555 frame\n";
+  }
   if (std::string warning = session.SignalWarning(); !warning.empty()) {
     context.err << "orvcap: warning: " << warning << "\n";
   }
@@ -54,12 +64,14 @@ Verb SnapshotVerb() {
   return {"snapshot", "take one frame and write it as BMP or PNG",
           "-o FILE.bmp|FILE.png [options]\n\n"
           "Takes one frame with DVM_FRAME and writes it by the file's extension.\n\n"
-          "  -o, --output FILE   the image to write\n" +
+          "  -o, --output FILE   the image to write\n"
+          "  --json              what was written as one JSON object (see the README)\n" +
               CaptureOptionsHelp(),
           [](CLI::App& app) -> VerbRun {
             auto text = std::make_shared<SnapshotText>();
             AddFileOption(app, "-o,--output", text->output);
             AddArguments(app, text->args);
+            AddFlag(app, "--json", text->json);
             DefineCaptureOptions(app, text->capture);
             return [text](Context& context) { return RunSnapshot(context, *text); };
           }};

@@ -58,6 +58,7 @@ Verb CaptureVerb();
 Verb SnapshotVerb();
 Verb DialogVerb();
 Verb PreviewVerb();
+Verb ListVerb();
 Verb SendVerb();
 
 int RunTool(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err);

@@ -2,6 +2,8 @@
 // ffmpeg, and the frame counter the board draws into every frame.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
@@ -424,6 +426,68 @@ TEST_F(CaptureVerbTest, ACodecOrContainerThatCannotBeUsedIsRefusedByName) {
     EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
     EXPECT_FALSE(fs::exists(dir_ + "/" + c.args[1]));
   }
+}
+
+// The effective rate counts each frame as one frame period of the stream, from the stream's start
+// to the end of the last frame's period: two frames at 15 frames/s are 15 frames/s, and a source
+// slower than the rate asked for shows its own rate.
+TEST_F(CaptureVerbTest, TheEffectiveRateIsTheFramesOverTheStreamTimeTheyTook) {
+  struct Case {
+    std::vector<std::string> board;
+    std::vector<std::string> options;
+    double rate;
+  };
+  const Case cases[] = {
+      {{}, {"--frames", "2", "--rate", "15"}, 15},
+      {{}, {"--frames", "60", "--rate", "15"}, 15},
+      {{}, {"--frames", "2", "--rate", "29.97"}, 29.97},
+      {{}, {"--frames", "50", "--rate", "60"}, 30},  // the NTSC source gives at most 30
+      {{"--source", "composite=bars:pal"}, {"--standard", "pal", "--frames", "50", "--rate", "30"}, 25},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.board;
+    args.insert(args.end(), {"capture", "-o", dir_ + "/rate.avi", "--fast", "--json"});
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    SCOPED_TRACE(nlohmann::json(args).dump());
+    ASSERT_EQ(Tool(args), tool::kExitOk) << err_;
+    nlohmann::json summary = nlohmann::json::parse(out_);
+    EXPECT_NEAR(summary.at("effective_rate").get<double>(), c.rate, c.rate * 0.02) << summary;
+  }
+}
+
+// --json: the summary of capture and snapshot as one JSON object with stable names, the same
+// figures the text gives.
+TEST_F(CaptureVerbTest, TheSummaryAsJson) {
+  std::string path = dir_ + "/summary.avi";
+  ASSERT_EQ(Tool({"capture", "-o", path, "--frames", "6", "--rate", "15", "--mode", "9", "--fast"}), tool::kExitOk)
+      << err_;
+  std::string text = out_;
+  ASSERT_EQ(Tool({"capture", "-o", path, "--frames", "6", "--rate", "15", "--mode", "9", "--fast", "--json"}),
+            tool::kExitOk)
+      << err_;
+  nlohmann::json summary = nlohmann::json::parse(out_);
+  EXPECT_EQ(summary.at("output"), path);
+  EXPECT_EQ(summary.at("frames"), 6);
+  EXPECT_EQ(summary.at("frames_asked"), 6);
+  EXPECT_EQ(summary.at("width"), 352);
+  EXPECT_EQ(summary.at("height"), 288);
+  EXPECT_EQ(summary.at("pixel_format"), "RGB555");
+  EXPECT_EQ(summary.at("image_bytes"), 352 * 288 * 2);
+  EXPECT_EQ(summary.at("rate"), 15.0);
+  EXPECT_EQ(summary.at("frames_skipped"), 0);
+  EXPECT_EQ(summary.at("complete"), true);
+  EXPECT_TRUE(summary.at("stopped_by").is_null());
+  char streamLine[64];
+  std::snprintf(streamLine, sizeof streamLine, "stream time:      %.3f s", summary.at("stream_seconds").get<double>());
+  EXPECT_NE(text.find(streamLine), std::string::npos) << streamLine << "\n" << text;
+  EXPECT_EQ(Probe(path, "nb_read_frames"), "6\n");
+
+  ASSERT_EQ(Tool({"snapshot", "-o", dir_ + "/summary.png", "--mode", "17", "--json"}), tool::kExitOk) << err_;
+  EXPECT_EQ(nlohmann::json::parse(out_), nlohmann::json({{"output", dir_ + "/summary.png"},
+                                                         {"width", 640},
+                                                         {"height", 480},
+                                                         {"pixel_format", "RGB555"},
+                                                         {"image_bytes", 640 * 480 * 2}}));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The loadable module: its file, its exports, and a load through the platform's loader.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -104,6 +106,36 @@ TEST(Tool, InfoPrintsTheModuleAndItsFirstAnswers) {
   EXPECT_NE(out.find("FileDescription   Video For Windows Capture Driver  (040904e4)"), std::string::npos) << out;
   EXPECT_NE(out.find("OriginalFilename  ORVCAP.DRV  (040904e4)"), std::string::npos);
   EXPECT_NE(out.find("InternalName      ORVCAP  (040904e4)"), std::string::npos);
+}
+
+// info --json carries what the text shows under stable names, the exports and version strings
+// as the module file gives them.
+TEST(Tool, InfoAsJsonIsTheSameModuleAndAnswers) {
+  int status = -1;
+  std::string text = RunTool({"--driver", kModule, "info"}, status);
+  ASSERT_EQ(status, tool::kExitOk);
+  std::string err;
+  nlohmann::json info = nlohmann::json::parse(RunTool({"--driver", kModule, "info", "--json"}, status, &err));
+  ASSERT_EQ(status, tool::kExitOk) << err;
+  EXPECT_EQ(info.at("module"), "ORVCAP");
+  EXPECT_EQ(info.at("description"), "MSVIDEO: Orvanel Koralith Video Capture Driver");
+  EXPECT_EQ(info.at("file"), kModule);
+  ASSERT_EQ(info.at("exports").size(), 6u) << info;
+  for (const nlohmann::json& e : info.at("exports")) {
+    std::string line = "  @" + std::to_string(e.at("ordinal").get<int>()) + "  " + e.at("name").get<std::string>();
+    EXPECT_NE(text.find(line + "\n"), std::string::npos) << line;
+  }
+  EXPECT_EQ(info.at("version").at("OriginalFilename"), "ORVCAP.DRV");
+  EXPECT_EQ(info.at("version").at("InternalName"), "ORVCAP");
+  EXPECT_TRUE(info.at("version_error").is_null());
+  EXPECT_EQ(info.at("drv_load"), 1);
+  EXPECT_EQ(info.at("dvm_getvideoapiver"), 0);
+  EXPECT_EQ(info.at("api_version"), 4);
+  EXPECT_EQ(info.at("drv_open"), 1);
+  ASSERT_FALSE(info.at("board").empty());
+  for (const nlohmann::json& line : info.at("board")) {
+    EXPECT_NE(text.find(line.get<std::string>() + "\n"), std::string::npos) << line;
+  }
 }
 
 TEST(Tool, ExitStatusesAndErrors) {

@@ -3,7 +3,10 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "support/platform_scope.h"
 #include "tool.h"
@@ -130,6 +133,44 @@ TEST_F(SettingsVerbsTest, SetupFailsClearlyWithoutDisplayInformation) {
   EXPECT_NE(err_.find("no display information"), std::string::npos) << err_;
   EXPECT_EQ(Run({"--fault", "bogus-fault", "setup"}), tool::kExitUsage);
   EXPECT_NE(err_.find("bogus-fault"), std::string::npos) << err_;
+}
+
+}  // namespace
+
+namespace {
+
+// --json gives what the text shows, by stable names: each value as the driver loads it, and why a
+// default stands.
+TEST_F(SettingsVerbsTest, JsonShowsEachValueAsLoadedAndWhyADefaultStands) {
+  ASSERT_EQ(Run({"settings", "--json"}), tool::kExitOk) << err_;
+  nlohmann::json missing = nlohmann::json::parse(out_);
+  EXPECT_EQ(missing.at("key_exists"), false);
+  EXPECT_EQ(missing.at("store"), path_);
+  EXPECT_EQ(missing.at("settings").at(2).at("why"), "no settings key");
+
+  ASSERT_EQ(Run({"setup"}), tool::kExitOk);
+  ASSERT_EQ(Run({"settings", "set", "Color", "7", "--json"}), tool::kExitOk) << err_;
+  EXPECT_EQ(nlohmann::json::parse(out_), nlohmann::json({{"name", "VFW.Color"}, {"value", 7}}));
+  {
+    std::ofstream f(path_, std::ios::app);
+    f << "\"VFW.Contrast\"=\"256\"\r\n";
+  }
+  ASSERT_EQ(Run({"settings", "--json"}), tool::kExitOk) << err_;
+  nlohmann::json shown = nlohmann::json::parse(out_);
+  EXPECT_EQ(shown.at("key"), "HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanel\\VFW");
+  EXPECT_EQ(shown.at("key_exists"), true);
+  std::map<std::string, nlohmann::json> byName;
+  for (const nlohmann::json& s : shown.at("settings")) byName[s.at("name")] = s;
+  ASSERT_EQ(byName.size(), 9u) << shown;
+  EXPECT_EQ(byName["VFW.Color"],
+            nlohmann::json({{"name", "VFW.Color"}, {"value", 7}, {"default", false}, {"why", nullptr}}));
+  EXPECT_EQ(byName["VFW.Contrast"].at("value"), 108);
+  EXPECT_EQ(byName["VFW.Contrast"].at("default"), true);
+  EXPECT_EQ(byName["VFW.Contrast"].at("why"), "reads as 256, outside 0..255");
+  EXPECT_EQ(byName["VFW.BobVideo"].at("why"), "not stored");
+
+  ASSERT_EQ(Run({"settings", "reset", "--json"}), tool::kExitOk) << err_;
+  EXPECT_EQ(nlohmann::json::parse(out_).at("removed").size(), 9u) << out_;
 }
 
 }  // namespace

@@ -1,0 +1,142 @@
+#include "card_listing.h"
+
+#include <cstdio>
+
+#include "dialogs/dialog_ids.h"
+#include "platform_setup.h"
+#include "settings_changes.h"
+#include "settings_table.h"
+#include "win16/window.h"
+
+namespace tool {
+namespace {
+
+constexpr INT16 kInputIds[] = {IDC_COMPOSITE, IDC_SVIDEO};
+constexpr INT16 kStandardIds[] = {IDC_PAL, IDC_NTSC, IDC_AUTODETECT};
+
+// A control of a dialog and the driver setting that keeps its value.
+struct SettingControl {
+  INT16 id;
+  const char* setting;
+};
+constexpr SettingControl kPictureControls[] = {
+    {IDC_CONTRAST, "Contrast"}, {IDC_BRIGHTNESS, "Brightness"}, {IDC_COLOR, "Color"}};
+constexpr SettingControl kImageOptions[] = {{IDC_FILTER_VIDEO, "FilterVideo"}, {IDC_BOB_VIDEO, "BobVideo"}};
+
+// The name a person (and a dialog script) gives the control `id` of `dialog`.
+std::string ControlName(HWND dialog, INT16 id) {
+  for (const win16::ScriptName& name : win16::ScriptNames(dialog)) {
+    if (name.id == static_cast<WORD>(id)) return name.name;
+  }
+  return std::to_string(id);
+}
+
+const win16::Window& Control(HWND dialog, INT16 id) {
+  static const win16::Window kMissing;
+  const win16::Window* control = win16::FindControl(dialog, static_cast<WORD>(id));
+  return control != nullptr ? *control : kMissing;
+}
+
+std::string Id(INT16 id) { return std::to_string(id); }
+
+// The settings as the driver loads them, by setting.
+struct LoadedSettings {
+  std::vector<LoadedSetting> values;
+  std::uint32_t Value(const SettingInfo& setting) const {
+    auto index = static_cast<std::size_t>(&setting - Settings().data());
+    return index < values.size() ? values[index].value : setting.fallback;
+  }
+};
+
+host::Expected<LoadedSettings> LoadSettings() {
+  auto name = DisplayVendorKeyName();
+  if (!name) return name.error();
+  return LoadedSettings{SettingsAsLoaded(SettingsKeyPath(*name))};
+}
+
+// The Video Source dialog: each input selected in turn with the decoder's status read, then
+// Cancel, which puts the input back.
+host::Status ReadSourceDialog(CaptureSession& session, const LoadedSettings& loaded, CardListing& listing) {
+  return RunDriverDialog(session.ExternalIn(), [&](HWND dialog, win16::HeadlessDesktop& desktop) {
+    using win16::ScriptAction;
+    for (INT16 id : kInputIds) {
+      listing.inputs.push_back({ControlName(dialog, id), Control(dialog, id).check != 0, std::nullopt});
+      desktop.Then(ScriptAction::Click(Id(id)));
+      desktop.Then(ScriptAction::Run([&session, &listing, index = listing.inputs.size() - 1](HWND) {
+        listing.inputs[index].signal = session.Signal();
+      }));
+    }
+    for (INT16 id : kStandardIds) {
+      listing.standards.push_back({ControlName(dialog, id), Control(dialog, id).check != 0});
+    }
+    for (const SettingControl& c : kPictureControls) {
+      const SettingInfo& setting = *FindSetting(c.setting);
+      const win16::Window& bar = Control(dialog, c.id);
+      listing.controls.push_back(
+          {ControlName(dialog, c.id), ValueName(setting), bar.scrollMin, bar.scrollMax, setting.fallback,
+           loaded.Value(setting)});
+    }
+    desktop.Then(ScriptAction::Click(Id(IDCANCEL)));
+  });
+}
+
+// The Video Format dialog: the lines of its list of sizes and its check boxes, then Cancel.
+host::Status ReadFormatDialog(CaptureSession& session, CardListing& listing) {
+  return RunDriverDialog(session.VideoIn(), [&](HWND dialog, win16::HeadlessDesktop& desktop) {
+    const win16::Window& list = Control(dialog, IDC_CAPTURE_SIZE);
+    for (std::size_t line = 0; line < list.lines.size(); ++line) {
+      listing.modes.push_back({static_cast<int>(line), list.lines[line], "", 0, 0, 0});
+    }
+    for (const SettingControl& c : kImageOptions) {
+      const SettingInfo& setting = *FindSetting(c.setting);
+      listing.options.push_back(
+          {ControlName(dialog, c.id), ValueName(setting), Control(dialog, c.id).check != 0, setting.fallback});
+    }
+    desktop.Then(win16::ScriptAction::Click(Id(IDCANCEL)));
+  });
+}
+
+// The size each line of the list names, set with DVM_FORMAT and read back with the image's bytes;
+// the format before is set again after.
+host::Status ReadModeFormats(CaptureSession& session, std::vector<ModeListing>& modes) {
+  vfw::Channel& videoIn = session.VideoIn();
+  auto before = videoIn.GetFormat();
+  if (!before) return host::Error{before.error().Message()};
+  for (ModeListing& mode : modes) {
+    int width = 0, height = 0, end = 0;
+    if (std::sscanf(mode.text.c_str(), "%d x %d%n", &width, &height, &end) != 2) {
+      return host::Error{"the Video Format dialog lists a size that does not read as W x H: " + mode.text};
+    }
+    std::string rest = mode.text.substr(static_cast<std::size_t>(end));
+    std::size_t first = rest.find_first_not_of(' '), last = rest.find_last_not_of(' ');
+    mode.name = first == std::string::npos ? "" : rest.substr(first, last - first + 1);
+    BITMAPINFOHEADER format = *before;
+    format.biWidth = width;
+    format.biHeight = height;
+    if (auto set = videoIn.SetFormat(format); !set) {
+      return host::Error{"the driver refuses the size of its line " + std::to_string(mode.line) + " (" + mode.text +
+                         "): " + set.error().Message()};
+    }
+    auto now = videoIn.GetFormat();
+    if (!now) return host::Error{now.error().Message()};
+    mode.width = now->biWidth;
+    mode.height = now->biHeight;
+    mode.imageBytes = now->biSizeImage;
+  }
+  if (auto restored = videoIn.SetFormat(*before); !restored) return host::Error{restored.error().Message()};
+  return {};
+}
+
+}  // namespace
+
+host::Expected<CardListing> ReadCardListing(CaptureSession& session) {
+  auto loaded = LoadSettings();
+  if (!loaded) return loaded.error();
+  CardListing listing;
+  if (host::Status source = ReadSourceDialog(session, *loaded, listing); !source) return source.error();
+  if (host::Status format = ReadFormatDialog(session, listing); !format) return format.error();
+  if (host::Status modes = ReadModeFormats(session, listing.modes); !modes) return modes.error();
+  return listing;
+}
+
+}  // namespace tool
