@@ -191,8 +191,10 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::printf("RGB555 from the NTSC bars, %d frames, one thread, best of %d rounds; us per frame, and ffmpeg's "
-              "cost over ours\n", frames, rounds);
+  std::printf(
+      "RGB555 from the NTSC bars, %d frames, one thread, best of %d rounds; us per frame, and ffmpeg's "
+      "cost over ours\n",
+      frames, rounds);
   for (int s = 0; s < kSizeCount; ++s) {
     if (only >= 0 && s != only) continue;
     const ProcessCost& base = baseline[s];

@@ -120,7 +120,6 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(pacedMedian), looksPerEvent);
   std::printf("bare condition-variable wait: median %llu us late   ratio %.2f (target <= %.1f)\n",
               static_cast<unsigned long long>(bareMedian),
-              bareMedian == 0 ? 0.0 : static_cast<double>(pacedMedian) / static_cast<double>(bareMedian),
-              kTargetRatio);
+              bareMedian == 0 ? 0.0 : static_cast<double>(pacedMedian) / static_cast<double>(bareMedian), kTargetRatio);
   return 0;
 }

@@ -61,12 +61,12 @@ int main(int argc, char** argv) {
   double best = 1e300, bestMemset = 1e300;
   for (int r = 0; r < rounds; ++r) {
     best = std::min(best, MicrosPerFrame(frames, [&] {
-      if (CaptureSingleFrame(header.base) != DV_ERR_OK) std::exit(1);
-    }));
+                      if (CaptureSingleFrame(header.base) != DV_ERR_OK) std::exit(1);
+                    }));
     bestMemset = std::min(bestMemset, MicrosPerFrame(frames, [&] {
-      std::memset(data.host, static_cast<int>(r), kSizeImage);
-      asm volatile("" : : "r"(data.host) : "memory");  // the stores stay
-    }));
+                            std::memset(data.host, static_cast<int>(r), kSizeImage);
+                            asm volatile("" : : "r"(data.host) : "memory");  // the stores stay
+                          }));
   }
   double ratio = best / bestMemset;
   std::printf("placeholder frame 640x480: %.1f us   memset of the same buffer: %.1f us   ratio %.2f (target <= %.1f)\n",

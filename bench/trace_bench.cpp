@@ -25,7 +25,12 @@ std::array<std::uint8_t, kPacketSize> packet{};
 __attribute__((noinline)) void EmptyCall(int i) { asm volatile("" : : "r"(i) : "memory"); }
 
 void EscapeLine(int i) {
-  win16::TraceLine("Escape").Arg("hdc", 1).Arg("code", 10040).Arg("cbInput", i).Hex("in", packet).Hex("out", packet)
+  win16::TraceLine("Escape")
+      .Arg("hdc", 1)
+      .Arg("code", 10040)
+      .Arg("cbInput", i)
+      .Hex("in", packet)
+      .Hex("out", packet)
       .Result(1);
 }
 
@@ -71,8 +76,8 @@ int main(int argc, char** argv) {
     }
     int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     perWrite = std::min(perWrite, NanosPerLine(lines, [&](int) {
-      if (::write(fd, line.data(), line.size()) < 0) std::exit(1);
-    }));
+                          if (::write(fd, line.data(), line.size()) < 0) std::exit(1);
+                        }));
     ::close(fd);
   }
   std::printf("trace off: %.2f ns a line   an empty call: %.2f ns   ratio %.2f\n", off, empty, off / empty);

@@ -25,19 +25,44 @@
 
 namespace {
 
-constexpr UINT kMessages[] = {
-    DRV_LOAD, DRV_ENABLE, DRV_OPEN, DRV_CLOSE, DRV_DISABLE, DRV_FREE, DRV_CONFIGURE,
-    DRV_QUERYCONFIGURE, DRV_INSTALL, DRV_REMOVE, DRV_EXITSESSION, DVM_GETERRORTEXT,
-    DVM_GETVIDEOAPIVER, DVM_DIALOG, DVM_CONFIGURESTORAGE, DVM_GET_CHANNEL_CAPS, DVM_UPDATE,
-    DVM_FRAME, DVM_STREAM_ADDBUFFER, DVM_STREAM_FINI, DVM_STREAM_GETERROR, DVM_STREAM_GETPOSITION,
-    DVM_STREAM_INIT, DVM_STREAM_PREPAREHEADER, DVM_STREAM_RESET, DVM_STREAM_START,
-    DVM_STREAM_STOP, DVM_STREAM_UNPREPAREHEADER, DVM_PALETTE, DVM_FORMAT, DVM_PALETTERGB555,
-    DVM_SRC_RECT, DVM_DST_RECT};
+constexpr UINT kMessages[] = {DRV_LOAD,
+                              DRV_ENABLE,
+                              DRV_OPEN,
+                              DRV_CLOSE,
+                              DRV_DISABLE,
+                              DRV_FREE,
+                              DRV_CONFIGURE,
+                              DRV_QUERYCONFIGURE,
+                              DRV_INSTALL,
+                              DRV_REMOVE,
+                              DRV_EXITSESSION,
+                              DVM_GETERRORTEXT,
+                              DVM_GETVIDEOAPIVER,
+                              DVM_DIALOG,
+                              DVM_CONFIGURESTORAGE,
+                              DVM_GET_CHANNEL_CAPS,
+                              DVM_UPDATE,
+                              DVM_FRAME,
+                              DVM_STREAM_ADDBUFFER,
+                              DVM_STREAM_FINI,
+                              DVM_STREAM_GETERROR,
+                              DVM_STREAM_GETPOSITION,
+                              DVM_STREAM_INIT,
+                              DVM_STREAM_PREPAREHEADER,
+                              DVM_STREAM_RESET,
+                              DVM_STREAM_START,
+                              DVM_STREAM_STOP,
+                              DVM_STREAM_UNPREPAREHEADER,
+                              DVM_PALETTE,
+                              DVM_FORMAT,
+                              DVM_PALETTERGB555,
+                              DVM_SRC_RECT,
+                              DVM_DST_RECT};
 constexpr DWORD kChannelTypes[] = {VIDEO_IN, VIDEO_EXTERNALIN, VIDEO_EXTERNALOUT, VIDEO_OUT};
 constexpr DWORD kFlags[] = {VIDEO_CONFIGURE_QUERYSIZE, VIDEO_CONFIGURE_CURRENT, VIDEO_CONFIGURE_NOMINAL,
-                            VIDEO_CONFIGURE_MIN, VIDEO_CONFIGURE_MAX, VIDEO_CONFIGURE_SET,
-                            VIDEO_CONFIGURE_GET, VIDEO_CONFIGURE_QUERY, VIDEO_DLG_QUERY,
-                            CALLBACK_FUNCTION, CALLBACK_WINDOW};
+                            VIDEO_CONFIGURE_MIN,       VIDEO_CONFIGURE_MAX,     VIDEO_CONFIGURE_SET,
+                            VIDEO_CONFIGURE_GET,       VIDEO_CONFIGURE_QUERY,   VIDEO_DLG_QUERY,
+                            CALLBACK_FUNCTION,         CALLBACK_WINDOW};
 constexpr int kMaxBlocks = 6, kMaxSteps = 96;
 
 void ClientCallback(HDRVR, UINT, DWORD, DWORD, DWORD) {}
@@ -103,13 +128,21 @@ FARPTR PointerInto(FuzzedDataProvider& in, const Session& s) {
 
 DWORD Parameter(FuzzedDataProvider& in, const Session& s) {
   switch (in.ConsumeIntegralInRange(0, 7)) {
-    case 0: return 0;
-    case 1: return in.ConsumeIntegral<DWORD>();
-    case 2: return in.ConsumeIntegralInRange<DWORD>(0, 1024);
-    case 3: return in.PickValueInArray(kFlags) | (in.ConsumeBool() ? in.PickValueInArray(kFlags) : 0);
-    case 4: return s.ids.empty() ? in.ConsumeIntegral<WORD>() : s.ids[in.ConsumeIntegralInRange<std::size_t>(0, s.ids.size() - 1)];
-    case 5: return s.callback;
-    default: return PointerInto(in, s);
+    case 0:
+      return 0;
+    case 1:
+      return in.ConsumeIntegral<DWORD>();
+    case 2:
+      return in.ConsumeIntegralInRange<DWORD>(0, 1024);
+    case 3:
+      return in.PickValueInArray(kFlags) | (in.ConsumeBool() ? in.PickValueInArray(kFlags) : 0);
+    case 4:
+      return s.ids.empty() ? in.ConsumeIntegral<WORD>()
+                           : s.ids[in.ConsumeIntegralInRange<std::size_t>(0, s.ids.size() - 1)];
+    case 5:
+      return s.callback;
+    default:
+      return PointerInto(in, s);
   }
 }
 
@@ -128,9 +161,14 @@ FARPTR OpenParms(FuzzedDataProvider& in, Session& s) {
 void SendMessage(FuzzedDataProvider& in, Session& s) {
   DWORD id;
   switch (in.ConsumeIntegralInRange(0, 5)) {
-    case 0: id = kNoInstance; break;
-    case 1: id = in.ConsumeIntegral<DWORD>(); break;
-    default: id = s.ids.empty() ? kNoInstance : s.ids[in.ConsumeIntegralInRange<std::size_t>(0, s.ids.size() - 1)];
+    case 0:
+      id = kNoInstance;
+      break;
+    case 1:
+      id = in.ConsumeIntegral<DWORD>();
+      break;
+    default:
+      id = s.ids.empty() ? kNoInstance : s.ids[in.ConsumeIntegralInRange<std::size_t>(0, s.ids.size() - 1)];
   }
   UINT msg = in.ConsumeIntegralInRange(0, 15) == 0 ? in.ConsumeIntegral<WORD>() : in.PickValueInArray(kMessages);
   LPARAM l1 = Parameter(in, s);
@@ -164,7 +202,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (int step = 0; step < kMaxSteps && in.remaining_bytes() > 0; ++step) {
     switch (in.ConsumeIntegralInRange(0, 11)) {
-      case 0: INTERRUPTEVENT(); break;
+      case 0:
+        INTERRUPTEVENT();
+        break;
       case 1:  // time passes; the board's due frame events, then the frame event itself
         win16::AdvanceClock(in.ConsumeIntegralInRange<std::uint64_t>(0, 200'000));
         win16::DeliverDueFrameEvents();
@@ -187,7 +227,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           if (win16::Block b = NewBlock(in)) s.blocks.push_back(b);
         }
         break;
-      default: SendMessage(in, s); break;
+      default:
+        SendMessage(in, s);
+        break;
     }
   }
 

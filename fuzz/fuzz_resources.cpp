@@ -43,8 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       break;
     }
-    case 1: ParseAs(win16::RT_DIALOG, bytes); break;
-    default: ParseAs(win16::RT_VERSION, bytes); break;
+    case 1:
+      ParseAs(win16::RT_DIALOG, bytes);
+      break;
+    default:
+      ParseAs(win16::RT_VERSION, bytes);
+      break;
   }
   return 0;
 }

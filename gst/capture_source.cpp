@@ -36,8 +36,9 @@ CaptureSource::~CaptureSource() {
 
 bool CaptureSource::Open(const SourceSettings& settings, std::string& error) {
   if (!claim_.Take()) {
-    error = "another orvcapsrc is running in this process; the platform holds one driver and one board per "
-            "process, so run the second capture in a process of its own";
+    error =
+        "another orvcapsrc is running in this process; the platform holds one driver and one board per "
+        "process, so run the second capture in a process of its own";
     return false;
   }
   context_.global = settings.global;

@@ -39,11 +39,11 @@ constexpr const char* kFormat = "RGB15";
 // Where the timestamps of the stream's frames start: the pipeline's time of stream time 0.
 struct Timeline {
   bool anchored = false;
-  gint64 anchor = 0;               // nanoseconds
+  gint64 anchor = 0;                        // nanoseconds
   GstClockTime last = GST_CLOCK_TIME_NONE;  // the last buffer's timestamp
-  GstClockTime nextStart = 0;      // non-live: where a stream started after this one begins
-  guint64 offset = 0;              // frames pushed
-  guint64 skipped = 0;             // frame events the driver skipped
+  GstClockTime nextStart = 0;               // non-live: where a stream started after this one begins
+  guint64 offset = 0;                       // frames pushed
+  guint64 skipped = 0;                      // frame events the driver skipped
 };
 
 struct State {
@@ -51,8 +51,8 @@ struct State {
   orvcap_gst::Properties properties;
   std::unique_ptr<CaptureSource> source;
   GstVideoInfo info{};
-  DWORD period = 0;      // microseconds
-  guint buffers = 0;     // the buffer count of the running element
+  DWORD period = 0;   // microseconds
+  guint buffers = 0;  // the buffer count of the running element
   Timeline timeline;
   std::atomic<bool> resumed{false};  // live: back in PLAYING, the timeline to be anchored again
   bool warnedSignal = false;
@@ -91,7 +91,8 @@ GstCaps* OfferedCaps(const BITMAPINFOHEADER* current) {
     caps = gst_caps_merge_structure(caps, RawVideoOfSize(static_cast<int>(mode.Width), static_cast<int>(mode.Height)));
   }
   GstStructure* any = RawVideo();
-  gst_structure_set(any, "width", GST_TYPE_INT_RANGE, 1, kMaxWidth, "height", GST_TYPE_INT_RANGE, 1, kMaxHeight, nullptr);
+  gst_structure_set(any, "width", GST_TYPE_INT_RANGE, 1, kMaxWidth, "height", GST_TYPE_INT_RANGE, 1, kMaxHeight,
+                    nullptr);
   return gst_caps_merge_structure(caps, any);
 }
 
@@ -207,8 +208,8 @@ gboolean SetCaps(GstBaseSrc* base, GstCaps* caps) {
     return FALSE;
   }
   state.info = info;
-  state.period = static_cast<DWORD>(
-      std::llround(kMicrosPerSecond * GST_VIDEO_INFO_FPS_D(&info) / GST_VIDEO_INFO_FPS_N(&info)));
+  state.period =
+      static_cast<DWORD>(std::llround(kMicrosPerSecond * GST_VIDEO_INFO_FPS_D(&info) / GST_VIDEO_INFO_FPS_N(&info)));
   state.timeline.anchored = false;
   GST_INFO_OBJECT(self, "capturing %dx%d at %d/%d frames/s, a frame every %u us", width, height,
                   GST_VIDEO_INFO_FPS_N(&info), GST_VIDEO_INFO_FPS_D(&info), static_cast<unsigned>(state.period));
@@ -323,10 +324,10 @@ GstFlowReturn Create(GstPushSrc* push, GstBuffer** out) {
           buffer = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&state.info), nullptr);
           GstVideoFrame video;
           if (!gst_video_frame_map(&video, &state.info, buffer, GST_MAP_WRITE)) return;
-          copied = orvcap_gst::CopyDibTopDown(
-              frame.dib, GST_VIDEO_INFO_WIDTH(&state.info), GST_VIDEO_INFO_HEIGHT(&state.info),
-              static_cast<std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&video, 0)),
-              static_cast<std::size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(&video, 0)));
+          copied = orvcap_gst::CopyDibTopDown(frame.dib, GST_VIDEO_INFO_WIDTH(&state.info),
+                                              GST_VIDEO_INFO_HEIGHT(&state.info),
+                                              static_cast<std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&video, 0)),
+                                              static_cast<std::size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(&video, 0)));
           gst_video_frame_unmap(&video);
           GST_BUFFER_PTS(buffer) = pts;
           GST_BUFFER_DTS(buffer) = pts;

@@ -23,8 +23,7 @@ std::string DefaultDriverPath() {
   if (const char* env = std::getenv("ORVCAP_DRIVER"); env != nullptr && *env != '\0') return env;
   const std::filesystem::path dir = PluginDir();
   const std::filesystem::path built = (dir / ORVCAP_DRIVERDIR_FROM_BUILD_PLUGINDIR / kDriverFile).lexically_normal();
-  const std::filesystem::path installed =
-      (dir / ORVCAP_MODULEDIR_FROM_PLUGINDIR / kDriverFile).lexically_normal();
+  const std::filesystem::path installed = (dir / ORVCAP_MODULEDIR_FROM_PLUGINDIR / kDriverFile).lexically_normal();
   std::error_code ec;
   return std::filesystem::exists(built, ec) || !std::filesystem::exists(installed, ec) ? built.string()
                                                                                        : installed.string();

@@ -94,7 +94,9 @@ std::string Str(const GValue* value) {
   return text != nullptr ? text : "";
 }
 
-void SetStr(GValue* value, const std::string& text) { g_value_set_string(value, text.empty() ? nullptr : text.c_str()); }
+void SetStr(GValue* value, const std::string& text) {
+  g_value_set_string(value, text.empty() ? nullptr : text.c_str());
+}
 
 }  // namespace
 
@@ -105,11 +107,14 @@ void InstallProperties(GObjectClass* klass, guint first) {
                             InputType(), kInputSetting, kFlags));
   Install(klass, kStandard,
           g_param_spec_enum("standard", "Standard",
-                            "The video standard, or its detection, set through the Video Source dialog",
-                            StandardType(), kStandardSetting, kFlags));
-  Install(klass, kBrightness, Level("brightness", "Brightness 0 to 255 through the Video Source dialog; -1 keeps the driver's setting"));
-  Install(klass, kContrast, Level("contrast", "Contrast 0 to 255 through the Video Source dialog; -1 keeps the driver's setting"));
-  Install(klass, kColor, Level("color", "Colour saturation 0 to 255 through the Video Source dialog; -1 keeps the driver's setting"));
+                            "The video standard, or its detection, set through the Video Source dialog", StandardType(),
+                            kStandardSetting, kFlags));
+  Install(klass, kBrightness,
+          Level("brightness", "Brightness 0 to 255 through the Video Source dialog; -1 keeps the driver's setting"));
+  Install(klass, kContrast,
+          Level("contrast", "Contrast 0 to 255 through the Video Source dialog; -1 keeps the driver's setting"));
+  Install(klass, kColor,
+          Level("color", "Colour saturation 0 to 255 through the Video Source dialog; -1 keeps the driver's setting"));
   Install(klass, kFilter,
           g_param_spec_enum("filter", "Filter", "The video filter, set through the driver's Video Format dialog",
                             SwitchType(), kSwitchSetting, kFlags));
@@ -126,62 +131,130 @@ void InstallProperties(GObjectClass* klass, guint first) {
                                FALSE, kFlags));
   Install(klass, kBoard, Text("board", "A board configuration file: source and fault words, one a line"));
   Install(klass, kSource,
-          Text("source", "Source words of the board, separated by spaces: INPUT=PICTURE[:STANDARD] with INPUT "
-                         "composite or svideo, PICTURE bars, pattern or none (default composite=bars:ntsc "
-                         "svideo=pattern:pal)"));
+          Text("source",
+               "Source words of the board, separated by spaces: INPUT=PICTURE[:STANDARD] with INPUT "
+               "composite or svideo, PICTURE bars, pattern or none (default composite=bars:ntsc "
+               "svideo=pattern:pal)"));
   Install(klass, kFault,
-          Text("fault", "Fault words of the board, separated by spaces: no-decoder, no-display-info, unit-refused, "
-                        "no-signal=INPUT, wrong-standard=INPUT, escape=CODE[:op=N|:cmd=N][:fail=once|always|N], none"));
+          Text("fault",
+               "Fault words of the board, separated by spaces: no-decoder, no-display-info, unit-refused, "
+               "no-signal=INPUT, wrong-standard=INPUT, escape=CODE[:op=N|:cmd=N][:fail=once|always|N], none"));
   Install(klass, kRegistry,
-          Text("registry", "The registry store (REGEDIT4 file) the driver keeps its settings in (default: "
-                           "ORVCAP_REGISTRY, or orvcap/registry.reg under the XDG config directory)"));
+          Text("registry",
+               "The registry store (REGEDIT4 file) the driver keeps its settings in (default: "
+               "ORVCAP_REGISTRY, or orvcap/registry.reg under the XDG config directory)"));
   Install(klass, kDriver,
-          Text("driver", "The driver module to load (default: ORVCAP_DRIVER, or orvcap.drv of the build or the "
-                         "installed tree this plugin belongs to)"));
-  Install(klass, kTrace, Text("trace", "A file to write every call the driver makes to its platform into, one JSON "
-                                       "object a line"));
+          Text("driver",
+               "The driver module to load (default: ORVCAP_DRIVER, or orvcap.drv of the build or the "
+               "installed tree this plugin belongs to)"));
+  Install(klass, kTrace,
+          Text("trace",
+               "A file to write every call the driver makes to its platform into, one JSON "
+               "object a line"));
 }
 
 bool SetProperty(Properties& p, guint id, const GValue* value) {
   switch (id - firstId) {
-    case kInput: p.input = g_value_get_enum(value); break;
-    case kStandard: p.standard = g_value_get_enum(value); break;
-    case kBrightness: p.brightness = g_value_get_int(value); break;
-    case kContrast: p.contrast = g_value_get_int(value); break;
-    case kColor: p.color = g_value_get_int(value); break;
-    case kFilter: p.filter = g_value_get_enum(value); break;
-    case kBob: p.bob = g_value_get_enum(value); break;
-    case kBuffers: p.buffers = g_value_get_uint(value); break;
-    case kFast: p.fast = g_value_get_boolean(value) != FALSE; break;
-    case kBoard: p.board = Str(value); break;
-    case kSource: p.source = Str(value); break;
-    case kFault: p.fault = Str(value); break;
-    case kRegistry: p.registry = Str(value); break;
-    case kDriver: p.driver = Str(value); break;
-    case kTrace: p.trace = Str(value); break;
-    default: return false;
+    case kInput:
+      p.input = g_value_get_enum(value);
+      break;
+    case kStandard:
+      p.standard = g_value_get_enum(value);
+      break;
+    case kBrightness:
+      p.brightness = g_value_get_int(value);
+      break;
+    case kContrast:
+      p.contrast = g_value_get_int(value);
+      break;
+    case kColor:
+      p.color = g_value_get_int(value);
+      break;
+    case kFilter:
+      p.filter = g_value_get_enum(value);
+      break;
+    case kBob:
+      p.bob = g_value_get_enum(value);
+      break;
+    case kBuffers:
+      p.buffers = g_value_get_uint(value);
+      break;
+    case kFast:
+      p.fast = g_value_get_boolean(value) != FALSE;
+      break;
+    case kBoard:
+      p.board = Str(value);
+      break;
+    case kSource:
+      p.source = Str(value);
+      break;
+    case kFault:
+      p.fault = Str(value);
+      break;
+    case kRegistry:
+      p.registry = Str(value);
+      break;
+    case kDriver:
+      p.driver = Str(value);
+      break;
+    case kTrace:
+      p.trace = Str(value);
+      break;
+    default:
+      return false;
   }
   return true;
 }
 
 bool GetProperty(const Properties& p, guint id, GValue* value) {
   switch (id - firstId) {
-    case kInput: g_value_set_enum(value, p.input); break;
-    case kStandard: g_value_set_enum(value, p.standard); break;
-    case kBrightness: g_value_set_int(value, p.brightness); break;
-    case kContrast: g_value_set_int(value, p.contrast); break;
-    case kColor: g_value_set_int(value, p.color); break;
-    case kFilter: g_value_set_enum(value, p.filter); break;
-    case kBob: g_value_set_enum(value, p.bob); break;
-    case kBuffers: g_value_set_uint(value, p.buffers); break;
-    case kFast: g_value_set_boolean(value, p.fast); break;
-    case kBoard: SetStr(value, p.board); break;
-    case kSource: SetStr(value, p.source); break;
-    case kFault: SetStr(value, p.fault); break;
-    case kRegistry: SetStr(value, p.registry); break;
-    case kDriver: SetStr(value, p.driver); break;
-    case kTrace: SetStr(value, p.trace); break;
-    default: return false;
+    case kInput:
+      g_value_set_enum(value, p.input);
+      break;
+    case kStandard:
+      g_value_set_enum(value, p.standard);
+      break;
+    case kBrightness:
+      g_value_set_int(value, p.brightness);
+      break;
+    case kContrast:
+      g_value_set_int(value, p.contrast);
+      break;
+    case kColor:
+      g_value_set_int(value, p.color);
+      break;
+    case kFilter:
+      g_value_set_enum(value, p.filter);
+      break;
+    case kBob:
+      g_value_set_enum(value, p.bob);
+      break;
+    case kBuffers:
+      g_value_set_uint(value, p.buffers);
+      break;
+    case kFast:
+      g_value_set_boolean(value, p.fast);
+      break;
+    case kBoard:
+      SetStr(value, p.board);
+      break;
+    case kSource:
+      SetStr(value, p.source);
+      break;
+    case kFault:
+      SetStr(value, p.fault);
+      break;
+    case kRegistry:
+      SetStr(value, p.registry);
+      break;
+    case kDriver:
+      SetStr(value, p.driver);
+      break;
+    case kTrace:
+      SetStr(value, p.trace);
+      break;
+    default:
+      return false;
   }
   return true;
 }

@@ -51,8 +51,8 @@ void FramePacer::Stop() {
 
 FramePacer::Woken FramePacer::Pause(std::uint64_t micros, std::uint64_t changesSeen) {
   std::unique_lock lock(mutex_);
-  bool early = wake_.wait_for(lock, std::chrono::microseconds(micros),
-                              [&] { return stopping_ || changes_ != changesSeen; });
+  bool early =
+      wake_.wait_for(lock, std::chrono::microseconds(micros), [&] { return stopping_ || changes_ != changesSeen; });
   if (stopping_) return Woken::Stopping;
   return early ? Woken::Changed : Woken::TimeUp;
 }

@@ -142,7 +142,8 @@ StreamRun TakeFrames(CaptureSession& session, vfw::Stream& stream, Handback& han
         run.lastTime = header.dwTimeCaptured;
         lastFrame = win16::ClockMicros();
       }
-      if (auto added = stream.AddBuffer(*buffer); !added) return end(StreamRun::Ending::Failed, added.error().Message());
+      if (auto added = stream.AddBuffer(*buffer); !added)
+        return end(StreamRun::Ending::Failed, added.error().Message());
     }
     if (progress.Due() || writer.FramesWritten() == request.frames) {
       auto position = stream.GetPosition();
@@ -181,9 +182,8 @@ std::ostream& Told(Context& context, const StreamRequest& request) {
   return ToStandardOutput(request) ? context.err : context.out;
 }
 
-void PrintSummary(Context& context, const StreamRequest& request, const BITMAPINFOHEADER& format,
-                  std::uint64_t written, const StreamRun& run, const StreamEnd& end, DWORD period,
-                  const std::string& stoppedBy) {
+void PrintSummary(Context& context, const StreamRequest& request, const BITMAPINFOHEADER& format, std::uint64_t written,
+                  const StreamRun& run, const StreamEnd& end, DWORD period, const std::string& stoppedBy) {
   const std::uint64_t skipped = run.skipped + end.skipped;
   const double rate = EffectiveRate(written, run, period);
   if (request.json) {
@@ -260,8 +260,7 @@ StreamEnd EndStream(std::unique_ptr<vfw::Stream>& stream, Handback& handback) {
 int EndForClosedPipe(Context& context, writers::VideoWriter& writer) {
   const std::uint64_t written = writer.FramesWritten();
   writer.Discard();
-  context.err << "orvcap: note: the reader of the output closed it: the capture ended after " << written
-              << " frames\n";
+  context.err << "orvcap: note: the reader of the output closed it: the capture ended after " << written << " frames\n";
   return kExitOk;
 }
 
@@ -308,8 +307,7 @@ int Capture(Context& context, const CaptureOptions& options, const StreamRequest
   const BITMAPINFOHEADER format = session.Format();
   auto buffers = AllocateBuffers(request.buffers, format.biSizeImage);
   if (!buffers) return Fail(context, buffers.error().Message());
-  auto writer =
-      writers::VideoWriter::Open(request.output, {format.biWidth, format.biHeight, period}, request.encoding);
+  auto writer = writers::VideoWriter::Open(request.output, {format.biWidth, format.biHeight, period}, request.encoding);
   if (!writer) return Fail(context, writer.error().Message());
   Handback handback;
   auto stream = StartStream(session.VideoIn(), period, handback, *buffers);

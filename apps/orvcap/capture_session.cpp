@@ -1,6 +1,5 @@
 #include "capture_session.h"
 
-
 #include "board/decoder.h"
 #include "board/escape_client.h"
 #include "board/video_standard.h"
@@ -20,7 +19,7 @@ namespace {
 
 constexpr int kModeCount = kCaptureModeCount;
 constexpr int kMaxWidth = 4094, kMaxHeight = 4096;
-constexpr int kMaxLevel = 255;  // the picture controls take 0 to this
+constexpr int kMaxLevel = 255;              // the picture controls take 0 to this
 constexpr int kMuxShift = 5, kMuxMask = 3;  // the decoder's input multiplexer: IFORM bits 6-5
 constexpr std::size_t kBytesPerMegabyte = 1 << 20;
 
@@ -40,9 +39,7 @@ std::size_t FrameBytes(const std::pair<int, int>& size) {
 }
 
 // A frame buffer is one block of the client's segmented memory, which holds at most this.
-std::string FrameLimitText() {
-  return std::to_string(win16::kMaxBlockSize / kBytesPerMegabyte) + " MB";
-}
+std::string FrameLimitText() { return std::to_string(win16::kMaxBlockSize / kBytesPerMegabyte) + " MB"; }
 
 bool Checked(HWND dialog, INT16 id) { return SendMessage(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0) != 0; }
 
@@ -67,7 +64,6 @@ host::Status RunDriverDialog(vfw::Channel& channel, const std::function<void(HWN
   }
   return {};
 }
-
 
 void DefineCaptureOptions(CLI::App& app, CaptureOptionsText& text) {
   AddOptionalValue(app, "--input", text.input);
@@ -156,13 +152,18 @@ std::string CaptureOptionsHelp() {
          "  --brightness N, --contrast N, --color N   picture controls, 0 to 255\n"
          "  --mode N                   a line of the capture table (0: 40x30 ... 4: 176x144 QCIF ...\n"
          "                             9: 352x288 CIF ... 17: 640x480)\n"
-         "  --size WxH                 any capture size, set with DVM_FORMAT: width 1 to " + std::to_string(kMaxWidth) +
+         "  --size WxH                 any capture size, set with DVM_FORMAT: width 1 to " +
+         std::to_string(kMaxWidth) +
          ",\n"
-         "                             height 1 to " + std::to_string(kMaxHeight) + ", and a frame (2 bytes a pixel, rows padded\n"
-         "                             to 4 bytes) of at most " + FrameLimitText() +
+         "                             height 1 to " +
+         std::to_string(kMaxHeight) +
+         ", and a frame (2 bytes a pixel, rows padded\n"
+         "                             to 4 bytes) of at most " +
+         FrameLimitText() +
          ", one block of segmented client memory\n"
-         "                             (" + std::to_string(kMaxWidth) + "x" +
-         std::to_string(win16::kMaxBlockSize / writers::DibStride(kMaxWidth)) + " at the most width)\n"
+         "                             (" +
+         std::to_string(kMaxWidth) + "x" + std::to_string(win16::kMaxBlockSize / writers::DibStride(kMaxWidth)) +
+         " at the most width)\n"
          "  --fast                     run on the virtual clock, as fast as the machine allows\n" +
          BoardOptionsReference();
 }
@@ -237,30 +238,28 @@ host::Status CaptureSession::OpenDriver(const Context& context) {
 }
 
 host::Status CaptureSession::ApplySource(const SourceOptions& source) {
-  return RunDriverDialog(
-      *externalIn_,
-      [&](HWND dialog, win16::HeadlessDesktop& desktop) {
-        using win16::ScriptAction;
-        if (source.connector) {
-          INT16 id = *source.connector == 1 ? IDC_COMPOSITE : IDC_SVIDEO;
-          if (!Checked(dialog, id)) desktop.Then(ScriptAction::Click(Id(id)));
-        }
-        if (source.standard) {
-          bool wantAuto = *source.standard == "auto";
-          // Auto Detect detects when it is switched on: already on, it is switched off and on again,
-          // so that the standard follows the signal now on the input.
-          if (wantAuto && Checked(dialog, IDC_AUTODETECT)) desktop.Then(ScriptAction::Click(Id(IDC_AUTODETECT)));
-          if (wantAuto || Checked(dialog, IDC_AUTODETECT)) desktop.Then(ScriptAction::Click(Id(IDC_AUTODETECT)));
-          if (!wantAuto) desktop.Then(ScriptAction::Click(Id(*source.standard == "pal" ? IDC_PAL : IDC_NTSC)));
-        }
-        auto scroll = [&](const std::optional<int>& v, INT16 id) {
-          if (v) desktop.Then(ScriptAction::Scroll(Id(id), SB_THUMBTRACK, static_cast<INT16>(*v)));
-        };
-        scroll(source.contrast, IDC_CONTRAST);
-        scroll(source.brightness, IDC_BRIGHTNESS);
-        scroll(source.color, IDC_COLOR);
-        desktop.Then(ScriptAction::Click(Id(IDOK)));
-      });
+  return RunDriverDialog(*externalIn_, [&](HWND dialog, win16::HeadlessDesktop& desktop) {
+    using win16::ScriptAction;
+    if (source.connector) {
+      INT16 id = *source.connector == 1 ? IDC_COMPOSITE : IDC_SVIDEO;
+      if (!Checked(dialog, id)) desktop.Then(ScriptAction::Click(Id(id)));
+    }
+    if (source.standard) {
+      bool wantAuto = *source.standard == "auto";
+      // Auto Detect detects when it is switched on: already on, it is switched off and on again,
+      // so that the standard follows the signal now on the input.
+      if (wantAuto && Checked(dialog, IDC_AUTODETECT)) desktop.Then(ScriptAction::Click(Id(IDC_AUTODETECT)));
+      if (wantAuto || Checked(dialog, IDC_AUTODETECT)) desktop.Then(ScriptAction::Click(Id(IDC_AUTODETECT)));
+      if (!wantAuto) desktop.Then(ScriptAction::Click(Id(*source.standard == "pal" ? IDC_PAL : IDC_NTSC)));
+    }
+    auto scroll = [&](const std::optional<int>& v, INT16 id) {
+      if (v) desktop.Then(ScriptAction::Scroll(Id(id), SB_THUMBTRACK, static_cast<INT16>(*v)));
+    };
+    scroll(source.contrast, IDC_CONTRAST);
+    scroll(source.brightness, IDC_BRIGHTNESS);
+    scroll(source.color, IDC_COLOR);
+    desktop.Then(ScriptAction::Click(Id(IDOK)));
+  });
 }
 
 host::Status CaptureSession::ApplyFormat(const FormatOptions& format) {

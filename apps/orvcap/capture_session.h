@@ -18,16 +18,16 @@
 namespace tool {
 
 struct SourceOptions {
-  std::optional<INT16> connector;  // 1 composite, 0 S-Video
+  std::optional<INT16> connector;       // 1 composite, 0 S-Video
   std::optional<std::string> standard;  // "pal", "ntsc" or "auto"
   std::optional<int> brightness, contrast, color;
   bool Any() const { return connector || standard || brightness || contrast || color; }
 };
 
 struct FormatOptions {
-  std::optional<int> mode;                   // a line of the capture table
-  std::optional<std::pair<int, int>> size;   // width, height
-  std::optional<bool> filter, bob;           // the Video Format dialog's two check boxes
+  std::optional<int> mode;                  // a line of the capture table
+  std::optional<std::pair<int, int>> size;  // width, height
+  std::optional<bool> filter, bob;          // the Video Format dialog's two check boxes
   // Whether the Video Format dialog has anything to set.
   bool NeedsDialog() const { return mode || filter || bob; }
 };
@@ -61,8 +61,7 @@ struct DecoderSignal {
 // Runs the dialog of `channel` (Video Source on external-in, Video Format on video-in) headless:
 // `script` is called once the dialog is up and appends the actions a person would take, which
 // must end the dialog. An error when the dialog did not run or the script did not end it.
-host::Status RunDriverDialog(vfw::Channel& channel,
-                             const std::function<void(HWND, win16::HeadlessDesktop&)>& script);
+host::Status RunDriverDialog(vfw::Channel& channel, const std::function<void(HWND, win16::HeadlessDesktop&)>& script);
 
 class CaptureSession {
  public:

@@ -72,9 +72,8 @@ host::Status ReadSourceDialog(CaptureSession& session, const LoadedSettings& loa
     for (const SettingControl& c : kPictureControls) {
       const SettingInfo& setting = *FindSetting(c.setting);
       const win16::Window& bar = Control(dialog, c.id);
-      listing.controls.push_back(
-          {ControlName(dialog, c.id), ValueName(setting), bar.scrollMin, bar.scrollMax, setting.fallback,
-           loaded.Value(setting)});
+      listing.controls.push_back({ControlName(dialog, c.id), ValueName(setting), bar.scrollMin, bar.scrollMax,
+                                  setting.fallback, loaded.Value(setting)});
     }
     desktop.Then(ScriptAction::Click(Id(IDCANCEL)));
   });

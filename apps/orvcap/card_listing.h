@@ -15,8 +15,8 @@
 namespace tool {
 
 struct InputListing {
-  std::string name;       // the caption of the input's button in the Video Source dialog
-  bool selected = false;  // the input the driver captures from
+  std::string name;                     // the caption of the input's button in the Video Source dialog
+  bool selected = false;                // the input the driver captures from
   std::optional<DecoderSignal> signal;  // as the decoder reports it with this input selected
 };
 
@@ -26,9 +26,9 @@ struct StandardListing {
 };
 
 struct ModeListing {
-  int line = 0;       // the line of the Video Format dialog's list, as --mode takes it
-  std::string text;   // the line as the list shows it
-  std::string name;   // the name the line gives the size ("QCIF", "CIF"), or ""
+  int line = 0;      // the line of the Video Format dialog's list, as --mode takes it
+  std::string text;  // the line as the list shows it
+  std::string name;  // the name the line gives the size ("QCIF", "CIF"), or ""
   std::int32_t width = 0, height = 0;
   std::uint32_t imageBytes = 0;  // biSizeImage the driver answers for the size
 };

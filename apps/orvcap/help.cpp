@@ -41,8 +41,9 @@ void PrintVerbHelp(std::ostream& out, const Verb& verb) {
 }
 
 std::string BoardOptionsReference() {
-  return std::string("\nboard options (global): --board FILE, --source INPUT=PICTURE[:STANDARD],\n"
-                     "--source INPUT=file:PATH[:...], --fault FAULT;\n") +
+  return std::string(
+             "\nboard options (global): --board FILE, --source INPUT=PICTURE[:STANDARD],\n"
+             "--source INPUT=file:PATH[:...], --fault FAULT;\n") +
          "see " + kProgram + " help board\n";
 }
 

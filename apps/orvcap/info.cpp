@@ -45,7 +45,8 @@ void PrintInfo(std::ostream& out, const std::string& path, const win16::ModuleIn
   out << "DRV_LOAD:            " << answers.load << "\n"
       << "DVM_GETVIDEOAPIVER:  " << answers.apiAnswer << " (version " << answers.apiVersion << ")\n"
       << "DRV_OPEN, no parms:  " << answers.open << "\n"
-      << "\nboard:\n" << board::DescribeBoard(board);
+      << "\nboard:\n"
+      << board::DescribeBoard(board);
 }
 
 nlohmann::json InfoJson(const std::string& path, const win16::ModuleInfo& info, const FirstAnswers& answers,

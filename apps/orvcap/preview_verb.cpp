@@ -92,8 +92,8 @@ int RunPreview(Context& context, PreviewOptions& options) {
   auto created = (*desktop)->OpenScreen();
   if (!created) return Fail(context, created.error().Message());
   std::unique_ptr<desktop::Screen> screen = std::move(*created);
-  auto opened = (*desktop)->OpenPreview(*screen, "ORVCAP preview",
-                                        "1-4 zoom, F11 full screen, S source, F format, Esc quit");
+  auto opened =
+      (*desktop)->OpenPreview(*screen, "ORVCAP preview", "1-4 zoom, F11 full screen, S source, F format, Esc quit");
   if (!opened) return Fail(context, opened.error().Message());
   std::unique_ptr<desktop::Preview> window = std::move(*opened);
 

@@ -70,7 +70,7 @@ class SendRun {
   std::map<std::string, DWORD> channels_;  // by the names the script gave them, kept after a close
   std::set<DWORD> open_;
   std::set<DWORD> streaming_;  // channels whose stream was initialised and not ended
-  std::mutex mutex_;  // the output and the blocks, which a callback reads on the companion's thread
+  std::mutex mutex_;           // the output and the blocks, which a callback reads on the companion's thread
   std::vector<std::unique_ptr<send::Block>> blocks_;  // every block of the run, until the driver is gone
 };
 
@@ -326,7 +326,9 @@ std::string SendHelp() {
          "  {\"wait\": MS}       waits MS milliseconds (on the virtual clock: advances it)\n\n"
          "a parameter P is a number, a constant's name (VIDEO_CONFIGURE_GET, DV_ERR_PARAM1, ...),\n"
          "an array of names OR'ed together, null, or a block in segmented memory whose pointer is sent:\n"
-         "  {\"KIND\": {FIELD: VALUE, ...}}   a structure: " + send::StructureNames() + ";\n"
+         "  {\"KIND\": {FIELD: VALUE, ...}}   a structure: " +
+         send::StructureNames() +
+         ";\n"
          "                                 fields left out are 0, or the structure's size, the\n"
          "                                 size of the block a length belongs to, the line's channel\n"
          "  {\"buffer\": N}  {\"text\": N}  {\"DWORD\": n}   N zero bytes (a text when read back), a number\n"

@@ -90,10 +90,14 @@ int StopRequest::ExitStatus() const {
 
 std::string StopRequest::Cause() const {
   switch (caughtSignal.load()) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    default: return "q";
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "q";
   }
 }
 

@@ -41,7 +41,7 @@ class StopRequest {
   bool KeyTyped();
 
   std::array<struct sigaction, 5> previous_{};  // the three stop signals, SIGXFSZ and SIGPIPE
-  bool terminal_ = false;  // standard input is a terminal in the mode that passes single keys
+  bool terminal_ = false;                       // standard input is a terminal in the mode that passes single keys
   bool quitTyped_ = false;
 };
 

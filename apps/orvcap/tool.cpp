@@ -19,8 +19,8 @@ namespace {
 // In the order of their names, as the help lists them.
 const std::vector<Verb>& Verbs() {
   static const std::vector<Verb> all = [] {
-    std::vector<Verb> verbs{InfoVerb(),    SetupVerb(),  SettingsVerb(), CaptureVerb(),
-                            SnapshotVerb(), DialogVerb(), PreviewVerb(), ListVerb(), SendVerb()};
+    std::vector<Verb> verbs{InfoVerb(),   SetupVerb(),   SettingsVerb(), CaptureVerb(), SnapshotVerb(),
+                            DialogVerb(), PreviewVerb(), ListVerb(),     SendVerb()};
     std::sort(verbs.begin(), verbs.end(), [](const Verb& a, const Verb& b) { return a.name < b.name; });
     return verbs;
   }();

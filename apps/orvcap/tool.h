@@ -22,11 +22,11 @@ constexpr int kExitUsage = 2;
 constexpr std::int64_t kMaxFrameCount = 1'000'000'000;
 
 struct GlobalOptions {
-  std::string trace;     // --trace FILE
-  std::string registry;  // --registry FILE, or ORVCAP_REGISTRY
-  std::string driver;    // --driver FILE, or ORVCAP_DRIVER: the driver module to load
+  std::string trace;           // --trace FILE
+  std::string registry;        // --registry FILE, or ORVCAP_REGISTRY
+  std::string driver;          // --driver FILE, or ORVCAP_DRIVER: the driver module to load
   bool freshRegistry = false;  // --fresh-registry: replace a registry file that cannot be read
-  std::string boardFile;                                        // --board FILE
+  std::string boardFile;       // --board FILE
   std::vector<std::pair<std::string, std::string>> boardWords;  // --source and --fault, in order
 };
 

@@ -67,9 +67,12 @@ void Board::PowerOn() {
 
 std::optional<Input> Board::SelectedInput() const {
   switch (decoder_.Mux()) {
-    case kMuxComposite: return Input::Composite;
-    case kMuxSVideo: return Input::SVideo;
-    default: return std::nullopt;
+    case kMuxComposite:
+      return Input::Composite;
+    case kMuxSVideo:
+      return Input::SVideo;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -101,23 +104,30 @@ INT16 Board::Escape(INT16 code, std::span<const std::uint8_t> in, std::span<std:
   if (faults_.Fails(code, operation, answer)) return answer;
   if (MayChangeCapture(code, operation)) CompleteCaptureWindow();
   switch (code) {
-    case escape::decoder::kCode: return DecoderTransfer(in, out);
-    case escape::display_info::kCode: return DisplayInformation(in, out);
-    case escape::capture_unit::kCode: return CaptureUnitAccess(in, out);
-    case escape::engine::kCode: return EngineCommand(in, out);
-    default: return 0;
+    case escape::decoder::kCode:
+      return DecoderTransfer(in, out);
+    case escape::display_info::kCode:
+      return DisplayInformation(in, out);
+    case escape::capture_unit::kCode:
+      return CaptureUnitAccess(in, out);
+    case escape::engine::kCode:
+      return EngineCommand(in, out);
+    default:
+      return 0;
   }
 }
 
 bool Board::MayChangeCapture(INT16 code, std::uint32_t operation) {
   switch (code) {
-    case escape::decoder::kCode: return operation == escape::decoder::kWrite;
+    case escape::decoder::kCode:
+      return operation == escape::decoder::kWrite;
     case escape::capture_unit::kCode:
       return operation == escape::capture_unit::kWriteRegister || operation == escape::capture_unit::kRelease;
     case escape::engine::kCode:
       return operation == escape::engine::kStartUnit || operation == escape::engine::kStopUnit ||
              operation == escape::engine::kSetWindow;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -168,7 +178,8 @@ INT16 Board::CaptureUnitAccess(std::span<const std::uint8_t> in, std::span<std::
   if (in.size() < kPacketSize || out.size() < kPacketSize) return 0;
   if (escape::Get(in, kSize) != kPacketSize) return 0;
   switch (escape::Get(in, kOperation)) {
-    case kWriteRegister: return unit_.WriteRegister(escape::Get(in, kRegister), escape::Get(in, kValue)) ? 1 : 0;
+    case kWriteRegister:
+      return unit_.WriteRegister(escape::Get(in, kRegister), escape::Get(in, kValue)) ? 1 : 0;
     case kAcquire: {
       if (config_.faults.unitRefused) return 0;
       std::uint32_t handle = 0;
@@ -176,8 +187,10 @@ INT16 Board::CaptureUnitAccess(std::span<const std::uint8_t> in, std::span<std::
       escape::Put(out, kHandle, handle);
       return 1;
     }
-    case kRelease: return unit_.Release(escape::Get(in, kHandle)) ? 1 : 0;
-    default: return 0;
+    case kRelease:
+      return unit_.Release(escape::Get(in, kHandle)) ? 1 : 0;
+    default:
+      return 0;
   }
 }
 
@@ -202,7 +215,8 @@ INT16 Board::EngineCommand(std::span<const std::uint8_t> in, std::span<std::uint
       escape::Put(out, kOutPitch, placed.pitch);
       return 1;
     }
-    case kCaptureFrame: return CaptureFrame(in, out);
+    case kCaptureFrame:
+      return CaptureFrame(in, out);
     case kStreamInit:
       stream_.Prepare();
       win16::FrameScheduleChanged();
@@ -233,7 +247,8 @@ INT16 Board::EngineCommand(std::span<const std::uint8_t> in, std::span<std::uint
     case kDisable:
       engineEnabled_ = false;
       return 1;
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -248,15 +263,16 @@ std::uint64_t Board::UpdateCaptureWindow(std::uint64_t now, const FrameRequest& 
     signal = SignalOf(input, FieldStartMicros(standard, frame > 0 ? frame - 1 : 0, 1));
   }
   VideoSource& source = signal.present ? sources_[static_cast<int>(*input)] : blank_;
-  Standard standard = signal.present ? source.SignalStandard()
-                      : decoder_.Geometry().Expects625() ? Standard::Pal : Standard::Ntsc;
+  Standard standard = signal.present                     ? source.SignalStandard()
+                      : decoder_.Geometry().Expects625() ? Standard::Pal
+                                                         : Standard::Ntsc;
   // The latest frame whose two fields are complete (frame 0 during the first frame period).
   std::uint64_t frame = FrameAt(standard, now);
   if (frame > 0) --frame;
   std::uint64_t start = FrameStartMicros(standard, frame);
   if (!unit_.Capturing()) return start;  // the memory keeps what it holds
-  Captured key{true, frame, input ? static_cast<int>(*input) : -1, decoder_.Generation(), unit_.Generation(),
-               sourceGeneration_};
+  Captured key{
+      true, frame, input ? static_cast<int>(*input) : -1, decoder_.Generation(), unit_.Generation(), sourceGeneration_};
   // Only the part of the window that the engine reads, when the registers describe the window the
   // unit writes.
   const WindowReads* reads = nullptr;

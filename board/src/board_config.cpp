@@ -190,11 +190,10 @@ host::Status ApplyBoardText(std::string_view text, std::string_view origin, Boar
     std::size_t space = line.find_first_of(" \t=");
     std::string_view kind = line.substr(0, space);
     std::string_view value = space == std::string_view::npos ? "" : Trim(line.substr(space + 1));
-    host::Status applied = value.empty()
-                               ? host::Error{"expected 'source VALUE' or 'fault VALUE', not " + Quote(line)}
-                               : ApplyBoardWord(kind, value, config);
-    if (!applied) return host::Error{win16::Printable(origin) + ":" + std::to_string(number) + ": " +
-                                     applied.error().Message()};
+    host::Status applied = value.empty() ? host::Error{"expected 'source VALUE' or 'fault VALUE', not " + Quote(line)}
+                                         : ApplyBoardWord(kind, value, config);
+    if (!applied)
+      return host::Error{win16::Printable(origin) + ":" + std::to_string(number) + ": " + applied.error().Message()};
   }
   return {};
 }

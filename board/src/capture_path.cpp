@@ -20,7 +20,8 @@ void CapturePath::PrepareColumns(const ColumnKey& key) {
   g.hactive = key.hactive;
   g.hscale = key.hscale;
   std::int64_t first = key.clipFirst;
-  std::int64_t end = key.clipLast == unit::kNoClip ? key.hactive : std::min<std::int64_t>(key.clipLast + 1, key.hactive);
+  std::int64_t end =
+      key.clipLast == unit::kNoClip ? key.hactive : std::min<std::int64_t>(key.clipLast + 1, key.hactive);
   columns_.resize(key.width);
   for (std::uint32_t sx = 0; sx < key.width; ++sx) {
     std::int32_t column = key.rasterWidth;  // the black sample after the picture
@@ -93,8 +94,15 @@ void CapturePath::CaptureFrame(const DecodedSignal& signal, const Decoder& decod
   const Raster& raster = *signal.raster;
   const StandardTiming& t = *signal.timing;
   DecoderGeometry g = decoder.Geometry();
-  ColumnKey columns{g.hdelay, g.hactive, g.hscale, unit.Register(unit::kClipFirst), unit.Register(unit::kClipLast),
-                    w.width, t.activeStart4096, t.activeLength4096, raster.Width()};
+  ColumnKey columns{g.hdelay,
+                    g.hactive,
+                    g.hscale,
+                    unit.Register(unit::kClipFirst),
+                    unit.Register(unit::kClipLast),
+                    w.width,
+                    t.activeStart4096,
+                    t.activeLength4096,
+                    raster.Width()};
   if (!haveColumns_ || !(columns == columnKey_)) PrepareColumns(columns);
 
   DecodeParams params = MakeDecodeParams(decoder.Controls(), signal.colour);
@@ -107,8 +115,8 @@ void CapturePath::CaptureFrame(const DecodedSignal& signal, const Decoder& decod
   int blackLine = raster.Height();
   for (int field = 0; field < (weave ? 2 : 1); ++field) {
     int roll = signal.locked ? 0 : static_cast<int>((2 * frame + field) * slip % t.fieldLines);
-    LineKey key{g.vdelay, g.vactive, g.vscale, unit.Register(unit::kFirstLine), unit.Register(unit::kEndLine),
-                w.height, &t, field, roll};
+    LineKey key{g.vdelay, g.vactive, g.vscale, unit.Register(unit::kFirstLine), unit.Register(unit::kEndLine), w.height,
+                &t,       field,     roll};
     if (!haveLines_[field] || !(key == lineKey_[field])) PrepareLines(key, g);
     const std::vector<std::int32_t>& lines = lines_[field];
     for (std::uint32_t k = 0; k < w.height; ++k) {

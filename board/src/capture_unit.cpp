@@ -57,8 +57,7 @@ bool CaptureUnit::SetWindow(std::uint32_t width, std::uint32_t height, Window& p
 }
 
 Window CaptureUnit::RegisterWindow() const {
-  return {regs_[unit::kWindowBase], regs_[unit::kWindowWidth], regs_[unit::kWindowHeight],
-          regs_[unit::kWindowPitch]};
+  return {regs_[unit::kWindowBase], regs_[unit::kWindowWidth], regs_[unit::kWindowHeight], regs_[unit::kWindowPitch]};
 }
 
 bool CaptureUnit::Capturing() const {

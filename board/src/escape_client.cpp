@@ -7,7 +7,8 @@ namespace board {
 EscapeClient::Answer EscapeClient::Raw(INT16 code, const std::uint8_t* packet, std::size_t size) {
   Answer a;
   std::array<std::uint8_t, escape::decoder::kPacketSize> out{};
-  a.result = driver_.Escape(code, std::span<const std::uint8_t>(packet, size), std::span<std::uint8_t>(out.data(), size));
+  a.result =
+      driver_.Escape(code, std::span<const std::uint8_t>(packet, size), std::span<std::uint8_t>(out.data(), size));
   a.out = out;
   return a;
 }
@@ -84,13 +85,21 @@ EscapeClient::Answer EscapeClient::Command(std::uint32_t command,
 EscapeClient::Answer SendCapture(EscapeClient& client, const CaptureArgs& a) {
   using namespace escape::engine;
   auto u = [](std::int32_t v) { return static_cast<std::uint32_t>(v); };
-  return client.Command(kCaptureFrame, {{kDibWidth, u(a.dibWidth)}, {kBuffer, a.buffer},
-                                        {kExternalIn.left, u(a.extLeft)}, {kExternalIn.right, u(a.extRight)},
-                                        {kExternalIn.top, u(a.extTop)}, {kExternalIn.bottom, u(a.extBottom)},
-                                        {kDestination.left, u(a.dstLeft)}, {kDestination.right, u(a.dstRight)},
-                                        {kDestination.top, u(a.dstTop)}, {kDestination.bottom, u(a.dstBottom)},
-                                        {kDstBits, a.dstBits}, {kSrcBits, a.srcBits}, {kBottomUp, a.bottomUp},
-                                        {kFilter, a.filter}, {kBob, a.bob}});
+  return client.Command(kCaptureFrame, {{kDibWidth, u(a.dibWidth)},
+                                        {kBuffer, a.buffer},
+                                        {kExternalIn.left, u(a.extLeft)},
+                                        {kExternalIn.right, u(a.extRight)},
+                                        {kExternalIn.top, u(a.extTop)},
+                                        {kExternalIn.bottom, u(a.extBottom)},
+                                        {kDestination.left, u(a.dstLeft)},
+                                        {kDestination.right, u(a.dstRight)},
+                                        {kDestination.top, u(a.dstTop)},
+                                        {kDestination.bottom, u(a.dstBottom)},
+                                        {kDstBits, a.dstBits},
+                                        {kSrcBits, a.srcBits},
+                                        {kBottomUp, a.bottomUp},
+                                        {kFilter, a.filter},
+                                        {kBob, a.bob}});
 }
 
 namespace {
@@ -137,7 +146,8 @@ std::uint32_t SetUpCapture(EscapeClient& client, const CaptureSetUp& s) {
   client.DecoderWrite(0x1A, adc);
   client.DecoderWrite(0x0B, control);
   client.Command(kDisable);
-  EscapeClient::Answer window = client.Command(kSetWindow, {{kWidth, s.pal ? 370u : 320u}, {kHeight, s.pal ? 275u : 240u}});
+  EscapeClient::Answer window =
+      client.Command(kSetWindow, {{kWidth, s.pal ? 370u : 320u}, {kHeight, s.pal ? 275u : 240u}});
   if (!window.ok()) return 0;
   client.UnitWrite(149, window.U32(kOutWidth));
   client.UnitWrite(150, window.U32(kOutHeight));

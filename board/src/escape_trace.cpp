@@ -20,8 +20,11 @@ void Rectangle(win16::TraceLine& line, std::string_view name, Bytes in, const es
 void DecoderFields(win16::TraceLine& line, Bytes in, Bytes out, bool success) {
   using namespace escape::decoder;
   std::uint32_t operation = escape::Get(in, kOperation);
-  line.Arg("operation", operation).Arg("address", escape::Get(in, kAddress)).Arg("length", escape::Get(in, kLength))
-      .Arg("register", escape::Get(in, kRegister)).Arg("value", escape::Get(in, kValue));
+  line.Arg("operation", operation)
+      .Arg("address", escape::Get(in, kAddress))
+      .Arg("length", escape::Get(in, kLength))
+      .Arg("register", escape::Get(in, kRegister))
+      .Arg("value", escape::Get(in, kValue));
   if (!success) return;
   if (operation == kRead) line.Arg("data", escape::Get(out, kReply));
   if (operation == kProbe) line.Arg("present", escape::Get(out, kReply));
@@ -36,7 +39,9 @@ void DisplayInfoFields(win16::TraceLine& line, Bytes in, Bytes out, bool success
 void UnitFields(win16::TraceLine& line, Bytes in, Bytes out, bool success) {
   using namespace escape::capture_unit;
   std::uint32_t operation = escape::Get(in, kOperation);
-  line.Arg("size", escape::Get(in, kSize)).Arg("operation", operation).Arg("register", escape::Get(in, kRegister))
+  line.Arg("size", escape::Get(in, kSize))
+      .Arg("operation", operation)
+      .Arg("register", escape::Get(in, kRegister))
       .Arg("value", escape::Get(in, kValue));
   if (operation != kAcquire) {
     line.Arg("handle", escape::Get(in, kHandle));
@@ -53,17 +58,22 @@ void EngineFields(win16::TraceLine& line, Bytes in, Bytes out, bool success) {
     case kSetWindow:
       line.Arg("width", escape::Get(in, kWidth)).Arg("height", escape::Get(in, kHeight));
       if (success) {
-        line.Arg("windowBase", escape::Get(out, kOutBase)).Arg("windowWidth", escape::Get(out, kOutWidth))
-            .Arg("windowHeight", escape::Get(out, kOutHeight)).Arg("windowPitch", escape::Get(out, kOutPitch));
+        line.Arg("windowBase", escape::Get(out, kOutBase))
+            .Arg("windowWidth", escape::Get(out, kOutWidth))
+            .Arg("windowHeight", escape::Get(out, kOutHeight))
+            .Arg("windowPitch", escape::Get(out, kOutPitch));
       }
       break;
     case kCaptureFrame:
       line.Arg("width", escape::GetSigned(in, kDibWidth)).Arg("buffer", escape::Get(in, kBuffer));
       Rectangle(line, "extin", in, kExternalIn);
       Rectangle(line, "dest", in, kDestination);
-      line.Arg("destBits", escape::Get(in, kDstBits)).Arg("sourceBits", escape::Get(in, kSrcBits))
-          .Arg("bottomUp", escape::Get(in, kBottomUp)).Arg("pal", escape::Get(in, kPalFlag))
-          .Arg("filter", escape::GetSigned(in, kFilter)).Arg("bob", escape::GetSigned(in, kBob));
+      line.Arg("destBits", escape::Get(in, kDstBits))
+          .Arg("sourceBits", escape::Get(in, kSrcBits))
+          .Arg("bottomUp", escape::Get(in, kBottomUp))
+          .Arg("pal", escape::Get(in, kPalFlag))
+          .Arg("filter", escape::GetSigned(in, kFilter))
+          .Arg("bob", escape::GetSigned(in, kBob));
       if (success) line.Arg("captureTime", escape::Get(out, kOutTime));
       break;
     case kStreamStart:

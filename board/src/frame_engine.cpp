@@ -33,8 +33,15 @@ FrameEngine::FrameEngine()
 }
 
 FrameEngine::Key FrameEngine::KeyOf(const CaptureUnit& unit, const FrameRequest& r) {
-  return {unit.RegisterWindow(), r.extLeft, r.extRight, r.extTop, r.extBottom,
-          r.dstLeft, r.dstRight, r.dstTop, r.dstBottom};
+  return {unit.RegisterWindow(),
+          r.extLeft,
+          r.extRight,
+          r.extTop,
+          r.extBottom,
+          r.dstLeft,
+          r.dstRight,
+          r.dstTop,
+          r.dstBottom};
 }
 
 const WindowReads& FrameEngine::Reads(const CaptureUnit& unit, const FrameRequest& r) {

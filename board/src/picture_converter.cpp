@@ -35,26 +35,39 @@ constexpr LumaWeights kBt601{0.299, 0.114}, kBt709{0.2126, 0.0722}, kBt2020{0.26
 AVPixelFormat PlainFormat(AVPixelFormat format, bool& full) {
   full = true;
   switch (format) {
-    case AV_PIX_FMT_YUVJ420P: return AV_PIX_FMT_YUV420P;
-    case AV_PIX_FMT_YUVJ422P: return AV_PIX_FMT_YUV422P;
-    case AV_PIX_FMT_YUVJ444P: return AV_PIX_FMT_YUV444P;
-    case AV_PIX_FMT_YUVJ440P: return AV_PIX_FMT_YUV440P;
-    case AV_PIX_FMT_YUVJ411P: return AV_PIX_FMT_YUV411P;
-    default: full = false; return format;
+    case AV_PIX_FMT_YUVJ420P:
+      return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P:
+      return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P:
+      return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P:
+      return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P:
+      return AV_PIX_FMT_YUV411P;
+    default:
+      full = false;
+      return format;
   }
 }
 
 // The luma weights of a Y'CbCr picture's colour space.
 LumaWeights WeightsOf(AVColorSpace space, int height) {
   switch (space) {
-    case AVCOL_SPC_BT709: return kBt709;
+    case AVCOL_SPC_BT709:
+      return kBt709;
     case AVCOL_SPC_BT470BG:
-    case AVCOL_SPC_SMPTE170M: return kBt601;
-    case AVCOL_SPC_FCC: return kFcc;
-    case AVCOL_SPC_SMPTE240M: return kSmpte240;
+    case AVCOL_SPC_SMPTE170M:
+      return kBt601;
+    case AVCOL_SPC_FCC:
+      return kFcc;
+    case AVCOL_SPC_SMPTE240M:
+      return kSmpte240;
     case AVCOL_SPC_BT2020_NCL:
-    case AVCOL_SPC_BT2020_CL: return kBt2020;
-    default: return height >= kHdHeight ? kBt709 : kBt601;
+    case AVCOL_SPC_BT2020_CL:
+      return kBt2020;
+    default:
+      return height >= kHdHeight ? kBt709 : kBt601;
   }
 }
 

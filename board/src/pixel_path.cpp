@@ -11,7 +11,6 @@ namespace {
 
 constexpr int kGainShift = 10, kGainOne = 1 << kGainShift;
 
-
 }  // namespace
 
 DecodeParams MakeDecodeParams(const PictureControls& c, bool colour) {
@@ -35,9 +34,7 @@ constexpr int kUp = 6;
 inline std::int16_t MulHigh(std::int16_t a, std::int16_t b) {
   return static_cast<std::int16_t>((static_cast<std::int32_t>(a) * b) >> 16);
 }
-inline std::int16_t Clamp16(std::int16_t v, std::int16_t lo, std::int16_t hi) {
-  return std::min(std::max(v, lo), hi);
-}
+inline std::int16_t Clamp16(std::int16_t v, std::int16_t lo, std::int16_t hi) { return std::min(std::max(v, lo), hi); }
 constexpr std::int16_t Coefficient(double k) { return static_cast<std::int16_t>(k * (1 << (16 - kUp + 2)) + 0.5); }
 
 }  // namespace
@@ -110,7 +107,7 @@ ORVCAP_PIXEL_LOOP void DecodeStep2ToRgb555(const std::uint8_t* __restrict y, con
 }
 
 ORVCAP_PIXEL_LOOP void GatherMapped(const std::uint8_t* __restrict src, const std::int32_t* __restrict map, int n,
-                  std::uint8_t* __restrict dst) {
+                                    std::uint8_t* __restrict dst) {
   for (int i = 0; i < n; ++i) dst[i] = src[map[i]];
 }
 

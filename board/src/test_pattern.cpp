@@ -44,10 +44,14 @@ const BarColour kBars[kBarCount] = {
 
 const char* NameOf(Picture picture) {
   switch (picture) {
-    case Picture::Bars: return "bars";
-    case Picture::Pattern: return "pattern";
-    case Picture::File: return "file";
-    case Picture::None: break;
+    case Picture::Bars:
+      return "bars";
+    case Picture::Pattern:
+      return "pattern";
+    case Picture::File:
+      return "file";
+    case Picture::None:
+      break;
   }
   return "none";
 }

@@ -43,9 +43,7 @@ void CaptureRealFrame(VIDEOHDR& header) {
   header.dwTimeCaptured = captureTime;
 }
 
-WORD PlaceholderPixel(DWORD level) {
-  return static_cast<WORD>(level << kRedShift | level << kGreenShift | level);
-}
+WORD PlaceholderPixel(DWORD level) { return static_cast<WORD>(level << kRedShift | level << kGreenShift | level); }
 
 // Writes `words` little-endian copies of `pixel` from `buffer` on: the first run of them word by
 // word, then that run copied on along the buffer (the library's copy stores as wide as the

@@ -55,8 +55,8 @@ DWORD FrameDueTime() {
 void NotifyClient(UINT message, DWORD dwParam1) {
   const VIDEO_STREAM_INIT_PARMS& parms = DriverState.StreamParams;
   if (parms.dwCallback == 0) return;
-  DriverCallback(parms.dwCallback, HiWord(parms.dwFlags), LoWord(parms.hVideo), message, parms.dwCallbackInst,
-                 dwParam1, 0);
+  DriverCallback(parms.dwCallback, HiWord(parms.dwFlags), LoWord(parms.hVideo), message, parms.dwCallbackInst, dwParam1,
+                 0);
 }
 
 void QueuePut(FARPTR header) {
@@ -174,7 +174,8 @@ DWORD StreamReset() {
 }
 
 DWORD StreamGetError(FARPTR errorOut, FARPTR skippedOut) {
-  if (errorOut != kNullFarPtr) win16::WriteDword(errorOut, DriverState.FramesSkipped != 0 ? DV_ERR_NO_BUFFERS : DV_ERR_OK);
+  if (errorOut != kNullFarPtr)
+    win16::WriteDword(errorOut, DriverState.FramesSkipped != 0 ? DV_ERR_NO_BUFFERS : DV_ERR_OK);
   if (skippedOut != kNullFarPtr) win16::WriteDword(skippedOut, DriverState.FramesSkipped);
   DriverState.FramesSkipped = 0;
   return DV_ERR_OK;

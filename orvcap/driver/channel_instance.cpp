@@ -11,6 +11,4 @@ ChannelInstance* InstanceFromId(DWORD id) {
   return FarPtrTo<ChannelInstance>(MakeFarPtr(ModuleDataSelector, LoWord(id)));
 }
 
-DWORD IdFromInstance(const ChannelInstance* instance) {
-  return OffsetOf(DataSegmentPointer(*instance));
-}
+DWORD IdFromInstance(const ChannelInstance* instance) { return OffsetOf(DataSegmentPointer(*instance)); }

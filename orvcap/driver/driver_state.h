@@ -11,7 +11,7 @@ struct SourceSettings {
   BYTE Contrast;
   BYTE Brightness;
   BYTE Color;
-  INT16 AutoDetect;      // 1 = detect the video standard automatically
+  INT16 AutoDetect;  // 1 = detect the video standard automatically
 };
 
 // The three settings of the Video Format dialog, copied and restored as one block.

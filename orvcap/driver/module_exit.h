@@ -3,8 +3,7 @@
 
 #include "win16/types.h"
 
-extern "C" WORD DLLENTRYPOINT(DWORD dwReason, WORD hInst, WORD wDS, WORD wHeapSize, DWORD dwReserved1,
-                              WORD wReserved2);
+extern "C" WORD DLLENTRYPOINT(DWORD dwReason, WORD hInst, WORD wDS, WORD wHeapSize, DWORD dwReserved1, WORD wReserved2);
 extern "C" INT16 WEP(INT16 exitType);
 extern "C" WORD ___EXPORTEDSTUB();
 

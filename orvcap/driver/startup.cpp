@@ -31,11 +31,14 @@ asm(".globl CAPTHK_THUNKDATA16\n"
     ".set CAPTHK_THUNKDATA16, ModuleData + 16\n");
 
 // The module's information, read by the platform's loader from this section of the file.
-WIN16_MODULE_SECTION(".orvcap_modinfo") static const char kModuleInfo[] =
-    "name=" MODULE_NAME "\n"
-    "description=" MODULE_DESCRIPTION "\n"
-    "heapsize=" MODULE_HEAPSIZE_TEXT "\n"
-    "exports=\n" MODULE_EXPORT_TABLE;
+WIN16_MODULE_SECTION(".orvcap_modinfo")
+static const char kModuleInfo[] = "name=" MODULE_NAME
+                                  "\n"
+                                  "description=" MODULE_DESCRIPTION
+                                  "\n"
+                                  "heapsize=" MODULE_HEAPSIZE_TEXT
+                                  "\n"
+                                  "exports=\n" MODULE_EXPORT_TABLE;
 
 namespace {
 

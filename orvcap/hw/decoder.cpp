@@ -30,12 +30,12 @@ constexpr BYTE kControlInit = 0x20;
 constexpr BYTE kAdcInit = 0x80;
 
 // DecoderSelectInput: the shadow bits of the two inputs.
-constexpr BYTE kIformMuxClear = 0xDF;       // composite: bit 5 clear ...
-constexpr BYTE kIformMuxComposite = 0x40;   // ... and bit 6 set: MUXSEL 10
-constexpr BYTE kIformMuxSVideo = 0x60;      // MUXSEL 11
-constexpr BYTE kControlSVideoBits = 0xC0;   // luma notch off, separate Y/C
+constexpr BYTE kIformMuxClear = 0xDF;      // composite: bit 5 clear ...
+constexpr BYTE kIformMuxComposite = 0x40;  // ... and bit 6 set: MUXSEL 10
+constexpr BYTE kIformMuxSVideo = 0x60;     // MUXSEL 11
+constexpr BYTE kControlSVideoBits = 0xC0;  // luma notch off, separate Y/C
 constexpr BYTE kControlCompositeMask = 0x3F;
-constexpr BYTE kAdcChromaSleep = 0x02;      // set for composite, clear for S-Video
+constexpr BYTE kAdcChromaSleep = 0x02;  // set for composite, clear for S-Video
 
 // DecoderSetPicture.
 constexpr WORD kPictureValueMask = 0xFF;  // the picture values use the low 8 bits
@@ -131,8 +131,7 @@ WORD DecoderSelectInput(INT16 connector) {
 }
 
 WORD DecoderSetPicture(WORD contrast, WORD brightness, WORD color) {
-  WORD brightnessByte =
-      static_cast<WORD>(((brightness & kPictureValueMask) + kBrightnessOffset) & kRegisterByteMask);
+  WORD brightnessByte = static_cast<WORD>(((brightness & kPictureValueMask) + kBrightnessOffset) & kRegisterByteMask);
   WORD contrastValue = static_cast<WORD>(2 * (contrast & kPictureValueMask));
   WORD uValue = static_cast<WORD>(2 * (color & kPictureValueMask));
   WORD vValue = uValue >= kVFromUOffset ? static_cast<WORD>(uValue - kVFromUOffset) : 0;

@@ -28,9 +28,14 @@ struct RegisterValue {
 };
 constexpr unsigned kFilterRegisterCount = 16;
 constexpr RegisterValue kFilterRegisters[kFilterRegisterCount] = {
-    {192, 0x107}, {kRegCaptureMode, 0}, {157, 0}, {159, 0}, {160, 0}, {161, 0},
-    {162, 0},     {163, 0},             {164, 0}, {165, 0}, {166, 0}, {157, 0},
-    {157, 0},     {209, 0},             {220, 0}, {221, 0xFFFF},
+    {192, 0x107}, {kRegCaptureMode, 0},
+    {157, 0},     {159, 0},
+    {160, 0},     {161, 0},
+    {162, 0},     {163, 0},
+    {164, 0},     {165, 0},
+    {166, 0},     {157, 0},
+    {157, 0},     {209, 0},
+    {220, 0},     {221, 0xFFFF},
 };
 
 // Command 4's fixed arguments.
@@ -46,7 +51,6 @@ void PutRect(std::span<BYTE> packet, const escape::RectField& field, const RECT&
 }
 
 DWORD PalFlag() { return DriverState.Source.InputStandard == kStandardPal ? 1 : 0; }
-
 
 }  // namespace
 

@@ -16,7 +16,7 @@ struct SettingDefinition {
 constexpr DWORD kMaxPictureLevel = 255;  // contrast, brightness and colour are 8-bit
 constexpr DWORD kMaxSwitch = 1;          // a switch is 0 or 1
 
-inline constexpr SettingDefinition kInputStandardSetting{"VFW.InputStandard", 0, kMaxSwitch, 1};  // NTSC
+inline constexpr SettingDefinition kInputStandardSetting{"VFW.InputStandard", 0, kMaxSwitch, 1};    // NTSC
 inline constexpr SettingDefinition kInputConnectorSetting{"VFW.InputConnector", 0, kMaxSwitch, 1};  // Composite
 inline constexpr SettingDefinition kContrastSetting{"VFW.Contrast", 0, kMaxPictureLevel, 108};
 inline constexpr SettingDefinition kBrightnessSetting{"VFW.Brightness", 0, kMaxPictureLevel, 127};
@@ -29,6 +29,6 @@ inline constexpr SettingDefinition kBobVideoSetting{"VFW.BobVideo", 0, kMaxSwitc
 
 // In the order they are loaded.
 inline constexpr const SettingDefinition* kSettingTable[] = {
-    &kInputStandardSetting, &kInputConnectorSetting, &kContrastSetting,   &kBrightnessSetting, &kColorSetting,
+    &kInputStandardSetting, &kInputConnectorSetting, &kContrastSetting,    &kBrightnessSetting, &kColorSetting,
     &kAutoDetectSetting,    &kModeIndexSetting,      &kFilterVideoSetting, &kBobVideoSetting,
 };

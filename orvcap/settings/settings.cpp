@@ -90,10 +90,9 @@ WORD WriteSetting(const char* name, DWORD value) {
   if (BuildSettingsKeyPath(path) == 0) return 0;
   HKEY key = 0;
   if (RegOpenKey(HKEY_LOCAL_MACHINE, path, &key) != ERROR_SUCCESS) return 0;
-  WORD result = RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), kSettingDataSize) ==
-                        ERROR_SUCCESS
-                    ? 1
-                    : 0;
+  WORD result =
+      RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), kSettingDataSize) == ERROR_SUCCESS ? 1
+                                                                                                                  : 0;
   RegCloseKey(key);
   return result;
 }

@@ -36,10 +36,11 @@ TEST_F(BoardTest, FramesAfterTheFirstAllocateNothing) {
     bool bob, filter, pal;
     int width, height;
   };
-  for (Case c : {Case{false, false, false, 640, 480}, Case{true, true, false, 176, 144},
-                 Case{false, true, true, 352, 288}}) {
+  for (Case c :
+       {Case{false, false, false, 640, 480}, Case{true, true, false, 176, 144}, Case{false, true, true, 352, 288}}) {
     board_.PowerOn();
-    board_.SetSource(board::Input::Composite, {board::Picture::Bars, c.pal ? board::Standard::Pal : board::Standard::Ntsc});
+    board_.SetSource(board::Input::Composite,
+                     {board::Picture::Bars, c.pal ? board::Standard::Pal : board::Standard::Ntsc});
     board::CaptureSetUp setUp;
     setUp.bob = c.bob;
     setUp.pal = c.pal;

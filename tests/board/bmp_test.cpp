@@ -47,12 +47,14 @@ TEST_F(BoardTest, ACapturedFrameWrittenAsBmpOpensInAnImageReader) {
   // Size, and the top-left pixel (white bar) and one in the top right (blue bar), as 8-bit values.
   std::string answer;
   if (HaveProgram("identify")) {
-    answer = Shell("identify -format '%w %h %[fx:int(255*p{5,5}.r)] %[fx:int(255*p{5,5}.b)] "
-                 "%[fx:int(255*p{300,5}.r)] %[fx:int(255*p{300,5}.b)]' '" + path + "' 2>&1");
+    answer = Shell(
+        "identify -format '%w %h %[fx:int(255*p{5,5}.r)] %[fx:int(255*p{5,5}.b)] "
+        "%[fx:int(255*p{300,5}.r)] %[fx:int(255*p{300,5}.b)]' '" +
+        path + "' 2>&1");
   } else if (Shell("python3 -c 'import PIL' 2>&1").empty()) {
     answer = Shell("python3 -c \"from PIL import Image; im = Image.open('" + path +
-                 "').convert('RGB'); w, h = im.size; a = im.getpixel((5, 5)); b = im.getpixel((300, 5)); "
-                 "print(w, h, a[0], a[2], b[0], b[2], end='')\" 2>&1");
+                   "').convert('RGB'); w, h = im.size; a = im.getpixel((5, 5)); b = im.getpixel((300, 5)); "
+                   "print(w, h, a[0], a[2], b[0], b[2], end='')\" 2>&1");
   } else {
     GTEST_SKIP() << "neither ImageMagick's identify nor Python's PIL is installed";
   }

@@ -32,7 +32,8 @@ struct DibView {
   std::uint16_t At(int x, int y) const {
     int row = bottomUp ? height - 1 - y : y;
     std::uint16_t p = 0;
-    std::memcpy(&p, bytes + static_cast<std::size_t>(row) * board::DibStride(width) + 2 * static_cast<std::size_t>(x), 2);
+    std::memcpy(&p, bytes + static_cast<std::size_t>(row) * board::DibStride(width) + 2 * static_cast<std::size_t>(x),
+                2);
     return p;
   }
   Rgb Pixel(int x, int y) const { return Unpack(At(x, y)); }

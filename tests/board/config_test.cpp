@@ -22,11 +22,17 @@ TEST(BoardConfig, TheDefaultBoardHasNtscBarsOnCompositeAndAPalPatternOnSVideo) {
 
 TEST(BoardConfig, WordsSetSourcesAndFaults) {
   BoardConfig c;
-  for (auto [kind, value] : std::vector<std::pair<const char*, const char*>>{
-           {"--source", "composite=bars:pal"}, {"source", "svideo=none"}, {"--source", "s-video=pattern"},
-           {"--fault", "no-decoder"}, {"fault", "no-signal=svideo"}, {"fault", "wrong-standard=composite"},
-           {"--fault", "escape=10040:cmd=4:fail=3"}, {"--fault", "escape=10004:op=1:after=5:answer=-2"},
-           {"--fault", "unit-refused"}, {"--fault", "no-display-info"}}) {
+  for (auto [kind, value] :
+       std::vector<std::pair<const char*, const char*>>{{"--source", "composite=bars:pal"},
+                                                        {"source", "svideo=none"},
+                                                        {"--source", "s-video=pattern"},
+                                                        {"--fault", "no-decoder"},
+                                                        {"fault", "no-signal=svideo"},
+                                                        {"fault", "wrong-standard=composite"},
+                                                        {"--fault", "escape=10040:cmd=4:fail=3"},
+                                                        {"--fault", "escape=10004:op=1:after=5:answer=-2"},
+                                                        {"--fault", "unit-refused"},
+                                                        {"--fault", "no-display-info"}}) {
     host::Status applied = board::ApplyBoardWord(kind, value, c);
     ASSERT_TRUE(applied) << value << ": " << applied.error().Message();
   }

@@ -75,10 +75,9 @@ TEST_F(DriverOnBoard, TheOpenSequenceLeavesTheDecoderAndTheUnitAsTheDriverMeansT
   DriverState.Source.InputStandard = kStandardPal;
   DriverState.Source.Contrast = 127;
   ASSERT_EQ(ApplyVideoStandard(kStandardPal), 1);
-  const std::pair<std::uint8_t, std::uint8_t> pal[] = {{0x03, 0x23}, {0x04, 0x16}, {0x05, 0x40}, {0x06, 0x9A},
-                                                       {0x07, 0x00}, {0x08, 0x03}, {0x09, 0x3C}, {0x0C, 0xFE},
-                                                       {0x18, 0x7F}, {0x19, 0x72}, {0x0A, 0xFF}, {0x0D, 0xFE},
-                                                       {0x0E, 0xB4}, {0x1E, 0x7F}};
+  const std::pair<std::uint8_t, std::uint8_t> pal[] = {
+      {0x03, 0x23}, {0x04, 0x16}, {0x05, 0x40}, {0x06, 0x9A}, {0x07, 0x00}, {0x08, 0x03}, {0x09, 0x3C},
+      {0x0C, 0xFE}, {0x18, 0x7F}, {0x19, 0x72}, {0x0A, 0xFF}, {0x0D, 0xFE}, {0x0E, 0xB4}, {0x1E, 0x7F}};
   for (auto [reg, value] : pal) EXPECT_EQ(board_.DecoderRegister(reg), value) << int(reg);
   board::Window w = board_.CaptureWindow();
   EXPECT_EQ(w.width, 370u);
@@ -142,7 +141,8 @@ TEST_F(DriverOnBoard, DetectionFindsTheSignalsStandardWhileTheWrongTableGivesNoP
   DWORD time = 0;
   ASSERT_EQ(EngineCaptureFrame(wrong.block.base, &time), 1);
   int bars = 0;
-  for (int bar = 0; bar < board::kBarCount - 1; ++bar) bars += Near(wrong.Pixel(20 + 40 * bar, 80), BarRgb(bar)) ? 1 : 0;
+  for (int bar = 0; bar < board::kBarCount - 1; ++bar)
+    bars += Near(wrong.Pixel(20 + 40 * bar, 80), BarRgb(bar)) ? 1 : 0;
   EXPECT_LT(bars, 3);
 
   ASSERT_EQ(DecoderDetectStandard(), kStandardPal);
@@ -152,7 +152,8 @@ TEST_F(DriverOnBoard, DetectionFindsTheSignalsStandardWhileTheWrongTableGivesNoP
   GoToFrame(Standard::Pal, 5);
   Dib& right = NewDib(320, 240);
   ASSERT_EQ(EngineCaptureFrame(right.block.base, &time), 1);
-  for (int bar = 0; bar < board::kBarCount; ++bar) EXPECT_TRUE(Near(right.Pixel(20 + 40 * bar, 80), BarRgb(bar))) << bar;
+  for (int bar = 0; bar < board::kBarCount; ++bar)
+    EXPECT_TRUE(Near(right.Pixel(20 + 40 * bar, 80), BarRgb(bar))) << bar;
 
   DecoderSelectInput(kConnectorSVideo);  // the default S-Video source is PAL too
   EXPECT_EQ(DecoderDetectStandard(), kStandardPal);

@@ -53,7 +53,8 @@ TEST_F(EndToEnd, ASingleFrameIsThePictureOfTheCompositeInput) {
   ASSERT_EQ((*buffer)->Frame().size(), 640u * 480 * 2);
   DibView dib = View(**buffer);
   for (int bar = 0; bar < board::kBarCount; ++bar) {
-    EXPECT_TRUE(Near(dib.Pixel(40 + 80 * bar, 200), BarRgb(bar))) << board::kBars[bar].name << dib.Pixel(40 + 80 * bar, 200);
+    EXPECT_TRUE(Near(dib.Pixel(40 + 80 * bar, 200), BarRgb(bar)))
+        << board::kBars[bar].name << dib.Pixel(40 + 80 * bar, 200);
   }
   std::uint64_t frame = board::FrameAt(Standard::Ntsc, win16::ClockMicros()) - 1;
   EXPECT_EQ(ReadFrameText(dib).substr(0, 6), std::to_string(1'000'000 + frame % 1'000'000).substr(1));

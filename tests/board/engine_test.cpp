@@ -109,8 +109,8 @@ TEST_F(FrameTransfer, LinePaddingAndWhatLiesOutsideTheDestinationStayAsTheClient
   board::CaptureArgs args = Whole(part);
   args.dstLeft = 10, args.dstTop = 20, args.dstRight = 90, args.dstBottom = 80;
   ASSERT_EQ(board::SendCapture(client_, args).result, 1);
-  EXPECT_EQ(part.At(5, 30), 0xEEEE);   // left of the rectangle
-  EXPECT_EQ(part.At(50, 10), 0xEEEE);  // above it
+  EXPECT_EQ(part.At(5, 30), 0xEEEE);                                       // left of the rectangle
+  EXPECT_EQ(part.At(50, 10), 0xEEEE);                                      // above it
   EXPECT_TRUE(Near(part.Pixel(12, 25), BarRgb(0))) << part.Pixel(12, 25);  // its top left: white
 }
 

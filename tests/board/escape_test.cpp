@@ -44,7 +44,7 @@ TEST_F(BoardTest, DecoderTransfersNeedTheAddressTheLengthAndARegisterOfTheChip) 
   p[16] = 0x44;
   EXPECT_EQ(client_.Raw(escape::decoder::kCode, p.data(), p.size()).result, 0);
   EXPECT_EQ(client_.Raw(escape::decoder::kCode, p.data(), 100).result, 0);  // a short packet
-  escape::Put(p, escape::decoder::kOperation, 7);  // no such operation
+  escape::Put(p, escape::decoder::kOperation, 7);                           // no such operation
   EXPECT_EQ(client_.Raw(escape::decoder::kCode, p.data(), p.size()).result, 0);
   auto probe = client_.DecoderProbe();
   EXPECT_EQ(probe.result, 1);

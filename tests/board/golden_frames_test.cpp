@@ -106,30 +106,30 @@ const GoldenCase kCases[] = {
     {"PalPatternSVideo320x240", kSVideo, kPal, kPattern, 320, 240, false, false, kPlain, 0x4cbe68acbf447f65},
     {"PalPatternSVideo640x480FilterBob", kSVideo, kPal, kPattern, 640, 480, true, true, kPlain, 0x7be8a20091e14f59},
     {"NtscControls176x144", kComposite, kNtsc, kBars, 176, 144, false, false, Variation::Controls, 0xb64f182dc4e694f1},
-    {"PalControlsSVideo640x480", kSVideo, kPal, kPattern, 640, 480, true, false,
-     Variation::Controls, 0xa01ddf1b1948222d},
-    {"NtscSubRectangles333x250", kComposite, kNtsc, kBars, 333, 250, false, false,
-     Variation::SubRectangles, 0x63918b4ac7b399c1},
-    {"PalSubRectangles640x480FilterBob", kComposite, kPal, kPattern, 640, 480, true, true,
-     Variation::SubRectangles, 0x8bd5a9f19c3f1275},
-    {"NtscWrongStandard176x144", kComposite, kNtsc, kBars, 176, 144, false, false,
-     Variation::WrongStandard, 0xc2bd33b2d515a64f},
-    {"PalWrongStandard320x240Bob", kSVideo, kPal, kPattern, 320, 240, false, true,
-     Variation::WrongStandard, 0x2d8982e9871c40d5},
-    {"NtscMisplacedWindow176x144", kComposite, kNtsc, kBars, 176, 144, false, false,
-     Variation::MisplacedWindow, 0xf5b3a8e53f762df2},
-    {"PalMisplacedWindow640x480Filter", kComposite, kPal, kBars, 640, 480, true, false,
-     Variation::MisplacedWindow, 0xa094200bda821ed8},
-    {"NtscHeldAfterStop640x480", kComposite, kNtsc, kBars, 640, 480, false, false,
-     Variation::HeldAfterStop, 0x6c4e2325ec3ae889},
-    {"PalHeldAfterStop320x240Bob", kSVideo, kPal, kPattern, 320, 240, false, true,
-     Variation::HeldAfterStop, 0xea35e883d6c42a95},
+    {"PalControlsSVideo640x480", kSVideo, kPal, kPattern, 640, 480, true, false, Variation::Controls,
+     0xa01ddf1b1948222d},
+    {"NtscSubRectangles333x250", kComposite, kNtsc, kBars, 333, 250, false, false, Variation::SubRectangles,
+     0x63918b4ac7b399c1},
+    {"PalSubRectangles640x480FilterBob", kComposite, kPal, kPattern, 640, 480, true, true, Variation::SubRectangles,
+     0x8bd5a9f19c3f1275},
+    {"NtscWrongStandard176x144", kComposite, kNtsc, kBars, 176, 144, false, false, Variation::WrongStandard,
+     0xc2bd33b2d515a64f},
+    {"PalWrongStandard320x240Bob", kSVideo, kPal, kPattern, 320, 240, false, true, Variation::WrongStandard,
+     0x2d8982e9871c40d5},
+    {"NtscMisplacedWindow176x144", kComposite, kNtsc, kBars, 176, 144, false, false, Variation::MisplacedWindow,
+     0xf5b3a8e53f762df2},
+    {"PalMisplacedWindow640x480Filter", kComposite, kPal, kBars, 640, 480, true, false, Variation::MisplacedWindow,
+     0xa094200bda821ed8},
+    {"NtscHeldAfterStop640x480", kComposite, kNtsc, kBars, 640, 480, false, false, Variation::HeldAfterStop,
+     0x6c4e2325ec3ae889},
+    {"PalHeldAfterStop320x240Bob", kSVideo, kPal, kPattern, 320, 240, false, true, Variation::HeldAfterStop,
+     0xea35e883d6c42a95},
     {"NtscHeldAfterDisable640x480Filter", kComposite, kNtsc, kPattern, 640, 480, true, false,
      Variation::HeldAfterDisable, 0x448b8583f13e19d9},
-    {"NtscTwoSizesOneFrame640x480", kComposite, kNtsc, kBars, 640, 480, false, false,
-     Variation::TwoSizesOneFrame, 0x98128de72ec937e7},
-    {"PalTwoSizesOneFrame176x144Bob", kComposite, kPal, kBars, 176, 144, false, true,
-     Variation::TwoSizesOneFrame, 0xeef9b02b928cc00d},
+    {"NtscTwoSizesOneFrame640x480", kComposite, kNtsc, kBars, 640, 480, false, false, Variation::TwoSizesOneFrame,
+     0x98128de72ec937e7},
+    {"PalTwoSizesOneFrame176x144Bob", kComposite, kPal, kBars, 176, 144, false, true, Variation::TwoSizesOneFrame,
+     0xeef9b02b928cc00d},
 };
 
 TEST_P(GoldenFrames, CapturedBytesAreThoseTheBoardHasAlwaysMade) {
@@ -176,7 +176,7 @@ TEST_P(GoldenFrames, CapturedBytesAreThoseTheBoardHasAlwaysMade) {
       GoToFrame(signal, frame + 1);
     }
     auto answer = c.variation == Variation::SubRectangles ? CaptureSubRectangles(dib, pal, c.filter)
-                                                           : Capture(dib, pal, c.filter);
+                                                          : Capture(dib, pal, c.filter);
     ASSERT_TRUE(answer.ok()) << "frame " << frame;
     hash = Digest(hash, dib);
     lastFrame = Digest(kFnvOffset, dib);

@@ -45,16 +45,15 @@ TEST_P(ColourBars, EveryBarHasItsColourInItsPlaceAndTheBandIsAtTheBottom) {
   for (int x : {0, c.width - 1}) EXPECT_TRUE(Near(dib.Pixel(x, c.height - 1), {0, 0, 0})) << dib.Pixel(x, c.height - 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothStandardsBothInputsSeveralSizes, ColourBars,
-    ::testing::Values(BarsCase{Input::Composite, Standard::Ntsc, 640, 480},
-                      BarsCase{Input::Composite, Standard::Ntsc, 176, 144},
-                      BarsCase{Input::Composite, Standard::Pal, 320, 240},
-                      BarsCase{Input::Composite, Standard::Pal, 640, 480},
-                      BarsCase{Input::SVideo, Standard::Pal, 352, 288},
-                      BarsCase{Input::SVideo, Standard::Pal, 40, 30},
-                      BarsCase{Input::SVideo, Standard::Ntsc, 160, 120},
-                      BarsCase{Input::SVideo, Standard::Ntsc, 41, 31}));
+INSTANTIATE_TEST_SUITE_P(BothStandardsBothInputsSeveralSizes, ColourBars,
+                         ::testing::Values(BarsCase{Input::Composite, Standard::Ntsc, 640, 480},
+                                           BarsCase{Input::Composite, Standard::Ntsc, 176, 144},
+                                           BarsCase{Input::Composite, Standard::Pal, 320, 240},
+                                           BarsCase{Input::Composite, Standard::Pal, 640, 480},
+                                           BarsCase{Input::SVideo, Standard::Pal, 352, 288},
+                                           BarsCase{Input::SVideo, Standard::Pal, 40, 30},
+                                           BarsCase{Input::SVideo, Standard::Ntsc, 160, 120},
+                                           BarsCase{Input::SVideo, Standard::Ntsc, 41, 31}));
 
 // Bars of a 640 x 480 NTSC capture under picture settings (the driver's 0..255 values).
 class PictureControls : public BoardTest {
@@ -157,7 +156,8 @@ TEST_F(FieldModes, WeaveShowsBothFieldsOfAMovingPictureBobOnlyTheFirst) {
 
 // A register the capture needs, set otherwise than the driver sets it: no picture reaches the
 // window, which still holds the black of power-on.
-class CaptureRegisters : public BoardTest, public ::testing::WithParamInterface<std::pair<std::uint32_t, std::uint32_t>> {};
+class CaptureRegisters : public BoardTest,
+                         public ::testing::WithParamInterface<std::pair<std::uint32_t, std::uint32_t>> {};
 
 TEST_P(CaptureRegisters, WithoutThemNoPictureIsCaptured) {
   ASSERT_NE(board::SetUpCapture(client_, {}), 0u);
@@ -196,7 +196,7 @@ TEST_F(BoardTest, AWindowRegisterThatDoesNotHoldWhatCommandThreeAnsweredGivesAWr
   Dib& shifted = NewDib(320, 240);
   ASSERT_TRUE(Capture(shifted, false).ok());
   EXPECT_TRUE(Near(right.Pixel(0, 10), BarRgb(0))) << right.Pixel(0, 10);
-  EXPECT_TRUE(Near(shifted.Pixel(0, 10), BarRgb(2))) << shifted.Pixel(0, 10);  // cyan moved left
+  EXPECT_TRUE(Near(shifted.Pixel(0, 10), BarRgb(2))) << shifted.Pixel(0, 10);      // cyan moved left
   EXPECT_TRUE(Near(shifted.Pixel(270, 10), BarRgb(1))) << shifted.Pixel(270, 10);  // the next line's yellow
 
   ASSERT_TRUE(client_.UnitWrite(152, board::CaptureUnit::kWindowBase).ok());
@@ -239,9 +239,9 @@ TEST_F(BoardTest, ATableOfTheWrongStandardGivesNoLockAndNoPictureWhileTheStatusT
     auto status = client_.DecoderRead(0x00);
     ASSERT_TRUE(status.ok());
     std::uint8_t s = status.out[15];
-    EXPECT_EQ(s & 0x80, 0x80);                                      // a signal is present
-    EXPECT_EQ(s & 0x40, 0);                                         // not locked
-    EXPECT_EQ((s & 0x10) != 0, c.source == Standard::Pal);          // what detection reads
+    EXPECT_EQ(s & 0x80, 0x80);                              // a signal is present
+    EXPECT_EQ(s & 0x40, 0);                                 // not locked
+    EXPECT_EQ((s & 0x10) != 0, c.source == Standard::Pal);  // what detection reads
 
     std::set<std::uint16_t> seen[2];
     for (int frame = 0; frame < 2; ++frame) {

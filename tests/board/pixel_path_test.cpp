@@ -52,9 +52,9 @@ TEST(PixelPath, MappedRowsAreTheSourcePixelsTheMapNames) {
     LineAtPageEnd line(c.srcWidth);
     std::vector<std::int32_t> map(static_cast<std::size_t>(c.n));
     for (int i = 0; i < c.n; ++i) {
-      map[static_cast<std::size_t>(i)] =
-          c.shuffled ? static_cast<std::int32_t>(random() % static_cast<unsigned>(c.srcWidth))
-                     : static_cast<std::int32_t>(std::int64_t{i} * c.srcWidth / c.n);
+      map[static_cast<std::size_t>(i)] = c.shuffled
+                                             ? static_cast<std::int32_t>(random() % static_cast<unsigned>(c.srcWidth))
+                                             : static_cast<std::int32_t>(std::int64_t{i} * c.srcWidth / c.n);
     }
     std::vector<std::uint16_t> got(static_cast<std::size_t>(c.n));
     board::MapRow(line.Pixels(), c.srcWidth, map.data(), c.n, got.data());

@@ -15,9 +15,7 @@ namespace {
 
 class StreamTest : public CaptureTest {
  protected:
-  DWORD Send(UINT message, LPARAM l1 = 0, LPARAM l2 = 0) {
-    return HandleStreamMessage(&videoIn_, message, l1, l2);
-  }
+  DWORD Send(UINT message, LPARAM l1 = 0, LPARAM l2 = 0) { return HandleStreamMessage(&videoIn_, message, l1, l2); }
   DWORD Add(const ClientHeader& h) { return Send(DVM_STREAM_ADDBUFFER, static_cast<LPARAM>(h.far)); }
   void Init(DWORD microSecPerFrame, bool withCallback = true) {
     ASSERT_EQ(Send(DVM_STREAM_INIT, static_cast<LPARAM>(StreamParms(microSecPerFrame, withCallback))), DV_ERR_OK);
@@ -367,7 +365,8 @@ TEST_F(StreamTest, WithoutACallbackTheStreamRunsTheSame) {
   ASSERT_EQ(Add(h), DV_ERR_OK);
   ASSERT_EQ(Send(DVM_STREAM_START), DV_ERR_OK);
   int callbacks = 0;
-  win16::StartTraceSink([&](const std::string& line) { callbacks += line.find("DriverCallback") != std::string::npos; });
+  win16::StartTraceSink(
+      [&](const std::string& line) { callbacks += line.find("DriverCallback") != std::string::npos; });
   EventAt(0);
   EventAt(1);  // no buffer: skipped
   EXPECT_EQ(Send(DVM_STREAM_STOP), DV_ERR_OK);
@@ -411,7 +410,7 @@ TEST_F(StreamTest, AFailedStreamTimeEndsTheEventAndIsWhatGetPositionReports) {
   ASSERT_EQ(Send(DVM_STREAM_GETPOSITION, static_cast<LPARAM>(time.base), 8), DV_ERR_OK);
   EXPECT_EQ(WORD{mmtime->wType}, TIME_MS);
   EXPECT_EQ(ms(), 0u);
-  EventAt(50);  // not streaming: nothing, not even the time
+  EventAt(50);                        // not streaming: nothing, not even the time
   EXPECT_EQ(driver.CallCount(), 1u);  // command 7 only
   ASSERT_EQ(Send(DVM_STREAM_START), DV_ERR_OK);
   driver.AnswerCommand(10, 0);
@@ -483,7 +482,8 @@ TEST_F(StreamTest, AnOldLinkInAQueuedHeaderIsNotFollowed) {
 ChannelInstance* requeueChannel = nullptr;
 void RequeueFromCallback(HDRVR device, UINT message, DWORD user, DWORD param1, DWORD param2) {
   RecordClientCall(device, message, user, param1, param2);
-  if (message == MM_DRVM_DATA) HandleStreamMessage(requeueChannel, DVM_STREAM_ADDBUFFER, static_cast<LPARAM>(param1), 0);
+  if (message == MM_DRVM_DATA)
+    HandleStreamMessage(requeueChannel, DVM_STREAM_ADDBUFFER, static_cast<LPARAM>(param1), 0);
 }
 
 // A stream whose client queues every returned buffer again, with buffers a and b queued.

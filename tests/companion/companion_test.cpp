@@ -83,7 +83,7 @@ class ThunkTest : public ::testing::Test {
   std::string LastTrace() const { return trace_.empty() ? std::string() : trace_.back(); }
 
   orvcap_test::PlatformScope platform_;  // first: made before and undone after every other member
-  alignas(16) HalfSegment half_{};  // as a segment starts, on a paragraph
+  alignas(16) HalfSegment half_{};       // as a segment starts, on a paragraph
   WORD selector_ = 0;
   FARPTR target_ = 0;
   std::string modulePath_;

@@ -28,12 +28,11 @@ TEST(FitPicture, KeepsTheAspectAndCentresThePicture) {
     Rect area, fitted;
   };
   const Case cases[] = {
-      {176, 144, {0, 0, 176, 144}, {0, 0, 176, 144}},   // the picture's own size
-      {176, 144, {0, 0, 352, 288}, {0, 0, 352, 288}},   // twice
+      {176, 144, {0, 0, 176, 144}, {0, 0, 176, 144}},    // the picture's own size
+      {176, 144, {0, 0, 352, 288}, {0, 0, 352, 288}},    // twice
       {176, 144, {0, 0, 800, 288}, {224, 0, 352, 288}},  // wide: bars at the sides
       {176, 144, {0, 0, 352, 600}, {0, 156, 352, 288}},  // tall: bars above and below
-      {640, 480, {0, 10, 1024, 748}, {13, 10, 997, 748}},
-      {176, 144, {0, 0, 0, 100}, {0, 0, 0, 0}},
+      {640, 480, {0, 10, 1024, 748}, {13, 10, 997, 748}}, {176, 144, {0, 0, 0, 100}, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     Rect r = desktop::FitPicture(c.frameWidth, c.frameHeight, c.area);
@@ -68,7 +67,8 @@ class PreviewWindowTest : public ::testing::Test {
     auto screen = desktop::SdlDesktop::Create();
     ASSERT_TRUE(screen) << screen.error().Message();
     screen_ = std::move(*screen);
-    auto window = desktop::PreviewWindow::Create("ORVCAP preview", screen_->Fonts().regular.get(), "1-4 zoom, Esc quit");
+    auto window =
+        desktop::PreviewWindow::Create("ORVCAP preview", screen_->Fonts().regular.get(), "1-4 zoom, Esc quit");
     ASSERT_TRUE(window) << window.error().Message();
     window_ = std::move(*window);
     // At the top left, so that the largest zoom stays on the screen, where the X server can read it.

@@ -95,8 +95,9 @@ void CheckControlsDrawn(const Screenshot& shot, const win16::Window& dialog) {
       case win16::WindowKind::ScrollBar:
         EXPECT_GT(Count(shot, r, desktop::kHighlight), r.w) << "the trough's pattern and the bevels";
         EXPECT_GT(Count(shot, {r.x, r.y, desktop::kScrollArrowWidth, r.h}, desktop::kText), 5) << "the left arrow";
-        EXPECT_GT(Count(shot, {r.x + r.w - desktop::kScrollArrowWidth, r.y, desktop::kScrollArrowWidth, r.h},
-                        desktop::kText), 5)
+        EXPECT_GT(
+            Count(shot, {r.x + r.w - desktop::kScrollArrowWidth, r.y, desktop::kScrollArrowWidth, r.h}, desktop::kText),
+            5)
             << "the right arrow";
         break;
       case win16::WindowKind::ListBox:
@@ -127,33 +128,34 @@ class RealWindowTest : public ::testing::Test {
   // Shows a dialog in its window, looks at it through the X server, and cancels it.
   void ShowAndCheck(WORD templateId, DLGPROC proc, int unitsWide, int unitsHigh, const std::string& name) {
     bool looked = false;
-    screen_->SetScript({win16::ScriptAction::Run([&](HWND dialog) {
-                          looked = true;
-                          const win16::Window* d = win16::FindWindow(dialog);
-                          ASSERT_NE(d, nullptr);
-                          win16::BaseUnits units = screen_->Fonts().baseUnits;
-                          EXPECT_EQ(units.x, 6) << "8-point MS Sans Serif's average character width";
-                          EXPECT_EQ(units.y, 13) << "and its height";
-                          Screenshot shot;
-                          std::string error;
-                          ASSERT_TRUE(GrabWindow(screen_->DialogWindow(dialog), server.DisplayName(), shot, error)) << error;
-                          std::filesystem::create_directories(ORVCAP_BUILD_DIR "/screenshots");
-                          SavePng(shot, ORVCAP_BUILD_DIR "/screenshots/" + name + ".png");
-                          int clientWidth = (unitsWide * units.x + 2) / 4;
-                          int clientHeight = (unitsHigh * units.y + 4) / 8;
-                          EXPECT_EQ(shot.width, clientWidth + 2 * desktop::kFrameWidth);
-                          EXPECT_EQ(shot.height, clientHeight + 2 * desktop::kFrameWidth + desktop::kCaptionHeight);
-                          EXPECT_EQ(shot.At(0, 0), desktop::kFace) << "the frame's outer light edge";
-                          EXPECT_EQ(shot.At(shot.width - 1, shot.height - 1), desktop::kDarkShadow);
-                          EXPECT_EQ(shot.At(desktop::kFrameWidth + 1, desktop::kFrameWidth + 1), desktop::kCaption)
-                              << "the navy caption";
-                          EXPECT_GT(Count(shot, {desktop::kFrameWidth, desktop::kFrameWidth, 120, 17}, desktop::kCaptionText), 40)
-                              << "the caption's text";
-                          desktop::Rect close = desktop::CloseBox(*d);
-                          EXPECT_GT(Count(shot, close.Inset(2), desktop::kText), 12) << "the close box's cross";
-                          CheckControlsDrawn(shot, *d);
-                        }),
-                        win16::ScriptAction::Key(win16::VK_ESCAPE)});
+    screen_->SetScript(
+        {win16::ScriptAction::Run([&](HWND dialog) {
+           looked = true;
+           const win16::Window* d = win16::FindWindow(dialog);
+           ASSERT_NE(d, nullptr);
+           win16::BaseUnits units = screen_->Fonts().baseUnits;
+           EXPECT_EQ(units.x, 6) << "8-point MS Sans Serif's average character width";
+           EXPECT_EQ(units.y, 13) << "and its height";
+           Screenshot shot;
+           std::string error;
+           ASSERT_TRUE(GrabWindow(screen_->DialogWindow(dialog), server.DisplayName(), shot, error)) << error;
+           std::filesystem::create_directories(ORVCAP_BUILD_DIR "/screenshots");
+           SavePng(shot, ORVCAP_BUILD_DIR "/screenshots/" + name + ".png");
+           int clientWidth = (unitsWide * units.x + 2) / 4;
+           int clientHeight = (unitsHigh * units.y + 4) / 8;
+           EXPECT_EQ(shot.width, clientWidth + 2 * desktop::kFrameWidth);
+           EXPECT_EQ(shot.height, clientHeight + 2 * desktop::kFrameWidth + desktop::kCaptionHeight);
+           EXPECT_EQ(shot.At(0, 0), desktop::kFace) << "the frame's outer light edge";
+           EXPECT_EQ(shot.At(shot.width - 1, shot.height - 1), desktop::kDarkShadow);
+           EXPECT_EQ(shot.At(desktop::kFrameWidth + 1, desktop::kFrameWidth + 1), desktop::kCaption)
+               << "the navy caption";
+           EXPECT_GT(Count(shot, {desktop::kFrameWidth, desktop::kFrameWidth, 120, 17}, desktop::kCaptionText), 40)
+               << "the caption's text";
+           desktop::Rect close = desktop::CloseBox(*d);
+           EXPECT_GT(Count(shot, close.Inset(2), desktop::kText), 12) << "the close box's cross";
+           CheckControlsDrawn(shot, *d);
+         }),
+         win16::ScriptAction::Key(win16::VK_ESCAPE)});
     win16::ModuleEntry entry;
     EXPECT_EQ(DialogBox(instance_, MAKEINTRESOURCE(templateId), 0, proc), IDCANCEL);
     EXPECT_TRUE(looked) << "the dialog was never drawn";

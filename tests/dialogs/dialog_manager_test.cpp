@@ -97,25 +97,26 @@ TEST_F(DialogManagerTest, AnInitThatSetsNoFocusLeavesTheFocusAlone) {
 }
 
 TEST_F(DialogManagerTest, AutoRadioButtonsCheckThemselvesWithinTheirGroupThenNotify) {
-  Run(IDD_VIDEO_SOURCE, {ScriptAction::Run([](HWND dialog) {
-                           for (int id : {IDC_PAL, IDC_COMPOSITE}) {
-                             SendMessage(Handle(dialog, id), BM_SETCHECK, 1, 0);
-                           }
-                         }),
-                         ScriptAction::Click("NTSC"), ScriptAction::Run([](HWND dialog) {
-                           EXPECT_EQ(Control(dialog, IDC_NTSC).check, 1);
-                           EXPECT_EQ(Control(dialog, IDC_PAL).check, 0);
-                           EXPECT_EQ(Control(dialog, IDC_COMPOSITE).check, 1) << "another group";
-                           EXPECT_EQ(Take(), (std::vector<Message>{{WM_COMMAND, IDC_NTSC,
-                                                                    Command(Handle(dialog, IDC_NTSC), BN_CLICKED)}}));
-                         }),
-                         ScriptAction::Click("S-Video"), ScriptAction::Click("S-Video"), ScriptAction::Run([](HWND dialog) {
-                           EXPECT_EQ(Control(dialog, IDC_SVIDEO).check, 1);
-                           EXPECT_EQ(Control(dialog, IDC_COMPOSITE).check, 0);
-                           EXPECT_EQ(Control(dialog, IDC_NTSC).check, 1);
-                           EXPECT_EQ(Take().size(), 2u) << "a click on the checked button notifies too";
-                         }),
-                         ScriptAction::Click("OK")});
+  Run(IDD_VIDEO_SOURCE,
+      {ScriptAction::Run([](HWND dialog) {
+         for (int id : {IDC_PAL, IDC_COMPOSITE}) {
+           SendMessage(Handle(dialog, id), BM_SETCHECK, 1, 0);
+         }
+       }),
+       ScriptAction::Click("NTSC"), ScriptAction::Run([](HWND dialog) {
+         EXPECT_EQ(Control(dialog, IDC_NTSC).check, 1);
+         EXPECT_EQ(Control(dialog, IDC_PAL).check, 0);
+         EXPECT_EQ(Control(dialog, IDC_COMPOSITE).check, 1) << "another group";
+         EXPECT_EQ(Take(),
+                   (std::vector<Message>{{WM_COMMAND, IDC_NTSC, Command(Handle(dialog, IDC_NTSC), BN_CLICKED)}}));
+       }),
+       ScriptAction::Click("S-Video"), ScriptAction::Click("S-Video"), ScriptAction::Run([](HWND dialog) {
+         EXPECT_EQ(Control(dialog, IDC_SVIDEO).check, 1);
+         EXPECT_EQ(Control(dialog, IDC_COMPOSITE).check, 0);
+         EXPECT_EQ(Control(dialog, IDC_NTSC).check, 1);
+         EXPECT_EQ(Take().size(), 2u) << "a click on the checked button notifies too";
+       }),
+       ScriptAction::Click("OK")});
 }
 
 TEST_F(DialogManagerTest, CheckBoxesToggleAndDisabledControlsIgnoreClicks) {
@@ -126,8 +127,8 @@ TEST_F(DialogManagerTest, CheckBoxesToggleAndDisabledControlsIgnoreClicks) {
                            EnableWindow(Handle(dialog, IDC_AUTODETECT), 0);
                            EnableWindow(Handle(dialog, IDC_PAL), 0);
                          }),
-                         ScriptAction::Click("Auto Detect"), ScriptAction::Click("PAL"), ScriptAction::Click("Video Format"),
-                         ScriptAction::Run([](HWND dialog) {
+                         ScriptAction::Click("Auto Detect"), ScriptAction::Click("PAL"),
+                         ScriptAction::Click("Video Format"), ScriptAction::Run([](HWND dialog) {
                            EXPECT_EQ(Control(dialog, IDC_AUTODETECT).check, 1);
                            EXPECT_EQ(Control(dialog, IDC_PAL).check, 0);
                            EXPECT_EQ(Take(), std::vector<Message>{});
@@ -154,7 +155,8 @@ TEST_F(DialogManagerTest, TabMovesBetweenTabStopsAndEnterPressesTheDefaultOrFocu
   actions.push_back(ScriptAction::Run([](HWND) { Take(); }));
   actions.push_back(ScriptAction::Key(win16::VK_RETURN));
   actions.push_back(ScriptAction::Run([](HWND dialog) {
-    EXPECT_EQ(Take(), (std::vector<Message>{{WM_COMMAND, IDC_DEFAULT, Command(Handle(dialog, IDC_DEFAULT), BN_CLICKED)}}))
+    EXPECT_EQ(Take(),
+              (std::vector<Message>{{WM_COMMAND, IDC_DEFAULT, Command(Handle(dialog, IDC_DEFAULT), BN_CLICKED)}}))
         << "the focused push button";
   }));
   actions.push_back(ScriptAction::Key(win16::VK_TAB));
@@ -189,8 +191,7 @@ TEST_F(DialogManagerTest, AltSpaceLeavesTheFocusedControlAlone) {
                            Take();
                            checkBefore = check(dialog);
                          }),
-                         ScriptAction::Key(win16::VK_SPACE, false, true),
-                         ScriptAction::Run([&](HWND dialog) {
+                         ScriptAction::Key(win16::VK_SPACE, false, true), ScriptAction::Run([&](HWND dialog) {
                            afterAltSpace = Take();
                            EXPECT_EQ(check(dialog), checkBefore);
                          }),
@@ -206,105 +207,109 @@ TEST_F(DialogManagerTest, MnemonicsPressTheirButtons) {
 }
 
 TEST_F(DialogManagerTest, ArrowsMoveWithinARadioGroupAndCheckAsTheyGo) {
-  Run(IDD_VIDEO_SOURCE, {ScriptAction::Click("Composite"), ScriptAction::Key(win16::VK_DOWN), ScriptAction::Run([](HWND dialog) {
-                           EXPECT_EQ(Control(dialog, IDC_SVIDEO).check, 1);
-                           EXPECT_EQ(Control(dialog, IDC_COMPOSITE).check, 0);
-                           EXPECT_EQ(win16::FindWindow(dialog)->focus, Handle(dialog, IDC_SVIDEO));
-                           EXPECT_EQ(Take().back().wParam, IDC_SVIDEO);
-                         }),
-                         ScriptAction::Key(win16::VK_DOWN), ScriptAction::Run([](HWND dialog) {
-                           // The group holds Composite, S-Video and the contrast bar: on to the bar.
-                           EXPECT_EQ(win16::FindWindow(dialog)->focus, Handle(dialog, IDC_CONTRAST));
-                         }),
-                         ScriptAction::Key(win16::VK_RIGHT), ScriptAction::Run([](HWND dialog) {
-                           HWND bar = Handle(dialog, IDC_CONTRAST);
-                           EXPECT_EQ(Take(), (std::vector<Message>{{WM_HSCROLL, SB_LINEDOWN, Command(0, bar)},
-                                                                   {WM_HSCROLL, SB_ENDSCROLL, Command(0, bar)}}));
-                         }),
-                         ScriptAction::Click("OK")});
+  Run(IDD_VIDEO_SOURCE,
+      {ScriptAction::Click("Composite"), ScriptAction::Key(win16::VK_DOWN), ScriptAction::Run([](HWND dialog) {
+         EXPECT_EQ(Control(dialog, IDC_SVIDEO).check, 1);
+         EXPECT_EQ(Control(dialog, IDC_COMPOSITE).check, 0);
+         EXPECT_EQ(win16::FindWindow(dialog)->focus, Handle(dialog, IDC_SVIDEO));
+         EXPECT_EQ(Take().back().wParam, IDC_SVIDEO);
+       }),
+       ScriptAction::Key(win16::VK_DOWN), ScriptAction::Run([](HWND dialog) {
+         // The group holds Composite, S-Video and the contrast bar: on to the bar.
+         EXPECT_EQ(win16::FindWindow(dialog)->focus, Handle(dialog, IDC_CONTRAST));
+       }),
+       ScriptAction::Key(win16::VK_RIGHT), ScriptAction::Run([](HWND dialog) {
+         HWND bar = Handle(dialog, IDC_CONTRAST);
+         EXPECT_EQ(Take(), (std::vector<Message>{{WM_HSCROLL, SB_LINEDOWN, Command(0, bar)},
+                                                 {WM_HSCROLL, SB_ENDSCROLL, Command(0, bar)}}));
+       }),
+       ScriptAction::Click("OK")});
 }
 
 TEST_F(DialogManagerTest, ScrollBarsReportWithinTheirRangeAndNeverMoveThemselves) {
-  Run(IDD_VIDEO_SOURCE, {ScriptAction::Run([](HWND dialog) {
-                           HWND bar = Handle(dialog, IDC_COLOR);
-                           EXPECT_EQ(Control(dialog, IDC_COLOR).scrollMax, 0) << "a new scroll bar control has no range";
-                           SetScrollRange(bar, SB_CTL, 10, 20, 1);
-                           EXPECT_EQ(SetScrollPos(bar, SB_CTL, 50, 1), 10) << "the position moved into the range";
-                           EXPECT_EQ(GetScrollPos(bar, SB_CTL), 20);
-                           EXPECT_EQ(SetScrollPos(bar, SB_CTL, 15, 1), 20);
-                           EXPECT_EQ(GetScrollPos(bar, SB_HORZ), 0) << "only SB_CTL addresses the control";
-                         }),
-                         ScriptAction::Scroll("1008", SB_THUMBTRACK, 99), ScriptAction::Scroll("1008", SB_THUMBTRACK, -5),
-                         ScriptAction::Scroll("1008", SB_PAGEDOWN, 7), ScriptAction::Run([](HWND dialog) {
-                           HWND bar = Handle(dialog, IDC_COLOR);
-                           EXPECT_EQ(Take(), (std::vector<Message>{{WM_HSCROLL, SB_THUMBTRACK, Command(20, bar)},
-                                                                   {WM_HSCROLL, SB_THUMBTRACK, Command(10, bar)},
-                                                                   {WM_HSCROLL, SB_PAGEDOWN, Command(0, bar)}}));
-                           EXPECT_EQ(GetScrollPos(bar, SB_CTL), 15);
-                         }),
-                         ScriptAction::Click("OK")});
+  Run(IDD_VIDEO_SOURCE,
+      {ScriptAction::Run([](HWND dialog) {
+         HWND bar = Handle(dialog, IDC_COLOR);
+         EXPECT_EQ(Control(dialog, IDC_COLOR).scrollMax, 0) << "a new scroll bar control has no range";
+         SetScrollRange(bar, SB_CTL, 10, 20, 1);
+         EXPECT_EQ(SetScrollPos(bar, SB_CTL, 50, 1), 10) << "the position moved into the range";
+         EXPECT_EQ(GetScrollPos(bar, SB_CTL), 20);
+         EXPECT_EQ(SetScrollPos(bar, SB_CTL, 15, 1), 20);
+         EXPECT_EQ(GetScrollPos(bar, SB_HORZ), 0) << "only SB_CTL addresses the control";
+       }),
+       ScriptAction::Scroll("1008", SB_THUMBTRACK, 99), ScriptAction::Scroll("1008", SB_THUMBTRACK, -5),
+       ScriptAction::Scroll("1008", SB_PAGEDOWN, 7), ScriptAction::Run([](HWND dialog) {
+         HWND bar = Handle(dialog, IDC_COLOR);
+         EXPECT_EQ(Take(), (std::vector<Message>{{WM_HSCROLL, SB_THUMBTRACK, Command(20, bar)},
+                                                 {WM_HSCROLL, SB_THUMBTRACK, Command(10, bar)},
+                                                 {WM_HSCROLL, SB_PAGEDOWN, Command(0, bar)}}));
+         EXPECT_EQ(GetScrollPos(bar, SB_CTL), 15);
+       }),
+       ScriptAction::Click("OK")});
 }
 
 TEST_F(DialogManagerTest, ListBoxesKeepLinesAndNotifyTheirSelection) {
-  Run(IDD_VIDEO_FORMAT, {ScriptAction::Run([](HWND dialog) {
-                           HWND list = Handle(dialog, IDC_CAPTURE_SIZE);
-                           win16::Block text = win16::AllocBlock(8);
-                           for (const char* line : {"one", "two", "three"}) {
-                             std::strcpy(reinterpret_cast<char*>(text.host), line);
-                             SendMessage(list, LB_ADDSTRING, 0, static_cast<LPARAM>(text.base));
-                           }
-                           std::memset(text.host, 'x', 8);
-                           EXPECT_EQ(SendMessage(list, LB_ADDSTRING, 0, static_cast<LPARAM>(text.base)), LB_ERR)
-                               << "a text without its terminator in the block";
-                           EXPECT_EQ(SendMessage(list, LB_ADDSTRING, 0, 0), LB_ERR);
-                           EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 3);
-                           EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), LB_ERR);
-                           EXPECT_EQ(SendMessage(list, LB_SETCURSEL, 3, 0), LB_ERR);
-                           EXPECT_EQ(SendMessage(list, LB_SETCURSEL, 1, 0), 1);
-                           EXPECT_EQ(SendMessage(list, LB_GETTEXT, 1, static_cast<LPARAM>(text.base)), 3);
-                           EXPECT_STREQ(reinterpret_cast<char*>(text.host), "two");
-                           win16::FreeBlock(text.base);
-                           EXPECT_EQ(Take(), std::vector<Message>{}) << "setting the selection notifies nothing";
-                         }),
-                         ScriptAction::Choose("1011", 2, true), ScriptAction::Key(win16::VK_HOME), ScriptAction::Run([](HWND dialog) {
-                           HWND list = Handle(dialog, IDC_CAPTURE_SIZE);
-                           EXPECT_EQ(Take(), (std::vector<Message>{{WM_COMMAND, IDC_CAPTURE_SIZE, Command(list, LBN_SELCHANGE)},
-                                                                   {WM_COMMAND, IDC_CAPTURE_SIZE, Command(list, LBN_DBLCLK)},
-                                                                   {WM_COMMAND, IDC_CAPTURE_SIZE, Command(list, LBN_SELCHANGE)}}));
-                           EXPECT_EQ(Control(dialog, IDC_CAPTURE_SIZE).selection, 0);
-                           SendMessage(list, LB_RESETCONTENT, 0, 0);
-                           EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), LB_ERR);
-                         }),
-                         ScriptAction::Click("OK")});
+  Run(IDD_VIDEO_FORMAT,
+      {ScriptAction::Run([](HWND dialog) {
+         HWND list = Handle(dialog, IDC_CAPTURE_SIZE);
+         win16::Block text = win16::AllocBlock(8);
+         for (const char* line : {"one", "two", "three"}) {
+           std::strcpy(reinterpret_cast<char*>(text.host), line);
+           SendMessage(list, LB_ADDSTRING, 0, static_cast<LPARAM>(text.base));
+         }
+         std::memset(text.host, 'x', 8);
+         EXPECT_EQ(SendMessage(list, LB_ADDSTRING, 0, static_cast<LPARAM>(text.base)), LB_ERR)
+             << "a text without its terminator in the block";
+         EXPECT_EQ(SendMessage(list, LB_ADDSTRING, 0, 0), LB_ERR);
+         EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 3);
+         EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), LB_ERR);
+         EXPECT_EQ(SendMessage(list, LB_SETCURSEL, 3, 0), LB_ERR);
+         EXPECT_EQ(SendMessage(list, LB_SETCURSEL, 1, 0), 1);
+         EXPECT_EQ(SendMessage(list, LB_GETTEXT, 1, static_cast<LPARAM>(text.base)), 3);
+         EXPECT_STREQ(reinterpret_cast<char*>(text.host), "two");
+         win16::FreeBlock(text.base);
+         EXPECT_EQ(Take(), std::vector<Message>{}) << "setting the selection notifies nothing";
+       }),
+       ScriptAction::Choose("1011", 2, true), ScriptAction::Key(win16::VK_HOME), ScriptAction::Run([](HWND dialog) {
+         HWND list = Handle(dialog, IDC_CAPTURE_SIZE);
+         EXPECT_EQ(Take(), (std::vector<Message>{{WM_COMMAND, IDC_CAPTURE_SIZE, Command(list, LBN_SELCHANGE)},
+                                                 {WM_COMMAND, IDC_CAPTURE_SIZE, Command(list, LBN_DBLCLK)},
+                                                 {WM_COMMAND, IDC_CAPTURE_SIZE, Command(list, LBN_SELCHANGE)}}));
+         EXPECT_EQ(Control(dialog, IDC_CAPTURE_SIZE).selection, 0);
+         SendMessage(list, LB_RESETCONTENT, 0, 0);
+         EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), LB_ERR);
+       }),
+       ScriptAction::Click("OK")});
 }
 
 TEST_F(DialogManagerTest, TimersRepeatUntilKilledAndGoWithTheirDialog) {
   std::uint64_t start = 0;
-  Run(IDD_VIDEO_FORMAT, {ScriptAction::Run([&](HWND dialog) {
-                           start = NowMillis();
-                           EXPECT_EQ(SetTimer(dialog, 5, 300, 0), 5u);
-                           EXPECT_EQ(SetTimer(0x7777, 5, 300, 0), 0u) << "no such window";
-                           EXPECT_EQ(KillTimer(dialog, 6), 0);
-                         }),
-                         ScriptAction::Wait(1000), ScriptAction::Run([&](HWND dialog) {
-                           EXPECT_EQ(Take(), (std::vector<Message>{{WM_TIMER, 5, 0}, {WM_TIMER, 5, 0}, {WM_TIMER, 5, 0}}));
-                           SetTimer(dialog, 5, 300, 0);  // restarted: due 300 ms from now
-                         }),
-                         ScriptAction::Wait(299), ScriptAction::Run([](HWND) { EXPECT_TRUE(Take().empty()); }),
-                         ScriptAction::Wait(1), ScriptAction::Run([](HWND dialog) {
-                           EXPECT_EQ(Take().size(), 1u);
-                           EXPECT_EQ(KillTimer(dialog, 5), 1);
-                           SetTimer(dialog, 9, 50, 0);
-                         }),
-                         ScriptAction::Wait(100), ScriptAction::Click("OK")});
+  Run(IDD_VIDEO_FORMAT,
+      {ScriptAction::Run([&](HWND dialog) {
+         start = NowMillis();
+         EXPECT_EQ(SetTimer(dialog, 5, 300, 0), 5u);
+         EXPECT_EQ(SetTimer(0x7777, 5, 300, 0), 0u) << "no such window";
+         EXPECT_EQ(KillTimer(dialog, 6), 0);
+       }),
+       ScriptAction::Wait(1000), ScriptAction::Run([&](HWND dialog) {
+         EXPECT_EQ(Take(), (std::vector<Message>{{WM_TIMER, 5, 0}, {WM_TIMER, 5, 0}, {WM_TIMER, 5, 0}}));
+         SetTimer(dialog, 5, 300, 0);  // restarted: due 300 ms from now
+       }),
+       ScriptAction::Wait(299), ScriptAction::Run([](HWND) { EXPECT_TRUE(Take().empty()); }), ScriptAction::Wait(1),
+       ScriptAction::Run([](HWND dialog) {
+         EXPECT_EQ(Take().size(), 1u);
+         EXPECT_EQ(KillTimer(dialog, 5), 1);
+         SetTimer(dialog, 9, 50, 0);
+       }),
+       ScriptAction::Wait(100), ScriptAction::Click("OK")});
   EXPECT_EQ(NowMillis(), start + 1400);
   EXPECT_EQ(Take().size(), 2u + 1u) << "timer 9 twice, then OK";
   EXPECT_TRUE(win16::Timers().empty());
 }
 
 TEST_F(DialogManagerTest, TheEntryLockIsFreeWhileTheLoopWaits) {
-  Run(IDD_VIDEO_FORMAT, {ScriptAction::Run([](HWND) { EXPECT_FALSE(win16::HoldsModuleLock()); }),
-                         ScriptAction::Click("OK")});
+  Run(IDD_VIDEO_FORMAT,
+      {ScriptAction::Run([](HWND) { EXPECT_FALSE(win16::HoldsModuleLock()); }), ScriptAction::Click("OK")});
   EXPECT_TRUE(lockHeldEveryTime);
 }
 
@@ -362,8 +367,8 @@ TEST_F(DialogManagerTest, AScriptLineNamingNoSuchControlEndsTheDialogAsCancel) {
     DriverState.Format.ModeIndex = 4;
     DriverState.Format.BobVideo = 0;
     // What the lines before the failing one changed is put back by the dialog's Cancel.
-    desktop = win16::HeadlessDesktop({ScriptAction::Choose("1011", 9), ScriptAction::Click("Bob Video"), action,
-                                      ScriptAction::Click("OK")});
+    desktop = win16::HeadlessDesktop(
+        {ScriptAction::Choose("1011", 9), ScriptAction::Click("Bob Video"), action, ScriptAction::Click("OK")});
     win16::InstallInputDriver(&desktop);
     win16::ModuleEntry entry;
     EXPECT_EQ(DialogBox(instance_, MAKEINTRESOURCE(103), 0, FormatDialogProc), IDCANCEL);
@@ -382,9 +387,9 @@ TEST_F(DialogManagerTest, EveryDialogCallGoesIntoTheTraceAsJson) {
     ASSERT_TRUE(value.has_value()) << line;
     calls.insert(value->Find("call")->text);
   }
-  for (const char* call : {"DialogBox", "DialogProc", "GetDlgItem", "SendMessage", "EnableWindow", "SetWindowText",
-                           "SetScrollRange", "SetScrollPos", "GetScrollPos", "SetTimer", "EndDialog", "LoadCursor",
-                           "SetCursor", "Escape"}) {
+  for (const char* call :
+       {"DialogBox", "DialogProc", "GetDlgItem", "SendMessage", "EnableWindow", "SetWindowText", "SetScrollRange",
+        "SetScrollPos", "GetScrollPos", "SetTimer", "EndDialog", "LoadCursor", "SetCursor", "Escape"}) {
     EXPECT_TRUE(calls.contains(call)) << call;
   }
 }

@@ -74,7 +74,9 @@ TEST_F(FormatDialogTest, OkSetsTheCaptureFormatOfTheChosenSize) {
       {{ScriptAction::Choose("1011", 0)}, 40, 30, 0},
       {{ScriptAction::Choose("1011", 17, true)}, 640, 480, 17},
       {{ScriptAction::Key(win16::VK_TAB), ScriptAction::Key(win16::VK_TAB), ScriptAction::Key(win16::VK_DOWN)},
-       200, 150, 5},
+       200,
+       150,
+       5},
   };
   for (const AcceptCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "size " << c.width << " x " << c.height);
@@ -85,7 +87,8 @@ TEST_F(FormatDialogTest, OkSetsTheCaptureFormatOfTheChosenSize) {
     actions.push_back(ExpectOperations({}, "choosing a size"));
     actions.push_back(ScriptAction::Click("OK"));
     EXPECT_EQ(ShowFormat(actions), IDOK);
-    EXPECT_EQ(TakeOperations(), Ops{"SetCaptureSize(" + std::to_string(c.width) + "x" + std::to_string(c.height) + ")"});
+    EXPECT_EQ(TakeOperations(),
+              Ops{"SetCaptureSize(" + std::to_string(c.width) + "x" + std::to_string(c.height) + ")"});
     EXPECT_EQ(DriverState.Format.ModeIndex, c.modeIndex);
     EXPECT_EQ(DriverState.CaptureFormat.biWidth, c.width);
     EXPECT_EQ(DriverState.CaptureFormat.biHeight, c.height);
@@ -145,11 +148,13 @@ TEST_F(FormatDialogTest, DefaultThenOkGivesQcifWithoutAFilterCall) {
 }
 
 TEST_F(FormatDialogTest, FilterTogglesQuietlyAndBobReachesTheEngineEachTime) {
-  ShowFormat({ScriptAction::Click("Filter Video"), ScriptAction::Run([](HWND) { EXPECT_EQ(DriverState.Format.FilterVideo, 0); }),
-              ScriptAction::Click("Filter Video"), ExpectOperations({}, "Filter Video twice"),
-              ScriptAction::Click("Bob Video"), ScriptAction::Run([](HWND) { EXPECT_EQ(DriverState.Format.BobVideo, 1); }),
-              ScriptAction::Click("Bob Video"), ExpectOperations({"SetFilters(bob)", "SetFilters(weave)"}, "Bob Video twice"),
-              ScriptAction::Click("OK")});
+  ShowFormat(
+      {ScriptAction::Click("Filter Video"),
+       ScriptAction::Run([](HWND) { EXPECT_EQ(DriverState.Format.FilterVideo, 0); }),
+       ScriptAction::Click("Filter Video"), ExpectOperations({}, "Filter Video twice"),
+       ScriptAction::Click("Bob Video"), ScriptAction::Run([](HWND) { EXPECT_EQ(DriverState.Format.BobVideo, 1); }),
+       ScriptAction::Click("Bob Video"), ExpectOperations({"SetFilters(bob)", "SetFilters(weave)"}, "Bob Video twice"),
+       ScriptAction::Click("OK")});
   EXPECT_EQ(DriverState.Format.FilterVideo, 1);
   EXPECT_EQ(DriverState.Format.BobVideo, 0);
 }
@@ -167,9 +172,8 @@ TEST_F(FormatDialogTest, EveryMessageRowGivesItsAnswer) {
     BOOL answer;
   };
   const Case cases[] = {
-      {WM_DLG_REFRESH, 0, 1}, {WM_COMMAND, 4242, 1}, {WM_ENDSESSION, 0, 1}, {WM_HELP, 0, 1},
-      {WM_CONTEXTMENU, 0, 1}, {WM_DESTROY, 0, 0},    {WM_TIMER, 1, 0},      {WM_HSCROLL, 0, 0},
-      {WM_USER, 0, 0},
+      {WM_DLG_REFRESH, 0, 1}, {WM_COMMAND, 4242, 1}, {WM_ENDSESSION, 0, 1}, {WM_HELP, 0, 1}, {WM_CONTEXTMENU, 0, 1},
+      {WM_DESTROY, 0, 0},     {WM_TIMER, 1, 0},      {WM_HSCROLL, 0, 0},    {WM_USER, 0, 0},
   };
   ShowFormat({ScriptAction::Run([&](HWND dialog) {
                 for (const Case& c : cases) {

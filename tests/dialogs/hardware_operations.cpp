@@ -28,9 +28,7 @@ bool IsDecoderWrite(const EscapeRecord& r, BYTE reg) {
 bool IsUnitWrite(const EscapeRecord& r, DWORD reg) {
   return r.code == unit::kCode && r.Selector() == unit::kWriteRegister && r.In(unit::kRegister) == reg;
 }
-bool IsCommand(const EscapeRecord& r, DWORD command) {
-  return r.code == engine::kCode && r.Selector() == command;
-}
+bool IsCommand(const EscapeRecord& r, DWORD command) { return r.code == engine::kCode && r.Selector() == command; }
 BYTE Value(const EscapeRecord& r) { return r.In(decoder::kValue); }
 
 // The decoder writes of DecoderSetPicture starting at `i`, read back into the three settings.
@@ -44,7 +42,8 @@ bool Picture(const std::vector<EscapeRecord>& r, std::size_t i, std::string& nam
   unsigned contrast = ((control & kControlContrastMsb ? 0x100u : 0u) | Value(r[i + 1])) / 2;
   unsigned brightness = static_cast<BYTE>(Value(r[i]) + 0x80);
   unsigned color = ((control & kControlSatUMsb ? 0x100u : 0u) | Value(r[i + 2])) / 2;
-  name = "SetPicture(" + std::to_string(contrast) + "," + std::to_string(brightness) + "," + std::to_string(color) + ")";
+  name =
+      "SetPicture(" + std::to_string(contrast) + "," + std::to_string(brightness) + "," + std::to_string(color) + ")";
   return true;
 }
 

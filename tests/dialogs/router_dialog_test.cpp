@@ -55,8 +55,8 @@ TEST_F(RouterDialogTest, OnlyTheQueryBitKeepsTheDialogFromShowing) {
     DWORD flags;
     std::size_t shown;
   };
-  const Case cases[] = {{VIDEO_DLG_QUERY, 0}, {VIDEO_DLG_QUERY | 0x21, 0}, {0x0001, 1},
-                        {0x0020, 1},          {0x00EF, 1},                {0x0100, 1}};
+  const Case cases[] = {{VIDEO_DLG_QUERY, 0}, {VIDEO_DLG_QUERY | 0x21, 0}, {0x0001, 1}, {0x0020, 1}, {0x00EF, 1},
+                        {0x0100, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << "flags " << c.flags);
     for (DWORD channel : {VIDEO_EXTERNALIN, VIDEO_IN}) {

@@ -86,13 +86,22 @@ TEST_F(SourceDialogTest, CommandsRefreshReachTheHardwareAndStartTheTimerInTheirO
   const char* kDetecting = "SetWindowText 1010 Detecting...";
   const CallOrderCase cases[] = {
       {"Default, Auto Detect on", 1, {}, {ScriptAction::Click("Default")}, {"Refresh", "Escape"}},
-      {"Default, Auto Detect off", 0, {}, {ScriptAction::Click("Default")},
+      {"Default, Auto Detect off",
+       0,
+       {},
+       {ScriptAction::Click("Default")},
        {"Refresh", "Escape", "SetTimer 1 2500", kDetecting}},
-      {"Auto Detect turned on", 0, {}, {ScriptAction::Click("Auto Detect")},
+      {"Auto Detect turned on",
+       0,
+       {},
+       {ScriptAction::Click("Auto Detect")},
        {"Refresh", "SetTimer 1 2500", kDetecting}},
       {"Auto Detect turned off", 1, {}, {ScriptAction::Click("Auto Detect")}, {"Refresh"}},
       {"S-Video, Auto Detect on", 1, {}, {ScriptAction::Click("S-Video")}, {"Escape", "SetTimer 1 2500", kDetecting}},
-      {"the timer fires", 1, {ScriptAction::Click("S-Video")}, {ScriptAction::Wait(2500)},
+      {"the timer fires",
+       1,
+       {ScriptAction::Click("S-Video")},
+       {ScriptAction::Wait(2500)},
        {"KillTimer 1", "Escape", "Refresh"}},
   };
   for (const CallOrderCase& c : cases) {
@@ -135,11 +144,9 @@ struct ConnectorCase {
 
 TEST_F(SourceDialogTest, ConnectorButtonsSelectTheInputAndDetectWhenAutomatic) {
   const ConnectorCase cases[] = {
-      {"S-Video", 0, 1, {"SelectInput(S-Video)"}},
-      {"Composite", 0, 0, {"SelectInput(Composite)"}},
+      {"S-Video", 0, 1, {"SelectInput(S-Video)"}},     {"Composite", 0, 0, {"SelectInput(Composite)"}},
       {"Composite", 0, 1, {"SelectInput(Composite)"}},  // already selected: selected again
-      {"S-Video", 1, 1, {"SelectInput(S-Video)"}},
-      {"Composite", 1, 1, {"SelectInput(Composite)"}},
+      {"S-Video", 1, 1, {"SelectInput(S-Video)"}},     {"Composite", 1, 1, {"SelectInput(Composite)"}},
   };
   for (const ConnectorCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.button << " auto " << c.autoDetect);
@@ -192,15 +199,13 @@ TEST_F(SourceDialogTest, ASecondStartRestartsTheDetectionTime) {
 
 TEST_F(SourceDialogTest, AutoDetectTogglesAndATurnOffLetsThePendingDetectionComplete) {
   DriverState.Source.AutoDetect = 0;
-  ShowSource({ScriptAction::Click("Auto Detect"), ExpectDetecting(true),
-              ScriptAction::Run([](HWND dialog) {
+  ShowSource({ScriptAction::Click("Auto Detect"), ExpectDetecting(true), ScriptAction::Run([](HWND dialog) {
                 EXPECT_EQ(DriverState.Source.AutoDetect, 1);
                 EXPECT_FALSE(Control(dialog, IDC_PAL).enabled);
                 EXPECT_FALSE(Control(dialog, IDC_NTSC).enabled);
               }),
               // Named by its template caption while it reads "Detecting...".
-              ScriptAction::Wait(1000), ScriptAction::Click("Auto Detect"),
-              ScriptAction::Run([](HWND dialog) {
+              ScriptAction::Wait(1000), ScriptAction::Click("Auto Detect"), ScriptAction::Run([](HWND dialog) {
                 EXPECT_EQ(DriverState.Source.AutoDetect, 0);
                 EXPECT_TRUE(Control(dialog, IDC_PAL).enabled);
                 EXPECT_TRUE(Control(dialog, IDC_NTSC).enabled);
@@ -258,13 +263,20 @@ struct ScrollCase {
 
 TEST_F(SourceDialogTest, ScrollCodesMoveWithinTheBoundsAndApplyThePicture) {
   const ScrollCase cases[] = {
-      {10, SB_PAGEUP, 0, 10, true},        {11, SB_PAGEUP, 0, 1, true},
-      {245, SB_PAGEDOWN, 0, 245, true},    {244, SB_PAGEDOWN, 0, 254, true},
-      {0, SB_LINEUP, 0, 0, true},          {1, SB_LINEUP, 0, 0, true},
-      {255, SB_LINEDOWN, 0, 255, true},    {254, SB_LINEDOWN, 0, 255, true},
-      {50, SB_THUMBTRACK, 200, 200, true}, {50, SB_THUMBTRACK, 0, 0, true},
-      {50, SB_THUMBPOSITION, 200, 50, false}, {50, SB_ENDSCROLL, 0, 50, false},
-      {50, SB_TOP, 0, 50, false},          {50, SB_BOTTOM, 0, 50, false},
+      {10, SB_PAGEUP, 0, 10, true},
+      {11, SB_PAGEUP, 0, 1, true},
+      {245, SB_PAGEDOWN, 0, 245, true},
+      {244, SB_PAGEDOWN, 0, 254, true},
+      {0, SB_LINEUP, 0, 0, true},
+      {1, SB_LINEUP, 0, 0, true},
+      {255, SB_LINEDOWN, 0, 255, true},
+      {254, SB_LINEDOWN, 0, 255, true},
+      {50, SB_THUMBTRACK, 200, 200, true},
+      {50, SB_THUMBTRACK, 0, 0, true},
+      {50, SB_THUMBPOSITION, 200, 50, false},
+      {50, SB_ENDSCROLL, 0, 50, false},
+      {50, SB_TOP, 0, 50, false},
+      {50, SB_BOTTOM, 0, 50, false},
   };
   for (const ScrollCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "from " << c.start << " code " << c.code);
@@ -293,8 +305,7 @@ TEST_F(SourceDialogTest, DraggingTheThumbAppliesEveryPositionFromAllThreeBars) {
 TEST_F(SourceDialogTest, DefaultWithAutoDetectOnSetsOnlyThePicture) {
   DriverState.Source = {kConnectorSVideo, kStandardPal, 1, 2, 3, 1};
   ShowSource({ScriptAction::Click("Default"), ExpectOperations({"SetPicture(108,127,127)"}, "Default"),
-              ExpectDetecting(false),
-              ScriptAction::Run([](HWND dialog) {
+              ExpectDetecting(false), ScriptAction::Run([](HWND dialog) {
                 EXPECT_EQ(Control(dialog, IDC_CONTRAST).scrollPos, 108);
                 EXPECT_EQ(Control(dialog, IDC_BRIGHTNESS).scrollPos, 127);
                 EXPECT_EQ(Control(dialog, IDC_COLOR).scrollPos, 127);
@@ -307,24 +318,22 @@ TEST_F(SourceDialogTest, DefaultWithAutoDetectOnSetsOnlyThePicture) {
 TEST_F(SourceDialogTest, DefaultWithAutoDetectOffTurnsItOnSelectsTheInputAndDetects) {
   DriverState.Source = {kConnectorSVideo, kStandardPal, 1, 2, 3, 0};
   SignalIs(kStatusPal);
-  ShowSource({ScriptAction::Click("Default"),
-              ExpectOperations({"SelectInput(S-Video)", "SetPicture(108,127,127)"}, "Default"), ExpectDetecting(true),
-              ScriptAction::Run([](HWND dialog) {
-                EXPECT_EQ(DriverState.Source.AutoDetect, 1);
-                EXPECT_EQ(Control(dialog, IDC_AUTODETECT).check, 1);
-                EXPECT_FALSE(Control(dialog, IDC_PAL).enabled);
-                EXPECT_FALSE(Control(dialog, IDC_NTSC).enabled);
-              }),
-              ScriptAction::Wait(2500), ExpectOperations({"DetectStandard"}, "the detection"),
-              ScriptAction::Click("OK")});
+  ShowSource(
+      {ScriptAction::Click("Default"), ExpectOperations({"SelectInput(S-Video)", "SetPicture(108,127,127)"}, "Default"),
+       ExpectDetecting(true), ScriptAction::Run([](HWND dialog) {
+         EXPECT_EQ(DriverState.Source.AutoDetect, 1);
+         EXPECT_EQ(Control(dialog, IDC_AUTODETECT).check, 1);
+         EXPECT_FALSE(Control(dialog, IDC_PAL).enabled);
+         EXPECT_FALSE(Control(dialog, IDC_NTSC).enabled);
+       }),
+       ScriptAction::Wait(2500), ExpectOperations({"DetectStandard"}, "the detection"), ScriptAction::Click("OK")});
   EXPECT_EQ(DriverState.Source.InputStandard, kStandardPal);
 }
 
 TEST_F(SourceDialogTest, CancelAfterAScrollRestoresTheSettingsAndSelectsTheInputAgain) {
   DriverState.Source.AutoDetect = 0;
-  ShowSource({ScriptAction::Scroll("1006", SB_PAGEDOWN), ScriptAction::Run([](HWND) {
-                EXPECT_EQ(DriverState.Source.Contrast, 118);
-              }),
+  ShowSource({ScriptAction::Scroll("1006", SB_PAGEDOWN),
+              ScriptAction::Run([](HWND) { EXPECT_EQ(DriverState.Source.Contrast, 118); }),
               ExpectOperations({"SetPicture(118,127,127)"}, "the scroll"), ScriptAction::Click("Cancel")});
   // The picture set live stays in the decoder; only the input is selected again.
   EXPECT_EQ(TakeOperations(), Ops{"SelectInput(Composite)"});
@@ -379,9 +388,10 @@ TEST_F(SourceDialogTest, CancelAfterChangesWithAutoDetectClosesThroughTheWaitAnd
   SignalIs(kStatusPal);
   std::uint64_t cancelAt = 0;
   orvcap_test::TraceCapture trace;
-  INT16 result = ShowSource({ScriptAction::Scroll("1007", SB_LINEUP), ScriptAction::Wait(300),
-                             ExpectOperations({"SetPicture(108,126,127)"}, "the scroll"),
-                             ScriptAction::Run([&](HWND) { cancelAt = NowMillis(); }), ScriptAction::Key(win16::VK_ESCAPE)});
+  INT16 result =
+      ShowSource({ScriptAction::Scroll("1007", SB_LINEUP), ScriptAction::Wait(300),
+                  ExpectOperations({"SetPicture(108,126,127)"}, "the scroll"),
+                  ScriptAction::Run([&](HWND) { cancelAt = NowMillis(); }), ScriptAction::Key(win16::VK_ESCAPE)});
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_EQ(NowMillis(), cancelAt + 2500);
   EXPECT_EQ(TakeOperations(), (Ops{"SelectInput(Composite)", "DetectStandard", "ApplyVideoStandard(PAL)"}));
@@ -397,8 +407,7 @@ TEST_F(SourceDialogTest, OkDuringADetectionWaitsUnderTheHourglassThenDetects) {
   SignalIs(kStatusPal);
   orvcap_test::TraceCapture trace;
   std::uint64_t okAt = 0;
-  INT16 result = ShowSource({ScriptAction::Click("Composite"), ScriptAction::Wait(1000),
-                             ScriptAction::Run([&](HWND) {
+  INT16 result = ShowSource({ScriptAction::Click("Composite"), ScriptAction::Wait(1000), ScriptAction::Run([&](HWND) {
                                okAt = NowMillis();
                                trace.Clear();
                                TakeOperations();
@@ -412,8 +421,7 @@ TEST_F(SourceDialogTest, OkDuringADetectionWaitsUnderTheHourglassThenDetects) {
   std::vector<std::pair<std::string, std::uint64_t>> cursors;
   for (const std::string& line : trace.Lines()) {
     if (orvcap_test::TraceField(line, "call") == "SetCursor") {
-      cursors.emplace_back(orvcap_test::TraceField(line, "wait"),
-                           std::stoull(orvcap_test::TraceField(line, "time")));
+      cursors.emplace_back(orvcap_test::TraceField(line, "wait"), std::stoull(orvcap_test::TraceField(line, "time")));
     }
   }
   ASSERT_EQ(cursors.size(), 2u);
@@ -445,9 +453,10 @@ struct MessageCase {
 
 TEST_F(SourceDialogTest, EveryMessageRowGivesItsAnswer) {
   const MessageCase cases[] = {
-      {WM_DLG_REFRESH, 0, 1}, {WM_COMMAND, 4242, 1},  {WM_HSCROLL, SB_ENDSCROLL, 1}, {WM_ENDSESSION, 0, 1},
-      {WM_HELP, 0, 1},        {WM_CONTEXTMENU, 0, 1}, {WM_DESTROY, 0, 0},            {WM_USER, 0, 0},
-      {WM_CLOSE, 0, 0},       {0x0200, 0, 0},
+      {WM_DLG_REFRESH, 0, 1}, {WM_COMMAND, 4242, 1}, {WM_HSCROLL, SB_ENDSCROLL, 1},
+      {WM_ENDSESSION, 0, 1},  {WM_HELP, 0, 1},       {WM_CONTEXTMENU, 0, 1},
+      {WM_DESTROY, 0, 0},     {WM_USER, 0, 0},       {WM_CLOSE, 0, 0},
+      {0x0200, 0, 0},
   };
   ShowSource({ScriptAction::Run([&](HWND dialog) {
                 for (const MessageCase& c : cases) {
@@ -466,7 +475,8 @@ TEST_F(SourceDialogTest, TheTimerMessageKillsTheTimerItNames) {
                 EXPECT_EQ(SourceDialogProc(dialog, WM_TIMER, 7, 0), 1);
                 EXPECT_TRUE(win16::Timers().empty());
               }),
-              ExpectOperations({"DetectStandard"}, "a timer message completes a detection"), ScriptAction::Click("OK")});
+              ExpectOperations({"DetectStandard"}, "a timer message completes a detection"),
+              ScriptAction::Click("OK")});
 }
 
 TEST_F(SourceDialogTest, AFrameEventEntersTheModuleWhileTheDialogWaits) {

@@ -33,8 +33,8 @@ TEST_F(DriverProcTest, ModuleStartKeepsTheDecoderShadowsAndClearsTheRest) {
 }
 
 TEST_F(DriverProcTest, DriverMessagesAnswerOne) {
-  for (UINT msg : {DRV_LOAD, DRV_ENABLE, DRV_DISABLE, DRV_FREE, DRV_CONFIGURE, DRV_QUERYCONFIGURE, DRV_INSTALL,
-                   DRV_REMOVE}) {
+  for (UINT msg :
+       {DRV_LOAD, DRV_ENABLE, DRV_DISABLE, DRV_FREE, DRV_CONFIGURE, DRV_QUERYCONFIGURE, DRV_INSTALL, DRV_REMOVE}) {
     for (DWORD id : {DWORD{0}, DWORD{1}, MakeInstance(VIDEO_IN)}) {
       EXPECT_EQ(Send(id, msg), 1) << "message " << msg << " id " << id;
     }

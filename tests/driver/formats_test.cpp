@@ -68,12 +68,14 @@ TEST_F(FormatsTest, SizeImageAndStrideFollowTheFormat) {
     DWORD sizeImage;
   };
   const Case cases[] = {
-      {40, 30, 80, 4800},         // 2400 is raised to the minimum
-      {41, 30, 84, 4800},         // lines padded to 4 bytes
-      {80, 60, 160, 160 * 60},    {176, 144, 352, 352 * 144}, {640, 480, 1280, 1280 * 480},
+      {40, 30, 80, 4800},  // 2400 is raised to the minimum
+      {41, 30, 84, 4800},  // lines padded to 4 bytes
+      {80, 60, 160, 160 * 60},
+      {176, 144, 352, 352 * 144},
+      {640, 480, 1280, 1280 * 480},
       {352, -144, 704, static_cast<DWORD>(0x100000000ull - 704 * 144)},  // kept modulo 2^32
-      {4094, 2, 8188, 8188 * 2},  // the widest format
-      {40, 32767, 80, 80 * 32767},  // the tallest format
+      {4094, 2, 8188, 8188 * 2},                                         // the widest format
+      {40, 32767, 80, 80 * 32767},                                       // the tallest format
       {40, -32768, 80, static_cast<DWORD>(0x100000000ull - 80 * 32768)},
   };
   for (const Case& c : cases) {
@@ -160,9 +162,16 @@ TEST_F(FormatsTest, FormatMessageFlags) {
     DWORD answer;
   };
   const Case cases[] = {
-      {VIDEO_CONFIGURE_QUERYSIZE, DV_ERR_OK}, {0x2001, DV_ERR_OK}, {0x2000, DV_ERR_OK}, {0x2010, DV_ERR_OK},
-      {0x9000, DV_ERR_OK}, {0xA000, DV_ERR_OK}, {0x8000, DV_ERR_NOTSUPPORTED}, {0x2040, DV_ERR_NOTSUPPORTED},
-      {0x12000, DV_ERR_NOTSUPPORTED}, {0, DV_ERR_NOTSUPPORTED},
+      {VIDEO_CONFIGURE_QUERYSIZE, DV_ERR_OK},
+      {0x2001, DV_ERR_OK},
+      {0x2000, DV_ERR_OK},
+      {0x2010, DV_ERR_OK},
+      {0x9000, DV_ERR_OK},
+      {0xA000, DV_ERR_OK},
+      {0x8000, DV_ERR_NOTSUPPORTED},
+      {0x2040, DV_ERR_NOTSUPPORTED},
+      {0x12000, DV_ERR_NOTSUPPORTED},
+      {0, DV_ERR_NOTSUPPORTED},
   };
   for (const Case& c : cases) {
     *As<DWORD>(ret_) = 0;
@@ -258,11 +267,11 @@ TEST_F(FormatsTest, RectangleFlagsAndChannels) {
   };
   const RECT unchanged = {1, 2, 3, 4};
   const Case cases[] = {
-      {0x2010, DV_ERR_OK, {0, 0, 176, 144}}, {0x2040, DV_ERR_OK, {0, 0, 32, 32}},
-      {0x2080, DV_ERR_OK, {0, 0, 1024, 768}}, {0x2000, DV_ERR_NOTSUPPORTED, unchanged},
-      {0x8000, DV_ERR_NOTSUPPORTED, unchanged}, {0xA010, DV_ERR_NOTSUPPORTED, unchanged},
+      {0x2010, DV_ERR_OK, {0, 0, 176, 144}},     {0x2040, DV_ERR_OK, {0, 0, 32, 32}},
+      {0x2080, DV_ERR_OK, {0, 0, 1024, 768}},    {0x2000, DV_ERR_NOTSUPPORTED, unchanged},
+      {0x8000, DV_ERR_NOTSUPPORTED, unchanged},  {0xA010, DV_ERR_NOTSUPPORTED, unchanged},
       {0x12010, DV_ERR_NOTSUPPORTED, unchanged}, {0x9000, DV_ERR_NOTSUPPORTED, unchanged},
-      {0xA000, DV_ERR_NOTSUPPORTED, unchanged}, {0x9010, DV_ERR_NOTSUPPORTED, unchanged},
+      {0xA000, DV_ERR_NOTSUPPORTED, unchanged},  {0x9010, DV_ERR_NOTSUPPORTED, unchanged},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Rect(videoIn_, DVM_DST_RECT, c.flags, unchanged), c.answer) << std::hex << c.flags;
@@ -307,10 +316,13 @@ TEST_F(FormatsTest, VideoInRectanglesSpanTheirFormatFromTheOrigin) {
       DWORD answer;
     };
     const Case cases[] = {
-        {{1, 0, w, h}, DV_ERR_PARAM1},          {{0, 1, w, h}, DV_ERR_PARAM1},
+        {{1, 0, w, h}, DV_ERR_PARAM1},
+        {{0, 1, w, h}, DV_ERR_PARAM1},
         {{1, 1, static_cast<INT16>(w + 1), static_cast<INT16>(h + 1)}, DV_ERR_PARAM1},
-        {{0, 0, static_cast<INT16>(w - 1), h}, DV_ERR_PARAM1}, {{0, 0, w, static_cast<INT16>(h - 1)}, DV_ERR_PARAM1},
-        {{0, 0, static_cast<INT16>(w + 1), h}, DV_ERR_PARAM1}, {{0, 0, w, static_cast<INT16>(h + 1)}, DV_ERR_PARAM1},
+        {{0, 0, static_cast<INT16>(w - 1), h}, DV_ERR_PARAM1},
+        {{0, 0, w, static_cast<INT16>(h - 1)}, DV_ERR_PARAM1},
+        {{0, 0, static_cast<INT16>(w + 1), h}, DV_ERR_PARAM1},
+        {{0, 0, w, static_cast<INT16>(h + 1)}, DV_ERR_PARAM1},
         {{0, 0, w, h}, DV_ERR_OK},
     };
     for (const Case& c : cases) {

@@ -98,7 +98,7 @@ TEST_F(OpenCloseTest, ExternalInOpenRunsItsStepsInOrder) {
   };
   std::size_t acquire = find({Step::Kind::UnitAcquire, 0, 0});
   std::size_t start = find(Step::Command(engine::kStartUnit));
-  std::size_t input = find(Step::Decoder(0x01, 0x58));       // DecoderSelectInput(composite)
+  std::size_t input = find(Step::Decoder(0x01, 0x58));              // DecoderSelectInput(composite)
   std::size_t standardOff = find(Step::Command(engine::kDisable));  // ApplyVideoStandard begins
   std::size_t standardOn = find(Step::Command(engine::kEnable));
   std::size_t picture = find(Step::Decoder(0x0A, 0xFF), standardOn);  // DecoderSetPicture once more
@@ -147,8 +147,8 @@ TEST_F(OpenCloseTest, AnOpenRefusedForWantOfTheUnitCreatesNothing) {
       {"external-in, unit not granted", VIDEO_EXTERNALIN, [](auto& d) { d.AnswerUnit(unit::kAcquire, 0); }, false},
       {"external-in, unit granted without a handle", VIDEO_EXTERNALIN,
        [](auto& d) { d.AnswerUnit(unit::kAcquire, 1).Output(unit::kHandle, 0); }, false},
-      {"external-in, engine does not start", VIDEO_EXTERNALIN,
-       [](auto& d) { d.AnswerCommand(engine::kStartUnit, 0); }, true},
+      {"external-in, engine does not start", VIDEO_EXTERNALIN, [](auto& d) { d.AnswerCommand(engine::kStartUnit, 0); },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -228,7 +228,7 @@ TEST_F(OpenCloseTest, OpenCloseAllOpenBringsUpTwiceWithOneDeviceContext) {
   HDC firstDc = DriverState.ScreenDC;
   EXPECT_EQ(Close(first), 1);
   EXPECT_EQ(DriverState.HardwareReady, 0);
-  EXPECT_EQ(DriverState.ScreenDC, firstDc);  // kept after the last close
+  EXPECT_EQ(DriverState.ScreenDC, firstDc);                  // kept after the last close
   EXPECT_EQ(Value(DriverState.CaptureFormat.biWidth), 176);  // formats keep their values
   std::size_t probes = 0;
   auto countProbes = [&] {
@@ -279,8 +279,8 @@ TEST_F(OpenCloseTest, AUnitOnlyAVideoInOpenAcquiredIsGivenBackAtTheLastClose) {
   EXPECT_EQ(DriverState.CaptureUnitHandle, 0u);
   bool released = false;
   for (const auto& r : display.Records()) {
-    released = released || (r.code == unit::kCode && r.Selector() == unit::kRelease &&
-                            r.In(unit::kHandle) == kUnitHandle);
+    released =
+        released || (r.code == unit::kCode && r.Selector() == unit::kRelease && r.In(unit::kHandle) == kUnitHandle);
   }
   EXPECT_TRUE(released);
 }

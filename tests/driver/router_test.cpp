@@ -60,7 +60,8 @@ TEST_F(RouterTest, ChannelCapsByChannel) {
     DWORD flags;
     DWORD mod;
   };
-  const Case cases[] = {{extIn_, DV_ERR_OK, 0, 4}, {videoIn_, DV_ERR_OK, VCAPS_CAN_SCALE, 4},
+  const Case cases[] = {{extIn_, DV_ERR_OK, 0, 4},
+                        {videoIn_, DV_ERR_OK, VCAPS_CAN_SCALE, 4},
                         {other_, DV_ERR_NOTSUPPORTED, 0, 0xEEEEEEEE}};
   for (const Case& c : cases) {
     win16::Block b = Client(sizeof(CHANNEL_CAPS));

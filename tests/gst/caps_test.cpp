@@ -37,8 +37,8 @@ Negotiated PullOne(GstHarness* h) {
 
 TEST_P(CapsTest, TheSizeAskedIsTheFramesSize) {
   const Size size = GetParam();
-  GstHarness* h = Harness("video/x-raw,width=" + std::to_string(size.width) + ",height=" +
-                          std::to_string(size.height) + ",framerate=30/1");
+  GstHarness* h = Harness("video/x-raw,width=" + std::to_string(size.width) + ",height=" + std::to_string(size.height) +
+                          ",framerate=30/1");
   Negotiated n = PullOne(h);
   gst_harness_teardown(h);
   ASSERT_TRUE(n.ok);
@@ -54,8 +54,8 @@ TEST_P(CapsTest, TheSizeAskedIsTheFramesSize) {
 // Lines of the capture table (first, QCIF, CIF, last), then sizes DVM_FORMAT takes that the table
 // does not hold, odd widths among them.
 INSTANTIATE_TEST_SUITE_P(TableAndFreeSizes, CapsTest,
-                         ::testing::Values(Size{40, 30}, Size{176, 144}, Size{352, 288}, Size{640, 480},
-                                           Size{300, 200}, Size{123, 77}, Size{721, 13}),
+                         ::testing::Values(Size{40, 30}, Size{176, 144}, Size{352, 288}, Size{640, 480}, Size{300, 200},
+                                           Size{123, 77}, Size{721, 13}),
                          [](const auto& test) {
                            return std::to_string(test.param.width) + "x" + std::to_string(test.param.height);
                          });

@@ -29,8 +29,7 @@ class GstEnvironment : public ::testing::Environment {
   }
 };
 
-[[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new GstEnvironment);
+[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new GstEnvironment);
 
 GstPadProbeReturn KeepBuffer(GstPad*, GstPadProbeInfo* info, gpointer data) {
   auto* run = static_cast<PipelineRun*>(data);

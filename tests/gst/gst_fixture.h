@@ -27,9 +27,9 @@ struct SeenQos {
 
 // How a pipeline's run ended and what it showed.
 struct PipelineRun {
-  bool started = false;   // the change to PLAYING did not fail
+  bool started = false;  // the change to PLAYING did not fail
   bool eos = false;
-  std::string error;      // the first error message's text, empty without one
+  std::string error;  // the first error message's text, empty without one
   std::vector<std::string> warnings;
   std::vector<SeenBuffer> buffers;  // what the element called "src" pushed
   std::vector<SeenQos> qos;

@@ -18,8 +18,8 @@ struct Bar {
   const char* name;
   bool r, g, b;
 };
-constexpr Bar kBars[] = {{"white", 1, 1, 1}, {"yellow", 1, 1, 0}, {"cyan", 0, 1, 1}, {"green", 0, 1, 0},
-                         {"magenta", 1, 0, 1}, {"red", 1, 0, 0}, {"blue", 0, 0, 1}};
+constexpr Bar kBars[] = {{"white", 1, 1, 1},   {"yellow", 1, 1, 0}, {"cyan", 0, 1, 1}, {"green", 0, 1, 0},
+                         {"magenta", 1, 0, 1}, {"red", 1, 0, 0},    {"blue", 0, 0, 1}};
 constexpr int kHigh = 150, kLow = 40;
 constexpr int kBarCount = 7;
 // The bars fill the picture's top part; the bottom holds the black band with the frame counter.
@@ -48,8 +48,10 @@ std::string DecodeRgb(const std::string& path) {
 TEST_F(LaunchTest, PngFilesShowTheColourBarsTheRightWayUp) {
   constexpr int kWidth = 320, kHeight = 240;
   const std::string pattern = dir_.File("frame%02d.png");
-  std::string out = Launch(Source("num-buffers=30 fast=true") + " ! video/x-raw,width=320,height=240 ! videoconvert ! "
-                           "pngenc ! multifilesink location=" + pattern);
+  std::string out = Launch(Source("num-buffers=30 fast=true") +
+                           " ! video/x-raw,width=320,height=240 ! videoconvert ! "
+                           "pngenc ! multifilesink location=" +
+                           pattern);
   ASSERT_NE(out.find("exit=0"), std::string::npos) << out;
   for (int i = 0; i < 30; ++i) {
     char name[32];
@@ -84,15 +86,18 @@ TEST_F(LaunchTest, AnH264Mp4IsReadBackByFfprobe) {
     GTEST_SKIP() << "x264enc is missing (gstreamer1.0-plugins-ugly)";
   }
   const std::string path = dir_.File("capture.mp4");
-  std::string out = Launch(Source("num-buffers=30 fast=true") + " ! video/x-raw,width=352,height=288,framerate=15/1 ! "
-                           "videoconvert ! x264enc ! mp4mux ! filesink location=" + path);
+  std::string out = Launch(Source("num-buffers=30 fast=true") +
+                           " ! video/x-raw,width=352,height=288,framerate=15/1 ! "
+                           "videoconvert ! x264enc ! mp4mux ! filesink location=" +
+                           path);
   ASSERT_NE(out.find("exit=0"), std::string::npos) << out;
   EXPECT_EQ(Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                  "stream=codec_name,width,height,nb_read_frames -of default=nokey=1:noprint_wrappers=1 '" + path + "'"),
+                  "stream=codec_name,width,height,nb_read_frames -of default=nokey=1:noprint_wrappers=1 '" +
+                  path + "'"),
             "h264\n352\n288\n30\n");
   // Two seconds of stream time at 15 frames a second.
-  std::string duration = Shell("ffprobe -v error -show_entries format=duration -of default=nokey=1:noprint_wrappers=1 '" +
-                               path + "'");
+  std::string duration =
+      Shell("ffprobe -v error -show_entries format=duration -of default=nokey=1:noprint_wrappers=1 '" + path + "'");
   EXPECT_NEAR(std::stod(duration), 2.0, 0.1) << duration;
 }
 

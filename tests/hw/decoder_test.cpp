@@ -27,8 +27,8 @@ struct Shadows {
   BYTE iform, control, adc;
   friend bool operator==(const Shadows&, const Shadows&) = default;
   friend std::ostream& operator<<(std::ostream& os, const Shadows& s) {
-    return os << std::hex << "iform 0x" << int(s.iform) << " control 0x" << int(s.control) << " adc 0x"
-              << int(s.adc) << std::dec;
+    return os << std::hex << "iform 0x" << int(s.iform) << " control 0x" << int(s.control) << " adc 0x" << int(s.adc)
+              << std::dec;
   }
 };
 
@@ -142,8 +142,8 @@ TEST_P(PictureValues, RegistersAndNinthBits) {
   DriverState.DecoderControl = kOtherBits | (~c.ninthBits & 0x07);
   EXPECT_EQ(DecoderSetPicture(c.contrast, c.brightness, c.color), 1);
   BYTE control = static_cast<BYTE>(kOtherBits | c.ninthBits);
-  EXPECT_EQ(driver.Steps(), DecoderSteps({{0x0A, c.bright}, {0x0C, c.contrastLo}, {0x0D, c.satU}, {0x0E, c.satV},
-                                          {0x0B, control}}));
+  EXPECT_EQ(driver.Steps(),
+            DecoderSteps({{0x0A, c.bright}, {0x0C, c.contrastLo}, {0x0D, c.satU}, {0x0E, c.satV}, {0x0B, control}}));
   EXPECT_EQ(DriverState.DecoderControl, control);
 }
 
@@ -151,17 +151,13 @@ INSTANTIATE_TEST_SUITE_P(
     Hardware, PictureValues,
     ::testing::Values(
         // The same value for all three settings.
-        PictureCase{0, 0, 0, 0x80, 0x00, 0x00, 0x00, 0},
-        PictureCase{36, 36, 36, 0xA4, 0x48, 0x48, 0x00, 0},
-        PictureCase{37, 37, 37, 0xA5, 0x4A, 0x4A, 0x00, 0},
-        PictureCase{38, 38, 38, 0xA6, 0x4C, 0x4C, 0x02, 0},
-        PictureCase{108, 108, 108, 0xEC, 0xD8, 0xD8, 0x8E, 0},
-        PictureCase{127, 127, 127, 0xFF, 0xFE, 0xFE, 0xB4, 0},
+        PictureCase{0, 0, 0, 0x80, 0x00, 0x00, 0x00, 0}, PictureCase{36, 36, 36, 0xA4, 0x48, 0x48, 0x00, 0},
+        PictureCase{37, 37, 37, 0xA5, 0x4A, 0x4A, 0x00, 0}, PictureCase{38, 38, 38, 0xA6, 0x4C, 0x4C, 0x02, 0},
+        PictureCase{108, 108, 108, 0xEC, 0xD8, 0xD8, 0x8E, 0}, PictureCase{127, 127, 127, 0xFF, 0xFE, 0xFE, 0xB4, 0},
         PictureCase{128, 128, 128, 0x00, 0x00, 0x00, 0xB6, 0x06},
         PictureCase{255, 255, 255, 0x7F, 0xFE, 0xFE, 0xB4, 0x07},
         // The defaults, and settings apart so that no two can be swapped unnoticed.
-        PictureCase{108, 127, 127, 0xFF, 0xD8, 0xFE, 0xB4, 0},
-        PictureCase{128, 0, 0, 0x80, 0x00, 0x00, 0x00, 0x04},
+        PictureCase{108, 127, 127, 0xFF, 0xD8, 0xFE, 0xB4, 0}, PictureCase{128, 0, 0, 0x80, 0x00, 0x00, 0x00, 0x04},
         PictureCase{0, 255, 128, 0x7F, 0x00, 0x00, 0xB6, 0x02},
         // Only the low 8 bits of each argument count.
         PictureCase{0x17F, 0x200, 0x101, 0x80, 0xFE, 0x02, 0x00, 0}));

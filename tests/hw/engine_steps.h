@@ -7,8 +7,22 @@ namespace orvcap_test {
 
 // EngineSetFilters: sixteen writes; register 144 is 9 for bob, 0x209 for weave.
 inline Steps FilterSteps(bool bob) {
-  return UnitSteps({{192, 0x107}, {144, bob ? 9u : 0x209u}, {157, 0}, {159, 0}, {160, 0}, {161, 0}, {162, 0},
-                    {163, 0}, {164, 0}, {165, 0}, {166, 0}, {157, 0}, {157, 0}, {209, 0}, {220, 0}, {221, 0xFFFF}});
+  return UnitSteps({{192, 0x107},
+                    {144, bob ? 9u : 0x209u},
+                    {157, 0},
+                    {159, 0},
+                    {160, 0},
+                    {161, 0},
+                    {162, 0},
+                    {163, 0},
+                    {164, 0},
+                    {165, 0},
+                    {166, 0},
+                    {157, 0},
+                    {157, 0},
+                    {209, 0},
+                    {220, 0},
+                    {221, 0xFFFF}});
 }
 
 // The output of command 3 that the tests answer with, and the writes that copy it.
@@ -24,8 +38,14 @@ inline void AnswerWindow(ScriptedDisplayDriver& driver) {
 
 // EngineSetWindow after command 3: registers 149 to 156, then the filter set.
 inline Steps WindowSteps(DWORD firstLine, DWORD endLine, bool bob) {
-  return Concat({UnitSteps({{149, kWindowWidth}, {150, kWindowHeight}, {151, kWindowPitch}, {152, kWindowBase},
-                            {153, firstLine}, {154, endLine}, {155, 0}, {156, 0xFFFF}}),
+  return Concat({UnitSteps({{149, kWindowWidth},
+                            {150, kWindowHeight},
+                            {151, kWindowPitch},
+                            {152, kWindowBase},
+                            {153, firstLine},
+                            {154, endLine},
+                            {155, 0},
+                            {156, 0xFFFF}}),
                  FilterSteps(bob)});
 }
 

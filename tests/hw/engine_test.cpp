@@ -76,10 +76,10 @@ TEST_F(EngineTest, ReleaseClearsTheUnitOnlyWhenCommandTwoSucceeds) {
     WORD readyAfter;
     Steps steps;
   };
-  for (const Case& c : {Case{1, 1, 1, 0, 0, {Step::Command(2), {Step::Kind::UnitRelease, kHandle, 0}}},
-                        Case{1, 0, 1, 0, 0, {Step::Command(2), {Step::Kind::UnitRelease, kHandle, 0}}},
-                        Case{0, 1, 0, kHandle, 1, {Step::Command(2)}},
-                        Case{-1, 1, 0, kHandle, 1, {Step::Command(2)}}}) {
+  for (const Case& c :
+       {Case{1, 1, 1, 0, 0, {Step::Command(2), {Step::Kind::UnitRelease, kHandle, 0}}},
+        Case{1, 0, 1, 0, 0, {Step::Command(2), {Step::Kind::UnitRelease, kHandle, 0}}},
+        Case{0, 1, 0, kHandle, 1, {Step::Command(2)}}, Case{-1, 1, 0, kHandle, 1, {Step::Command(2)}}}) {
     SCOPED_TRACE(testing::Message() << "stop " << c.stop << " give back " << c.giveBack);
     driver.ClearRecords();
     DriverState.CaptureUnitHandle = kHandle;

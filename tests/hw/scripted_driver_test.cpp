@@ -62,8 +62,11 @@ TEST(ScriptedDisplayDriver, ListsWritesAndCommands) {
   EXPECT_EQ(driver.DecoderWrites(), (std::vector<std::pair<DWORD, DWORD>>{{0x0B, 0x20}}));
   EXPECT_EQ(driver.UnitRegisterWrites(), (std::vector<std::pair<DWORD, DWORD>>{{176, 3}}));
   EXPECT_EQ(driver.EngineCommands(), std::vector<DWORD>{13});
-  EXPECT_EQ(driver.Steps(), (Steps{Step::Decoder(0x0B, 0x20), {Step::Kind::DecoderRead, 0, 0}, Step::Unit(176, 3),
-                                   {Step::Kind::UnitRelease, 7, 0}, Step::Command(13)}));
+  EXPECT_EQ(driver.Steps(), (Steps{Step::Decoder(0x0B, 0x20),
+                                   {Step::Kind::DecoderRead, 0, 0},
+                                   Step::Unit(176, 3),
+                                   {Step::Kind::UnitRelease, 7, 0},
+                                   Step::Command(13)}));
 }
 
 }  // namespace

@@ -12,15 +12,39 @@ namespace orvcap_test {
 namespace {
 
 Steps PalTable() {
-  return DecoderSteps({{0x03, 0x23}, {0x04, 0x16}, {0x05, 0x40}, {0x06, 0x9A}, {0x07, 0x00}, {0x08, 0x03},
-                       {0x09, 0x3C}, {0x0C, 0xD8}, {0x11, 0xCF}, {0x13, 0x60}, {0x14, 0x00}, {0x16, 0x00},
-                       {0x18, 0x7F}, {0x19, 0x72}, {0x1E, 0x7F}});
+  return DecoderSteps({{0x03, 0x23},
+                       {0x04, 0x16},
+                       {0x05, 0x40},
+                       {0x06, 0x9A},
+                       {0x07, 0x00},
+                       {0x08, 0x03},
+                       {0x09, 0x3C},
+                       {0x0C, 0xD8},
+                       {0x11, 0xCF},
+                       {0x13, 0x60},
+                       {0x14, 0x00},
+                       {0x16, 0x00},
+                       {0x18, 0x7F},
+                       {0x19, 0x72},
+                       {0x1E, 0x7F}});
 }
 
 Steps NtscTable() {
-  return DecoderSteps({{0x03, 0x12}, {0x04, 0x16}, {0x05, 0xE0}, {0x06, 0x78}, {0x07, 0x80}, {0x08, 0x02},
-                       {0x09, 0xAA}, {0x0C, 0xD8}, {0x11, 0xCF}, {0x13, 0x60}, {0x14, 0x00}, {0x16, 0x00},
-                       {0x18, 0x68}, {0x19, 0x5D}, {0x1E, 0x7F}});
+  return DecoderSteps({{0x03, 0x12},
+                       {0x04, 0x16},
+                       {0x05, 0xE0},
+                       {0x06, 0x78},
+                       {0x07, 0x80},
+                       {0x08, 0x02},
+                       {0x09, 0xAA},
+                       {0x0C, 0xD8},
+                       {0x11, 0xCF},
+                       {0x13, 0x60},
+                       {0x14, 0x00},
+                       {0x16, 0x00},
+                       {0x18, 0x68},
+                       {0x19, 0x5D},
+                       {0x1E, 0x7F}});
 }
 
 // Contrast 127, brightness 128, colour 255 over a control shadow of 0x20: the contrast value 254
@@ -57,8 +81,11 @@ TEST_P(ApplyStandard, EngineOffWindowTablePictureGeometryEngineOn) {
   DriverState.Source.InputStandard = c.standard;
   EXPECT_EQ(ApplyVideoStandard(c.standard), 1);
 
-  Steps expected = Concat({{Step::Command(13), Step::Command(3)}, WindowSteps(c.firstLine, c.endLine, true),
-                           c.table, Picture(), {Step::Command(12)}});
+  Steps expected = Concat({{Step::Command(13), Step::Command(3)},
+                           WindowSteps(c.firstLine, c.endLine, true),
+                           c.table,
+                           Picture(),
+                           {Step::Command(12)}});
   EXPECT_EQ(driver.Steps(), expected);
   EXPECT_EQ(DriverState.ExtInWidth, c.width);
   EXPECT_EQ(DriverState.ExtInHeight, c.height);

@@ -32,7 +32,8 @@ std::vector<std::vector<std::uint8_t>> DecodeFrames(const std::string& path, int
   std::string raw = Shell("ffmpeg -v error -i '" + path + "' -f rawvideo -pix_fmt rgb24 -");
   std::size_t size = static_cast<std::size_t>(width) * height * 3;
   std::vector<std::vector<std::uint8_t>> frames;
-  for (std::size_t at = 0; at + size <= raw.size(); at += size) frames.emplace_back(raw.begin() + at, raw.begin() + at + size);
+  for (std::size_t at = 0; at + size <= raw.size(); at += size)
+    frames.emplace_back(raw.begin() + at, raw.begin() + at + size);
   return frames;
 }
 
@@ -87,7 +88,8 @@ long ReadFrameCounter(const std::vector<std::uint8_t>& rgb, int width, int heigh
 class CaptureVerbTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveProgram("ffprobe") || !HaveProgram("ffmpeg")) GTEST_SKIP() << "ffprobe and ffmpeg are needed to read the files";
+    if (!HaveProgram("ffprobe") || !HaveProgram("ffmpeg"))
+      GTEST_SKIP() << "ffprobe and ffmpeg are needed to read the files";
     // A folder of its own: tests run at the same time, and the registry is shared by whoever
     // uses one file.
     dir_ = folder_.Path().string();
@@ -103,7 +105,7 @@ class CaptureVerbTest : public ::testing::Test {
   }
   std::string Probe(const std::string& path, const std::string& entries) {
     return Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=" + entries +
-               " -of default=nokey=1:noprint_wrappers=1 '" + path + "'");
+                 " -of default=nokey=1:noprint_wrappers=1 '" + path + "'");
   }
   orvcap_test::PlatformScope platform_;  // first: made before and undone after every other member
   orvcap_test::TempDir folder_;
@@ -200,7 +202,8 @@ TEST_F(CaptureVerbTest, BadOptionsAreUsageErrors) {
       {{"capture", "-o", "x.avi", "--standard", "secam"}, "--standard takes pal, ntsc or auto"},
       {{"capture", "-o", "x.avi", "--contrast", "300"}, "from 0 to 255"},
       {{"capture", "-o", "x.avi", "--size", "5000x10"}, "--size takes WIDTHxHEIGHT"},
-      {{"capture", "-o", "x.avi", "--size", "4094x4096"}, "more than the 16 MB a frame buffer of segmented client memory"},
+      {{"capture", "-o", "x.avi", "--size", "4094x4096"},
+       "more than the 16 MB a frame buffer of segmented client memory"},
       {{"snapshot", "-o", "x.bmp", "--size", "2897x2897"}, "more than the 16 MB a frame buffer"},
       {{"capture", "-o", "x.avi", "--mode", "18"}, "--mode takes a line of the capture table"},
       {{"capture", "-o", "x.avi", "--mode", "3", "--size", "64x64"}, "cannot be given together"},
@@ -270,7 +273,8 @@ TEST_F(CaptureVerbTest, TheLargestFrameTheHelpNamesIsCapturedAndOneMoreLineIsRef
   std::string path = dir_ + "/largest.nut";
   ASSERT_EQ(Tool({"capture", "-o", path, "--size", size, "--frames", "1", "--buffers", "1", "--fast"}), tool::kExitOk)
       << err_;
-  EXPECT_EQ(Probe(path, "width,height,nb_read_frames"), std::to_string(width) + "\n" + std::to_string(height) + "\n1\n");
+  EXPECT_EQ(Probe(path, "width,height,nb_read_frames"),
+            std::to_string(width) + "\n" + std::to_string(height) + "\n1\n");
   EXPECT_EQ(Tool({"capture", "-o", path, "--size", std::to_string(width) + "x" + std::to_string(height + 1)}),
             tool::kExitUsage);
 }
@@ -329,7 +333,8 @@ TEST_F(CaptureVerbTest, ANoSignalOrUnlockedInputIsWarnedOfOnce) {
       {{}, nullptr},
       {{"--fault", "no-signal=composite"}, "warning: no signal on the composite input: the frames are black"},
       {{"--fault", "no-signal=svideo", "--fault", "no-signal=composite"}, "warning: no signal on the composite input"},
-      {{"--fault", "wrong-standard=composite"}, "warning: the decoder does not lock to the signal on the composite input"},
+      {{"--fault", "wrong-standard=composite"},
+       "warning: the decoder does not lock to the signal on the composite input"},
       {{"--fault", "no-signal=svideo"}, nullptr},  // not the input captured
   };
   for (const Case& c : cases) {
@@ -410,11 +415,13 @@ TEST_F(CaptureVerbTest, ACodecOrContainerThatCannotBeUsedIsRefusedByName) {
   const Case cases[] = {
       {{"-o", "x.mp4"}, tool::kExitError, "give --codec h264"},
       {{"-o", "x.mkv"}, tool::kExitError, "--codec ffv1 (lossless) in .mkv"},
-      {{"-o", "x.mp4", "--codec", "h264", "--codec-option", "nosuch=1"}, tool::kExitError,
+      {{"-o", "x.mp4", "--codec", "h264", "--codec-option", "nosuch=1"},
+       tool::kExitError,
        "the encoder libx264 has no option nosuch"},
       {{"-o", "x.avi", "--codec", "nosuchcodec"}, tool::kExitError, "no video encoder nosuchcodec"},
       {{"-o", "x.avi", "--format", "nosuchmuxer"}, tool::kExitError, "no container nosuchmuxer"},
-      {{"-o", "x.avi", "--codec", "ffv1", "--codec-option", "level"}, tool::kExitUsage,
+      {{"-o", "x.avi", "--codec", "ffv1", "--codec-option", "level"},
+       tool::kExitUsage,
        "--codec-option takes KEY=VALUE, not level"},
   };
   for (const Case& c : cases) {

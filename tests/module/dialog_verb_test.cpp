@@ -118,8 +118,7 @@ TEST_F(DialogVerbTest, ControlsGoByTheirTemplateCaptionAndScrollBarsByTheirLabel
 }
 
 TEST_F(DialogVerbTest, PrintsWhatTheDialogEndedWithAndTheSettingsItChanged) {
-  ASSERT_EQ(RunScript("source", "click S-Video\nscroll Contrast thumbtrack 200\nwait 2500\nclick OK\n"),
-            tool::kExitOk)
+  ASSERT_EQ(RunScript("source", "click S-Video\nscroll Contrast thumbtrack 200\nwait 2500\nclick OK\n"), tool::kExitOk)
       << err_;
   EXPECT_TRUE(Printed("ended with: OK\n")) << out_;
   EXPECT_TRUE(Printed("settings changed:\n")) << out_;

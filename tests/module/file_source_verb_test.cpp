@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadWords{"InABoardFile",
                                [](const orvcap_test::TempDir& dir) {
                                  orvcap_test::WriteFile(dir.File("board.txt"),
-                                                            "source svideo=file:" + dir.File("gone.mkv") + ":ntsc\n");
+                                                        "source svideo=file:" + dir.File("gone.mkv") + ":ntsc\n");
                                  return std::vector<std::string>{"--board", dir.File("board.txt")};
                                },
                                "gone.mkv: No such file or directory"},

@@ -108,9 +108,15 @@ TEST_F(ListVerbTest, EachInputCarriesTheSignalTheDecoderReportsForIt) {
 
 TEST_F(ListVerbTest, ControlsAndOptionsShowTheValuesTheDriverLoadsAndListingChangesNone) {
   ASSERT_EQ(Tool({"setup"}), tool::kExitOk) << err_;
-  for (auto [name, value] : {std::pair{"Contrast", "200"}, {"Color", "3"}, {"BobVideo", "1"}, {"FilterVideo", "0"},
-                             {"InputConnector", "0"}, {"AutoDetect", "0"}, {"InputStandard", "0"},
-                             {"Brightness", "90"}, {"ModeIndex", "9"}}) {
+  for (auto [name, value] : {std::pair{"Contrast", "200"},
+                             {"Color", "3"},
+                             {"BobVideo", "1"},
+                             {"FilterVideo", "0"},
+                             {"InputConnector", "0"},
+                             {"AutoDetect", "0"},
+                             {"InputStandard", "0"},
+                             {"Brightness", "90"},
+                             {"ModeIndex", "9"}}) {
     ASSERT_EQ(Tool({"settings", "set", name, value}), tool::kExitOk) << err_;
   }
   ASSERT_EQ(Tool({"settings"}), tool::kExitOk) << err_;

@@ -16,8 +16,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using orvcap_test::HaveProgram;
-using orvcap_test::Shell;
 using orvcap_test::ReadFile;
+using orvcap_test::Shell;
 using orvcap_test::TempDir;
 using orvcap_test::ToolProcess;
 using orvcap_test::WriteFile;
@@ -53,8 +53,7 @@ TEST_F(LostWrites, AFrameTheFileCannotTakeEndsTheCaptureWithAFinishedFile) {
   // Frames of 352 x 288 (198 KB): a few fit under 1 MB. The tool itself lets the limit fail the
   // write rather than end the process.
   std::string path = dir_.File("full.avi");
-  ASSERT_EQ(Run({"capture", "-o", path, "--frames", "50", "--mode", "9", "--fast"}, {.fileSizeLimit = 1 << 20}),
-            1)
+  ASSERT_EQ(Run({"capture", "-o", path, "--frames", "50", "--mode", "9", "--fast"}, {.fileSizeLimit = 1 << 20}), 1)
       << err_;
   std::size_t at = out_.find("frames captured:");
   ASSERT_NE(at, std::string::npos) << out_;
@@ -87,8 +86,11 @@ TEST_F(LostWrites, SettingsTheDriverCouldNotSaveAreReportedAndTheVerbsFileStaysG
   };
   const Case cases[] = {
       {{"capture", "-o", dir_.File("lost.avi"), "--contrast", "99", "--mode", "0", "--frames", "3", "--fast"},
-       dir_.File("lost.avi"), "40\n30\n3\n"},
-      {{"snapshot", "-o", dir_.File("lost.bmp"), "--contrast", "99", "--mode", "0"}, dir_.File("lost.bmp"), "40\n30\n1\n"},
+       dir_.File("lost.avi"),
+       "40\n30\n3\n"},
+      {{"snapshot", "-o", dir_.File("lost.bmp"), "--contrast", "99", "--mode", "0"},
+       dir_.File("lost.bmp"),
+       "40\n30\n1\n"},
       {{"dialog", "source", "--script", dir_.File("script.txt")}, "", ""},
   };
   for (const Case& c : cases) {

@@ -32,7 +32,8 @@ std::vector<std::pair<unsigned, std::string>> DefinitionExports() {
     }
     std::istringstream row(line);
     std::string name, ordinal;
-    if (inExports && row >> name >> ordinal && ordinal[0] == '@') exports.emplace_back(std::stoul(ordinal.substr(1)), name);
+    if (inExports && row >> name >> ordinal && ordinal[0] == '@')
+      exports.emplace_back(std::stoul(ordinal.substr(1)), name);
   }
   return exports;
 }
@@ -46,8 +47,8 @@ TEST(Module, ExportsExactlyTheNamesOfItsDefinition) {
   EXPECT_EQ(info.heapSize, 1024u);
   auto def = DefinitionExports();
   const std::vector<std::pair<unsigned, std::string>> expected = {
-      {1, "DLLENTRYPOINT"}, {2, "DRIVERPROC"}, {3, "WEP"}, {4, "CAPTHK_THUNKDATA16"}, {5, "INTERRUPTEVENT"},
-      {6, "___EXPORTEDSTUB"}};
+      {1, "DLLENTRYPOINT"},      {2, "DRIVERPROC"},     {3, "WEP"},
+      {4, "CAPTHK_THUNKDATA16"}, {5, "INTERRUPTEVENT"}, {6, "___EXPORTEDSTUB"}};
   EXPECT_EQ(def, expected);
   EXPECT_EQ(info.exports, expected);
   std::set<std::string> dynamic(info.dynamicExports.begin(), info.dynamicExports.end());

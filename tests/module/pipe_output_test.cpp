@@ -64,8 +64,7 @@ TEST_F(PipeOutput, FfmpegReadsTheStreamAndTheSummaryGoesToStderr) {
 TEST_F(PipeOutput, StandardOutputOnAFileAlreadyWrittenKeepsWhatItHeld) {
   ASSERT_EQ(Run(Tool("--frames 2 --fast") + " 2>err.txt > first.nut; echo $?"), "0\n") << Err();
   const std::string first = ReadFile(dir_.File("first.nut"));
-  ASSERT_EQ(Run("{ printf 'held before\\n'; " + Tool("--frames 2 --fast") + " 2>err.txt; } > kept.nut; echo $?"),
-            "0\n")
+  ASSERT_EQ(Run("{ printf 'held before\\n'; " + Tool("--frames 2 --fast") + " 2>err.txt; } > kept.nut; echo $?"), "0\n")
       << Err();
   const std::string kept = ReadFile(dir_.File("kept.nut"));
   EXPECT_EQ(kept.rfind("held before\n", 0), 0u);

@@ -28,11 +28,17 @@ TEST(ProgressLine, TellsFramesSpeedSkipsBytesAndTimeLeft) {
     const char* line;
   };
   const Case cases[] = {
-      {{30, 120, 2000, 3, 3 * kMegabyte / 2}, 2.0, false,
+      {{30, 120, 2000, 3, 3 * kMegabyte / 2},
+       2.0,
+       false,
        "  frame 30/120 (25%)  stream 2.00 s  15.0 frames/s  skipped 3  1.5 MB  6 s left"},
-      {{30, 120, 2000, 0, kMegabyte}, 0.5, true,
+      {{30, 120, 2000, 0, kMegabyte},
+       0.5,
+       true,
        "  frame 30/120 (25%)  stream 2.00 s  60.0 frames/s (4.0x real time)  skipped 0  1.0 MB  2 s left"},
-      {{120, 120, 8000, 0, 0}, 4.0, false,
+      {{120, 120, 8000, 0, 0},
+       4.0,
+       false,
        "  frame 120/120 (100%)  stream 8.00 s  30.0 frames/s  skipped 0  0.0 MB  0 s left"},
       {{7, 0, 700, 1, 0}, 1.0, false, "  frame 7  stream 0.70 s  7.0 frames/s  skipped 1  0.0 MB"},  // no end known
       {{0, 10, 0, 0, 0}, 0.0, false, "  frame 0/10 (0%)  stream 0.00 s  skipped 0  0.0 MB"},

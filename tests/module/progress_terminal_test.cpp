@@ -17,8 +17,17 @@ const std::string kTool = ORVCAP_BIN_DIR "/orvcap";
 constexpr auto kTimeout = 60s;
 
 std::vector<std::string> ShortCapture(const TempDir& dir, bool fast) {
-  std::vector<std::string> args = {"--registry", dir.File("registry.reg"), "--driver", ORVCAP_BIN_DIR "/orvcap.drv",
-                                   "capture", "-o", dir.File("p.avi"), "--frames", "8", "--rate", "15"};
+  std::vector<std::string> args = {"--registry",
+                                   dir.File("registry.reg"),
+                                   "--driver",
+                                   ORVCAP_BIN_DIR "/orvcap.drv",
+                                   "capture",
+                                   "-o",
+                                   dir.File("p.avi"),
+                                   "--frames",
+                                   "8",
+                                   "--rate",
+                                   "15"};
   if (fast) args.push_back("--fast");
   return args;
 }

@@ -19,7 +19,8 @@ constexpr int kDefaultFrameBytes = 176 * 144 * 2;
 
 const std::string kOpenIn = R"({"open": "VIDEO_IN", "as": "in"})";
 const std::string kOpenExt = R"({"open": "VIDEO_EXTERNALIN", "as": "ext"})";
-const std::string kFrame = R"({"msg": "DVM_FRAME", "channel": "in", "lParam1": {"VIDEOHDR": {"lpData": {"buffer": 50688}}}})";
+const std::string kFrame =
+    R"({"msg": "DVM_FRAME", "channel": "in", "lParam1": {"VIDEOHDR": {"lpData": {"buffer": 50688}}}})";
 
 class SendVerbTest : public ::testing::Test {
  protected:
@@ -28,8 +29,10 @@ class SendVerbTest : public ::testing::Test {
     std::ofstream file(script);
     for (const std::string& line : lines) file << line << "\n";
     file.close();
-    std::vector<std::string> args = {"--registry", folder_.Path().string() + "/send.reg", "--driver",
-                                     std::string(ORVCAP_BIN_DIR) + "/orvcap.drv", "send", "--script", script};
+    std::vector<std::string> args = {"--registry", folder_.Path().string() + "/send.reg",
+                                     "--driver",   std::string(ORVCAP_BIN_DIR) + "/orvcap.drv",
+                                     "send",       "--script",
+                                     script};
     args.insert(args.end(), extra.begin(), extra.end());
     std::ostringstream out, err;
     int status = tool::RunTool(args, out, err);
@@ -145,18 +148,19 @@ TEST_F(SendVerbTest, ChannelsOpenByTypeAndAClosedChannelIsRefused) {
 TEST_F(SendVerbTest, AStreamOnTheVirtualClockCallsBackWithEachFrame) {
   const std::string frame = folder_.Path().string() + "/frame.raw";
   ASSERT_EQ(
-      Send({kOpenIn, R"({"msg": "DVM_STREAM_START", "channel": "in"})",
-            R"({"msg": "DVM_STREAM_INIT", "channel": "in", "lParam1": {"VIDEO_STREAM_INIT_PARMS": {"dwMicroSecPerFrame": 66667, "dwCallback": "callback", "dwCallbackInst": 7, "dwFlags": "CALLBACK_FUNCTION"}}, "lParam2": 20})",
-            R"({"msg": "DVM_STREAM_ADDBUFFER", "channel": "in", "lParam1": {"VIDEOHDR": {"lpData": {"buffer": 50688}}}, "lParam2": 40})",
-            R"({"msg": "DVM_STREAM_ADDBUFFER", "channel": "in", "lParam1": {"VIDEOHDR": {"lpData": {"buffer": 50688, "file": ")" +
-                frame + R"("}, "dwFlags": "VHDR_PREPARED", "dwUser": 41}}, "lParam2": 40})",
-            R"({"msg": "DVM_STREAM_ADDBUFFER", "channel": "in", "lParam1": {"VIDEOHDR": {"lpData": {"buffer": 50688}, "dwFlags": "VHDR_PREPARED", "dwUser": 42}}, "lParam2": 40})",
-            R"({"msg": "DVM_STREAM_START", "channel": "in"})", R"({"frames": 2})",
-            R"({"msg": "DVM_STREAM_GETPOSITION", "channel": "in", "lParam1": {"MMTIME": {"wType": "TIME_MS"}}, "lParam2": 8})",
-            R"({"frames": 4})",
-            R"({"msg": "DVM_STREAM_GETERROR", "channel": "in", "lParam1": {"DWORD": 0}, "lParam2": {"DWORD": 0}})",
-            R"({"advance": 200000})", R"({"wait": 10})"},
-           {"--virtual-clock"}),
+      Send(
+          {kOpenIn, R"({"msg": "DVM_STREAM_START", "channel": "in"})",
+           R"({"msg": "DVM_STREAM_INIT", "channel": "in", "lParam1": {"VIDEO_STREAM_INIT_PARMS": {"dwMicroSecPerFrame": 66667, "dwCallback": "callback", "dwCallbackInst": 7, "dwFlags": "CALLBACK_FUNCTION"}}, "lParam2": 20})",
+           R"({"msg": "DVM_STREAM_ADDBUFFER", "channel": "in", "lParam1": {"VIDEOHDR": {"lpData": {"buffer": 50688}}}, "lParam2": 40})",
+           R"({"msg": "DVM_STREAM_ADDBUFFER", "channel": "in", "lParam1": {"VIDEOHDR": {"lpData": {"buffer": 50688, "file": ")" +
+               frame + R"("}, "dwFlags": "VHDR_PREPARED", "dwUser": 41}}, "lParam2": 40})",
+           R"({"msg": "DVM_STREAM_ADDBUFFER", "channel": "in", "lParam1": {"VIDEOHDR": {"lpData": {"buffer": 50688}, "dwFlags": "VHDR_PREPARED", "dwUser": 42}}, "lParam2": 40})",
+           R"({"msg": "DVM_STREAM_START", "channel": "in"})", R"({"frames": 2})",
+           R"({"msg": "DVM_STREAM_GETPOSITION", "channel": "in", "lParam1": {"MMTIME": {"wType": "TIME_MS"}}, "lParam2": 8})",
+           R"({"frames": 4})",
+           R"({"msg": "DVM_STREAM_GETERROR", "channel": "in", "lParam1": {"DWORD": 0}, "lParam2": {"DWORD": 0}})",
+           R"({"advance": 200000})", R"({"wait": 10})"},
+          {"--virtual-clock"}),
       tool::kExitOk)
       << err_;
   EXPECT_EQ(Line(2)["answerName"], "DV_ERR_NONSPECIFIC") << "a stream started before its init";

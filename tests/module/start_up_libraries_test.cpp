@@ -34,11 +34,8 @@ TEST(StartUpLibraries, OnlyTheVerbsThatOpenWindowsLoadTheDesktop) {
     bool windows;
   };
   const Case cases[] = {
-      {"info", false},
-      {"settings", false},
-      {"snapshot -o " + dir.File("frame.bmp"), false},
-      {"dialog source", true},
-      {"preview --frames 1", true},
+      {"info", false},         {"settings", false},          {"snapshot -o " + dir.File("frame.bmp"), false},
+      {"dialog source", true}, {"preview --frames 1", true},
   };
   for (const Case& c : cases) {
     std::string trace = LoadedObjects(dir, c.args);

@@ -19,8 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using orvcap_test::HaveProgram;
-using orvcap_test::Shell;
 using orvcap_test::ReadFile;
+using orvcap_test::Shell;
 using orvcap_test::TempDir;
 using orvcap_test::ToolProcess;
 using orvcap_test::WriteFile;
@@ -39,7 +39,8 @@ std::vector<std::string> WithFiles(const TempDir& dir, std::vector<std::string> 
 
 // A real-time capture that would run for minutes, on a terminal that shows its progress.
 std::vector<std::string> LongCapture(const TempDir& dir, const std::string& output) {
-  return WithFiles(dir, {"capture", "-o", output, "--frames", "100000", "--rate", std::to_string(kRate), "--mode", "0"});
+  return WithFiles(dir,
+                   {"capture", "-o", output, "--frames", "100000", "--rate", std::to_string(kRate), "--mode", "0"});
 }
 
 // The number written after the last `label` in `text`; -1 when there is none.
@@ -59,8 +60,10 @@ long SummaryFrames(const std::string& shown) { return NumberAfterLast(shown, "fr
 
 // What ffprobe reads of the file: the frames it holds and the duration (-1 when there is none).
 std::pair<long, double> Probe(const std::string& path) {
-  std::string frames = Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
-                             "-of default=nw=1:nk=1 '" + path + "'");
+  std::string frames = Shell(
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+      "-of default=nw=1:nk=1 '" +
+      path + "'");
   std::string duration = Shell("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 '" + path + "'");
   char* end = nullptr;
   double seconds = std::strtod(duration.c_str(), &end);
@@ -178,10 +181,9 @@ TEST_F(WindowStopSignals, ADialogGivenUpBySigtermClosesTheDriverWhichSavesTheSet
   WriteFile(dir_.File("script.txt"), "scroll 1006 thumbtrack 201\nwait 600000\n");
   std::string trace = dir_.File("trace.jsonl");
   ToolProcess tool(dir_.Path().string());
-  ASSERT_TRUE(tool.Start(kTool,
-                         WithFiles(dir_, {"--trace", trace, "dialog", "source", "--script", dir_.File("script.txt"),
-                                          "--window"}),
-                         {}));
+  ASSERT_TRUE(tool.Start(
+      kTool, WithFiles(dir_, {"--trace", trace, "dialog", "source", "--script", dir_.File("script.txt"), "--window"}),
+      {}));
   // The scroll bar's move reaches the decoder (an escape after DialogBox) before the long wait.
   auto scrolled = [&] {
     std::string calls = ReadFile(trace);
@@ -191,8 +193,7 @@ TEST_F(WindowStopSignals, ADialogGivenUpBySigtermClosesTheDriverWhichSavesTheSet
   ASSERT_TRUE(tool.WaitUntil(scrolled, kStartTimeout)) << tool.Errors();
   tool.Signal(SIGTERM);
   EXPECT_EQ(tool.Wait(kEndTimeout), kSignalExitBase + SIGTERM) << tool.Errors();
-  EXPECT_NE(tool.Errors().find("stopped by SIGTERM: the dialog was given up and the driver closed"),
-            std::string::npos)
+  EXPECT_NE(tool.Errors().find("stopped by SIGTERM: the dialog was given up and the driver closed"), std::string::npos)
       << tool.Errors();
   EXPECT_EQ(Setting("Contrast"), "201");
 }
@@ -201,8 +202,8 @@ TEST_F(WindowStopSignals, APreviewStoppedBySigintClosesTheDriverWhichSavesTheSet
   std::string trace = dir_.File("trace.jsonl");
   ToolProcess tool(dir_.Path().string());
   ASSERT_TRUE(tool.Start(kTool, WithFiles(dir_, {"--trace", trace, "preview"}), {}));
-  ASSERT_TRUE(tool.WaitUntil([&] { return ReadFile(trace).find("\"call\":\"Escape\"") != std::string::npos; },
-                             kStartTimeout))
+  ASSERT_TRUE(
+      tool.WaitUntil([&] { return ReadFile(trace).find("\"call\":\"Escape\"") != std::string::npos; }, kStartTimeout))
       << tool.Errors();
   ASSERT_EQ(ReadFile(dir_.File("registry.reg")).find("\"VFW.Contrast\""), std::string::npos)
       << "setup creates the key without values";

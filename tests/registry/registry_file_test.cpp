@@ -86,8 +86,9 @@ TEST_F(RegistryFile, AValueEditedByHandIsWhatTheNextLoadSees) {
 }
 
 TEST_F(RegistryFile, AFileThatCannotBeParsedIsReportedAndKept) {
-  const std::string damaged = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanel\\VFW]\r\n"
-                              "\"VFW.Contrast\"=\"42\"\r\n\"VFW.Color\"=hex:4z\r\n";
+  const std::string damaged =
+      "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanel\\VFW]\r\n"
+      "\"VFW.Contrast\"=\"42\"\r\n\"VFW.Color\"=hex:4z\r\n";
   WriteFile(file_, damaged);
   EXPECT_FALSE(Use());
   EXPECT_EQ(error_.rfind(file_ + ":5: ", 0), 0u) << error_;
@@ -249,7 +250,7 @@ TEST_F(RegistryFile, LeftoverTemporariesOfThisStoreAreRemovedWhenItIsChanged) {
                                               ".registry.reg.tmp." + std::to_string(::getpid()) + ".0"};
   // Other stores' temporaries, and names no save makes.
   const std::vector<std::string> others = {".other.reg.tmp.1.0", ".registry.reg.tmp.x.tmp.1.0", "registry.reg.tmp.1.0",
-                                           ".registry.reg.tmp.", ".registry.reg.tmp.Ab12Cd", ".registry.reg.tmp.1."};
+                                           ".registry.reg.tmp.", ".registry.reg.tmp.Ab12Cd",    ".registry.reg.tmp.1."};
   for (const std::string& name : leftovers) WriteFile(dir_.File(name), "REGEDIT4\r\n");
   for (const std::string& name : others) WriteFile(dir_.File(name), "REGEDIT4\r\n");
   ASSERT_TRUE(Use());

@@ -37,8 +37,8 @@ class RegistryKernel : public ::testing::Test {
 
 TEST_F(RegistryKernel, OpenFindsKeysWithoutCaseAndNeverCreatesOne) {
   const win16::RegistryStore before = win16::RegistrySnapshot();
-  const char* missing[] = {"SOFTWARE\\Orvanel\\VFW\\More", "SOFTWARE\\Other\\VFW", "SOFTWARE\\\\VFW",
-                           "\\SOFTWARE", "SOFTWARE\\Orvanel\\VFW\\"};
+  const char* missing[] = {"SOFTWARE\\Orvanel\\VFW\\More", "SOFTWARE\\Other\\VFW", "SOFTWARE\\\\VFW", "\\SOFTWARE",
+                           "SOFTWARE\\Orvanel\\VFW\\"};
   for (const char* path : missing) {
     HKEY key = 12345;
     EXPECT_EQ(RegOpenKey(HKEY_LOCAL_MACHINE, path, &key), ERROR_FILE_NOT_FOUND) << path;
@@ -104,7 +104,14 @@ TEST_F(RegistryKernel, QueryAnswersSizeTypeAndData) {
       {"no buffer asks the size", "Text", 0, false, ERROR_SUCCESS, 5, REG_SZ, Bytes(8, 0xEE)},
       {"missing value", "Other", 8, true, ERROR_FILE_NOT_FOUND, 8, 99, Bytes(8, 0xEE)},
       {"default value by empty name", "", 8, true, ERROR_SUCCESS, 4, REG_DWORD, {7, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE}},
-      {"default value by null name", nullptr, 8, true, ERROR_SUCCESS, 4, REG_DWORD, {7, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE}},
+      {"default value by null name",
+       nullptr,
+       8,
+       true,
+       ERROR_SUCCESS,
+       4,
+       REG_DWORD,
+       {7, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE}},
   };
   for (const Case& c : cases) {
     Bytes buffer(8, 0xEE);

@@ -8,7 +8,8 @@ namespace {
 
 TEST(RegistryStore, NamesCompareWithoutCaseAndKeepTheirFirstSpelling) {
   RegistryStore store;
-  store.CreateKey({"HKEY_LOCAL_MACHINE", "Software", "Orvanel"}).SetValue("VFW.Contrast", REG_SZ, std::vector<std::uint8_t>{'1', 0});
+  store.CreateKey({"HKEY_LOCAL_MACHINE", "Software", "Orvanel"})
+      .SetValue("VFW.Contrast", REG_SZ, std::vector<std::uint8_t>{'1', 0});
   RegistryKey& again = store.CreateKey({"hkey_local_machine", "SOFTWARE", "ORVANEL"});
   EXPECT_EQ(again.Name(), "Orvanel");
   again.SetValue("vfw.CONTRAST", REG_BINARY, std::vector<std::uint8_t>{2});

@@ -34,10 +34,12 @@ struct FormatCase {
 TEST(RegistryText, EachKindOfValueHasItsForm) {
   const FormatCase cases[] = {
       {"text and one NUL", {"Name", REG_SZ, B("plain", true)}, "\"Name\"=\"plain\""},
-      {"quote and backslash escaped", {"a\"b\\c", REG_SZ, B("C:\\x \"y\"", true)},
+      {"quote and backslash escaped",
+       {"a\"b\\c", REG_SZ, B("C:\\x \"y\"", true)},
        "\"a\\\"b\\\\c\"=\"C:\\\\x \\\"y\\\"\""},
       {"empty text", {"E", REG_SZ, B("", true)}, "\"E\"=\"\""},
-      {"digits, NUL and filler", {"VFW.Contrast", REG_SZ, {'5', 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"digits, NUL and filler",
+       {"VFW.Contrast", REG_SZ, {'5', 0, 0, 0, 0, 0, 0, 0, 0, 0}},
        "\"VFW.Contrast\"=hex(1):35,00,00,00,00,00,00,00,00,00"},
       {"text without NUL", {"N", REG_SZ, B("17", false)}, "\"N\"=hex(1):31,37"},
       {"no data at all", {"N", REG_SZ, {}}, "\"N\"=hex(1):"},
@@ -50,10 +52,11 @@ TEST(RegistryText, EachKindOfValueHasItsForm) {
       {"default value", {"", REG_SZ, B("x", true)}, "@=\"x\""},
   };
   for (const FormatCase& c : cases) {
-    std::string expected = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE]\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\r\n"
-                           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanel]\r\n\r\n"
-                           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanel\\VFW]\r\n" +
-                           std::string(c.line) + "\r\n\r\n";
+    std::string expected =
+        "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE]\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanel]\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanel\\VFW]\r\n" +
+        std::string(c.line) + "\r\n\r\n";
     EXPECT_EQ(TextOf(c.value), expected) << c.what;
   }
 }
@@ -113,7 +116,9 @@ TEST(RegistryText, RandomValuesReadBackByteForByte) {
     // backslash, a line break, a NUL or any byte at all.
     for (auto& b : data) {
       const unsigned pick = random() % 16;
-      b = static_cast<std::uint8_t>(pick == 0 ? random() : pick == 1 ? "\\\"\r\n\0\t"[random() % 6] : 0x20 + random() % 0x5F);
+      b = static_cast<std::uint8_t>(pick == 0   ? random()
+                                    : pick == 1 ? "\\\"\r\n\0\t"[random() % 6]
+                                                : 0x20 + random() % 0x5F);
     }
     // Text-like data ending in a NUL is the common case; make it frequent.
     if (random() % 2 == 0) data.push_back(0);

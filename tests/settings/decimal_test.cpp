@@ -26,15 +26,19 @@ TEST(Decimal, ParseTakesBlanksSignAndDigits) {
       {"0 5", 0},  // a leading zero is a digit: the number ends at the blank after it
       {"0-5", 0},
       {"\t\n\v\f\r 42", 42},
-      {"\xa0" "5", 0},  // no-break space is not a blank
-      {"\x85" "5", 0},
+      {"\xa0"
+       "5",
+       0},  // no-break space is not a blank
+      {"\x85"
+       "5",
+       0},
       {"-1", -1},
       {"2147483647", 2147483647},
       {"2147483648", INT32_MIN},
       {"-2147483648", INT32_MIN},
       {"4294967295", -1},
-      {"4294967296", 0},                  // 32-bit arithmetic wraps
-      {"12345678901", -539222987},        // 12345678901 mod 2^32, taken as signed
+      {"4294967296", 0},            // 32-bit arithmetic wraps
+      {"12345678901", -539222987},  // 12345678901 mod 2^32, taken as signed
       {"99999999999999999999", 1661992959},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseDecimal(c.text), c.value) << '"' << c.text << '"';
@@ -53,8 +57,13 @@ TEST(Decimal, FormatWritesDigitsAndANul) {
     DWORD value;
     const char* text;
   };
-  const Case cases[] = {{0, "0"}, {5, "5"}, {10, "10"}, {108, "108"}, {65537, "65537"},
-                        {1000000000, "1000000000"}, {4294967295u, "4294967295"}};
+  const Case cases[] = {{0, "0"},
+                        {5, "5"},
+                        {10, "10"},
+                        {108, "108"},
+                        {65537, "65537"},
+                        {1000000000, "1000000000"},
+                        {4294967295u, "4294967295"}};
   for (const Case& c : cases) {
     char buffer[kDecimalBufferSize + 4];
     std::memset(buffer, 0x7E, sizeof buffer);

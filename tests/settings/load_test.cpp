@@ -57,7 +57,7 @@ TEST_F(SettingsLoad, EachValueIsTestedBeforeItIsTaken) {
       {"VFW.InputStandard", Text("2"), InputStandard, 1},
       {"VFW.InputStandard", Text("65537"), InputStandard, 1},  // low 16 bits 1, but all 32 are tested
       {"VFW.InputStandard", Text("65536"), InputStandard, 1},
-      {"VFW.InputStandard", Text("abc"), InputStandard, 0},    // no digits read as 0: PAL
+      {"VFW.InputStandard", Text("abc"), InputStandard, 0},  // no digits read as 0: PAL
       {"VFW.InputStandard", Text("  +1"), InputStandard, 1},
       {"VFW.InputStandard", Text("-0"), InputStandard, 0},
       {"VFW.InputStandard", {1, 0, 0, 0}, InputStandard, 0, REG_DWORD},  // the type is not looked at
@@ -130,8 +130,8 @@ TEST_F(SettingsLoad, AllNineAreReadFromTheKey) {
 
 TEST_F(SettingsLoad, TheKeyNameIsFoundWithoutCase) {
   ASSERT_TRUE(win16::RegistryCreateKey("HKEY_LOCAL_MACHINE\\Software\\orvanel koralith\\vfw"));
-  ASSERT_TRUE(win16::RegistrySetValue("HKEY_LOCAL_MACHINE\\Software\\orvanel koralith\\vfw", "VFW.Color",
-                                      REG_SZ, Text("9")));
+  ASSERT_TRUE(
+      win16::RegistrySetValue("HKEY_LOCAL_MACHINE\\Software\\orvanel koralith\\vfw", "VFW.Color", REG_SZ, Text("9")));
   LoadSettings();
   EXPECT_EQ(DriverState.Source.Color, 9);
 }

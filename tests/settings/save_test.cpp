@@ -63,7 +63,8 @@ TEST_F(SettingsSave, NineWritesOfTenBytesInTheirOrder) {
     EXPECT_EQ(TraceField(lines[3 * i + 2], "call"), "RegCloseKey");
   }
   const std::vector<std::uint8_t> contrast = {'5', 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  EXPECT_EQ(win16::RegistryGetValue(kKeyPath, "VFW.Contrast"), (win16::RegistryValue{"VFW.Contrast", REG_SZ, contrast}));
+  EXPECT_EQ(win16::RegistryGetValue(kKeyPath, "VFW.Contrast"),
+            (win16::RegistryValue{"VFW.Contrast", REG_SZ, contrast}));
 }
 
 TEST_F(SettingsSave, SixteenBitSettingsAreWidenedWithTheirSign) {

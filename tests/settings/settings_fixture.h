@@ -45,15 +45,15 @@ struct Loaded {
 inline Loaded Current() {
   const auto& s = DriverState.Source;
   const auto& f = DriverState.Format;
-  return {s.InputStandard, s.InputConnector, s.Contrast, s.Brightness, s.Color, s.AutoDetect,
-          f.ModeIndex, f.FilterVideo, f.BobVideo};
+  return {s.InputStandard, s.InputConnector, s.Contrast,    s.Brightness, s.Color,
+          s.AutoDetect,    f.ModeIndex,      f.FilterVideo, f.BobVideo};
 }
 
 constexpr Loaded kDefaults{1, 1, 108, 127, 127, 1, 4, 1, 0};
 
 inline void PrintTo(const Loaded& l, std::ostream* os) {
-  *os << "{" << l.InputStandard << "," << l.InputConnector << "," << l.Contrast << "," << l.Brightness << ","
-      << l.Color << "," << l.AutoDetect << "," << l.ModeIndex << "," << l.FilterVideo << "," << l.BobVideo << "}";
+  *os << "{" << l.InputStandard << "," << l.InputConnector << "," << l.Contrast << "," << l.Brightness << "," << l.Color
+      << "," << l.AutoDetect << "," << l.ModeIndex << "," << l.FilterVideo << "," << l.BobVideo << "}";
 }
 
 class SettingsTest : public ::testing::Test {

@@ -104,7 +104,7 @@ TEST(Entries, FrameEventsFromTheCompanionsThreadAndMessagesAreSerialised) {
     ASSERT_TRUE((*stream)->Reset());
     ASSERT_TRUE((*stream)->Fini());
     {
-      win16::ModuleEntry entry;  // the counters were written inside entries
+      win16::ModuleEntry entry;            // the counters were written inside entries
       EXPECT_EQ(filled + emptied, added);  // every buffer queued came back exactly once
       EXPECT_GT(filled, 0u);
       std::size_t captures = 0;

@@ -20,8 +20,8 @@ class Reader {
   static constexpr int kMaxDepth = 64;
 
   void SkipSpace() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' ||
-                                   text_[pos_] == '\r')) {
+    while (pos_ < text_.size() &&
+           (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r')) {
       ++pos_;
     }
   }
@@ -129,12 +129,26 @@ class Reader {
       if (pos_ >= text_.size()) return std::nullopt;
       char e = text_[pos_++];
       switch (e) {
-        case '"': case '\\': case '/': out += e; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"':
+        case '\\':
+        case '/':
+          out += e;
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
         case 'u': {
           if (pos_ + 4 > text_.size()) return std::nullopt;
           unsigned code = 0;
@@ -189,9 +203,7 @@ const JsonValue* JsonValue::Find(std::string_view key) const {
   return it != members.end() ? &it->second : nullptr;
 }
 
-bool JsonValue::IsInteger() const {
-  return kind == Kind::Number && text.find_first_of(".eE") == std::string::npos;
-}
+bool JsonValue::IsInteger() const { return kind == Kind::Number && text.find_first_of(".eE") == std::string::npos; }
 
 long long JsonValue::Integer() const { return std::strtoll(text.c_str(), nullptr, 10); }
 

@@ -41,14 +41,16 @@ static_assert(kSelector.offset == escape::decoder::kOperation.offset &&
 // One escape as the driver received and answered it.
 struct EscapeRecord {
   INT16 code = 0;
-  std::vector<std::uint8_t> in;         // the input packet
-  std::vector<std::uint8_t> outGiven;   // the output buffer as the caller handed it over
-  std::vector<std::uint8_t> out;        // the output buffer after the driver's answer
+  std::vector<std::uint8_t> in;        // the input packet
+  std::vector<std::uint8_t> outGiven;  // the output buffer as the caller handed it over
+  std::vector<std::uint8_t> out;       // the output buffer after the driver's answer
   INT16 result = 0;
 
   // A field of the input packet (0 when the packet is shorter).
   template <typename T>
-  T In(escape::Field<T> field) const { return escape::Get(in, field); }
+  T In(escape::Field<T> field) const {
+    return escape::Get(in, field);
+  }
   DWORD InU32(unsigned offset) const;
   BYTE InByte(unsigned offset) const;
   // The operation or command (0 when the packet is shorter).
@@ -57,8 +59,17 @@ struct EscapeRecord {
 
 // One escape reduced to what it asked for, for comparing whole sequences.
 struct Step {
-  enum class Kind { DecoderWrite, DecoderRead, DecoderProbe, DisplayInfo, UnitWrite, UnitAcquire,
-                    UnitRelease, Command, Other };
+  enum class Kind {
+    DecoderWrite,
+    DecoderRead,
+    DecoderProbe,
+    DisplayInfo,
+    UnitWrite,
+    UnitAcquire,
+    UnitRelease,
+    Command,
+    Other
+  };
   Kind kind = Kind::Other;
   DWORD a = 0;  // register, handle, command or code
   DWORD b = 0;  // value

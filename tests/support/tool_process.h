@@ -17,11 +17,11 @@ namespace orvcap_test {
 class ToolProcess {
  public:
   struct Options {
-    bool terminal = false;                  // stdin, stdout and stderr on a terminal
-    rlim_t fileSizeLimit = RLIM_INFINITY;   // RLIMIT_FSIZE
-    bool ignoreFileSizeSignal = false;      // SIGXFSZ ignored, so writes past the limit fail with EFBIG
+    bool terminal = false;                 // stdin, stdout and stderr on a terminal
+    rlim_t fileSizeLimit = RLIM_INFINITY;  // RLIMIT_FSIZE
+    bool ignoreFileSizeSignal = false;     // SIGXFSZ ignored, so writes past the limit fail with EFBIG
   };
-  static constexpr int kTimedOut = -2;  // Wait's answer when the process was ended for taking too long
+  static constexpr int kTimedOut = -2;   // Wait's answer when the process was ended for taking too long
   static constexpr int kSignalled = -1;  // Wait's answer when a signal ended the process
 
   // Files for the output are made in `folder`.

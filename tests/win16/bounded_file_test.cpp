@@ -71,17 +71,17 @@ TEST(Printable, WhatDoesNotPrintIsEscapedAndEverythingElseStays) {
       {"source composite=bars:pal # ok", "source composite=bars:pal # ok"},
       {"caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xa5",
        "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xa5"},  // well-formed UTF-8 stays
-      {"\x1b[31mred\x1b[0m", "\\x1b[31mred\\x1b[0m"},  // a terminal's colour escape
+      {"\x1b[31mred\x1b[0m", "\\x1b[31mred\\x1b[0m"},             // a terminal's colour escape
       {"line\nnext\r\t", "line\\x0anext\\x0d\\x09"},
       {std::string("nul\0here", 8), "nul\\x00here"},
       {"del\x7f", "del\\x7f"},
-      {"\xff\xfe", "\\xff\\xfe"},                  // never in UTF-8
-      {"\xc0\xaf", "\\xc0\\xaf"},                  // an overlong '/'
-      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},          // a surrogate
+      {"\xff\xfe", "\\xff\\xfe"},                    // never in UTF-8
+      {"\xc0\xaf", "\\xc0\\xaf"},                    // an overlong '/'
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},           // a surrogate
       {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},  // beyond U+10FFFF
-      {"\xc2\x85", "\\xc2\\x85"},                  // a C1 control, NEL
-      {"cut \xe6\x97", "cut \\xe6\\x97"},          // a character cut short
-      {"\xe6x", "\\xe6x"},                         // a lead byte without its continuation
+      {"\xc2\x85", "\\xc2\\x85"},                    // a C1 control, NEL
+      {"cut \xe6\x97", "cut \\xe6\\x97"},            // a character cut short
+      {"\xe6x", "\\xe6x"},                           // a lead byte without its continuation
       {"back\\slash", "back\\slash"},
   };
   for (const Case& c : cases) {

@@ -132,7 +132,7 @@ TEST_F(CallbackTest, DriverCallbackByKind) {
   EXPECT_EQ(DriverCallback(queue, DCB_WINDOW, 3, MM_DRVM_ERROR, 44, 7, 0), 1);
   EXPECT_EQ(DriverCallback(function, DCB_NULL, 3, MM_DRVM_DATA, 44, 0, 0), 0);
   EXPECT_EQ(DriverCallback(function, DCB_TASK, 3, MM_DRVM_DATA, 44, 0, 0), 0);
-  EXPECT_EQ(DriverCallback(queue, DCB_FUNCTION, 3, MM_DRVM_DATA, 44, 0, 0), 0);  // not a procedure
+  EXPECT_EQ(DriverCallback(queue, DCB_FUNCTION, 3, MM_DRVM_DATA, 44, 0, 0), 0);   // not a procedure
   EXPECT_EQ(DriverCallback(function, DCB_WINDOW, 3, MM_DRVM_DATA, 44, 0, 0), 0);  // not a queue
   win16::StopTrace();
 

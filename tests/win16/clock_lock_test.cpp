@@ -46,7 +46,7 @@ TEST(EntryLock, EntriesNeverOverlapAndAModalWaitLetsOthersIn) {
     otherRan = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(otherRan);  // blocked while this thread is inside
+  EXPECT_FALSE(otherRan);                          // blocked while this thread is inside
   std::size_t depth = win16::ReleaseModuleLock();  // as a modal loop does while it waits
   EXPECT_EQ(depth, 2u);
   other.join();

@@ -11,21 +11,22 @@ using win16::ScriptAction;
 TEST(DialogScript, EachLineIsOneAction) {
   std::vector<ScriptAction> actions;
   std::string error;
-  ASSERT_TRUE(win16::ParseDialogScript("# a comment\n"
-                                       "click \"Auto Detect\"\n"
-                                       "\n"
-                                       "scroll 1006 pageup   # trailing comment\n"
-                                       "scroll 1007 thumbtrack 200\n"
-                                       "scroll 1008 3\n"
-                                       "choose 1011 4\n"
-                                       "choose 1011 0 double\n"
-                                       "key shift+tab\n"
-                                       "key alt+c\n"
-                                       "key ESC\n"
-                                       "wait 2500\n"
-                                       "close\n"
-                                       "endsession\n",
-                                       actions, error))
+  ASSERT_TRUE(
+      win16::ParseDialogScript("# a comment\n"
+                               "click \"Auto Detect\"\n"
+                               "\n"
+                               "scroll 1006 pageup   # trailing comment\n"
+                               "scroll 1007 thumbtrack 200\n"
+                               "scroll 1008 3\n"
+                               "choose 1011 4\n"
+                               "choose 1011 0 double\n"
+                               "key shift+tab\n"
+                               "key alt+c\n"
+                               "key ESC\n"
+                               "wait 2500\n"
+                               "close\n"
+                               "endsession\n",
+                               actions, error))
       << error;
   ASSERT_EQ(actions.size(), 12u);
   EXPECT_EQ(actions[0].kind, ScriptAction::Kind::Click);
@@ -109,8 +110,8 @@ win16::DialogTemplate LabelledBars() {
 TEST(DialogScriptNames, ControlsGoByTheirCaptionAndBarsByTheTextBesideThem) {
   std::vector<win16::ScriptName> names = win16::ScriptNames(LabelledBars());
   const std::pair<INT16, const char*> expected[] = {
-      {1, "OK"},     {-1, "Far left"}, {200, "Gain"},  {-1, ""},       {-1, "Above"},  {-1, ""},
-      {201, "Hue"},  {-1, "Far right"}, {-1, ""},      {202, "Level"}, {203, ""},      {300, "Auto Detect"},
+      {1, "OK"},    {-1, "Far left"},  {200, "Gain"}, {-1, ""},       {-1, "Above"}, {-1, ""},
+      {201, "Hue"}, {-1, "Far right"}, {-1, ""},      {202, "Level"}, {203, ""},     {300, "Auto Detect"},
   };
   ASSERT_EQ(names.size(), std::size(expected));
   for (std::size_t i = 0; i < names.size(); ++i) {

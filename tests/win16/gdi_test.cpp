@@ -197,9 +197,19 @@ TEST_F(EscapeTrace, CaptureUnitAcquireCarriesTheGrantedHandle) {
 
 TEST_F(EscapeTrace, CaptureFrameCommandWithItsRectanglesAndTime) {
   driver.AnswerCommand(4, 1).Output(104, 4000);
-  JsonValue line = Send(10040, Packet(108, {{8, 4, 4}, {20, 4, 640}, {24, 4, 0x00470000}, {28, 4, 0}, {32, 4, 320},
-                                            {36, 4, 0}, {40, 4, 240}, {44, 4, 0xFFFFFFFF}, {48, 4, 330},
-                                            {52, 4, 20}, {56, 4, 260}, {76, 4, 1}, {80, 4, 0}}));
+  JsonValue line = Send(10040, Packet(108, {{8, 4, 4},
+                                            {20, 4, 640},
+                                            {24, 4, 0x00470000},
+                                            {28, 4, 0},
+                                            {32, 4, 320},
+                                            {36, 4, 0},
+                                            {40, 4, 240},
+                                            {44, 4, 0xFFFFFFFF},
+                                            {48, 4, 330},
+                                            {52, 4, 20},
+                                            {56, 4, 260},
+                                            {76, 4, 1},
+                                            {80, 4, 0}}));
   EXPECT_EQ(Int(line, "command"), 4);
   EXPECT_EQ(Int(line, "width"), 640);
   EXPECT_EQ(Int(line, "buffer"), 0x00470000);
@@ -258,8 +268,8 @@ TEST(Json, ReadsTheTraceShapesAndRejectsBrokenText) {
   EXPECT_EQ(v->Find("b")->text, "x\"A");
   EXPECT_TRUE(v->Find("c")->boolean);
   EXPECT_EQ(v->Find("d")->kind, JsonValue::Kind::Null);
-  for (const char* broken : {"", "{", "{\"a\":}", "{\"a\":1,}", "[1 2]", "\"open", "{} x", "01x", "{'a':1}",
-                             "{\"a\":1,\"a\":2}"}) {
+  for (const char* broken :
+       {"", "{", "{\"a\":}", "{\"a\":1,}", "[1 2]", "\"open", "{} x", "01x", "{'a':1}", "{\"a\":1,\"a\":2}"}) {
     EXPECT_FALSE(ParseJson(broken)) << broken;
   }
 }

@@ -26,12 +26,11 @@ TEST(Layout, StructureSizes) {
 // A structure read from bytes laid out by hand at an odd address lands in the right fields.
 TEST(Layout, FieldsReadFromPlatformBytesAtAnyAlignment) {
   alignas(8) std::uint8_t raw[64] = {};
-  std::uint8_t* bytes = raw + 1;  // misaligned on purpose
-  const std::uint8_t hdr[40] = {0x78, 0x56, 0x34, 0x12,  // lpData
-                                0x00, 0x10, 0, 0,        // dwBufferLength 4096
-                                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                0x0A, 0, 0, 0,           // dwFlags
-                                0x01, 0x02, 0x03, 0x04}; // dwReserved[0]
+  std::uint8_t* bytes = raw + 1;                                                                // misaligned on purpose
+  const std::uint8_t hdr[40] = {0x78, 0x56, 0x34, 0x12,                                         // lpData
+                                0x00, 0x10, 0,    0,                                            // dwBufferLength 4096
+                                0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0x0A, 0, 0, 0,  // dwFlags
+                                0x01, 0x02, 0x03, 0x04};                                        // dwReserved[0]
   std::memcpy(bytes, hdr, sizeof hdr);
   const auto* h = reinterpret_cast<const VIDEOHDR*>(bytes);
   EXPECT_EQ(Value(h->lpData), 0x12345678u);

@@ -39,11 +39,11 @@ TEST_F(LocalHeapTest, ZeroInitBlockLiesInTheHeapAndIsZeroed) {
 TEST_F(LocalHeapTest, FreeRefusesWhatIsNotALiveBlock) {
   HLOCAL h = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, 20);
   ASSERT_NE(h, 0);
-  EXPECT_EQ(LocalFree(h + 4), h + 4);   // inside a block
-  EXPECT_EQ(LocalFree(0), 0);           // 0 is no handle: nothing to free, reported as its own value
-  EXPECT_EQ(LocalFree(0x7777), 0x7777); // outside the heap
+  EXPECT_EQ(LocalFree(h + 4), h + 4);    // inside a block
+  EXPECT_EQ(LocalFree(0), 0);            // 0 is no handle: nothing to free, reported as its own value
+  EXPECT_EQ(LocalFree(0x7777), 0x7777);  // outside the heap
   EXPECT_EQ(LocalFree(h), 0);
-  EXPECT_EQ(LocalFree(h), h);           // twice
+  EXPECT_EQ(LocalFree(h), h);  // twice
 }
 
 TEST_F(LocalHeapTest, FreedSpaceIsReusedAndBlocksDoNotOverlap) {
@@ -69,7 +69,7 @@ TEST_F(LocalHeapTest, FreedSpaceIsReusedAndBlocksDoNotOverlap) {
 TEST_F(LocalHeapTest, ExhaustionOfThe1024BytesAnswersZero) {
   int count = 0;
   while (LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, 20) != 0) ++count;
-  EXPECT_EQ(count, kHeapSize / 20);  // 20-byte blocks, 4-byte granules: 51 fit
+  EXPECT_EQ(count, kHeapSize / 20);         // 20-byte blocks, 4-byte granules: 51 fit
   EXPECT_EQ(LocalAlloc(LMEM_FIXED, 5), 0);  // 4 bytes are left
   EXPECT_NE(LocalAlloc(LMEM_FIXED, 4), 0);
   EXPECT_EQ(LocalAlloc(LMEM_FIXED, 1), 0);

@@ -23,8 +23,8 @@ TEST(FarPointer, ResolvesWithinTheLimitOnly) {
     bool resolves;
   };
   const Case cases[] = {
-      {0, 100, true},  {0, 0, true},   {99, 1, true},  {50, 50, true}, {0, 101, false},
-      {99, 2, false},  {100, 0, false}, {100, 1, false}, {0xFFFF, 1, false}, {1, 0xFFFFFFFF, false},
+      {0, 100, true}, {0, 0, true},    {99, 1, true},   {50, 50, true},     {0, 101, false},
+      {99, 2, false}, {100, 0, false}, {100, 1, false}, {0xFFFF, 1, false}, {1, 0xFFFFFFFF, false},
   };
   for (const Case& c : cases) {
     std::uint8_t* host = win16::Resolve(p + c.offset, c.length);
@@ -44,8 +44,8 @@ TEST(FarPointer, NullForeignAndFreedSelectorsDoNotResolve) {
   ASSERT_NE(win16::Resolve(b.base, 16), nullptr);
   EXPECT_TRUE(win16::FreeBlock(b.base));
   EXPECT_EQ(win16::Resolve(b.base, 1), nullptr);
-  EXPECT_FALSE(win16::FreeBlock(b.base));       // twice
-  EXPECT_FALSE(win16::FreeBlock(b.base + 4));   // not the start of a block
+  EXPECT_FALSE(win16::FreeBlock(b.base));      // twice
+  EXPECT_FALSE(win16::FreeBlock(b.base + 4));  // not the start of a block
 }
 
 TEST(FarPointer, BlocksAreZeroFilledAndDistinct) {

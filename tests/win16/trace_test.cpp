@@ -35,10 +35,10 @@ TEST(Trace, LinesAreJsonObjectsWithCallArgumentsAndResult) {
 
 TEST(Trace, TextIsReadAsWindows1252) {
   const std::pair<std::string, std::string> cases[] = {
-      {"\x93quoted\x94", "\"\\u201cquoted\\u201d\""},  // curly quotes
-      {"\x80 \x99 \x9F", "\"\\u20ac \\u2122 \\u0178\""},  // euro, trade mark, Y diaeresis
+      {"\x93quoted\x94", "\"\\u201cquoted\\u201d\""},                       // curly quotes
+      {"\x80 \x99 \x9F", "\"\\u20ac \\u2122 \\u0178\""},                    // euro, trade mark, Y diaeresis
       {"\x81\x8D\x8F\x90\x9D", "\"\\u0081\\u008d\\u008f\\u0090\\u009d\""},  // undefined: C1 controls
-      {"\xA0\xE9\xFF\x7F", "\"\\u00a0\\u00e9\\u00ff\\u007f\""},  // Latin-1 as it is; DEL escaped
+      {"\xA0\xE9\xFF\x7F", "\"\\u00a0\\u00e9\\u00ff\\u007f\""},             // Latin-1 as it is; DEL escaped
   };
   for (const auto& [text, quoted] : cases) EXPECT_EQ(win16::JsonQuote(text), quoted);
 }

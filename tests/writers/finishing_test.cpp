@@ -19,9 +19,9 @@
 namespace {
 
 using orvcap_test::HaveProgram;
-using orvcap_test::Shell;
 using orvcap_test::MessageOf;
 using orvcap_test::ReadFile;
+using orvcap_test::Shell;
 using orvcap_test::TempDir;
 using orvcap_test::WriteFile;
 
@@ -106,7 +106,8 @@ TEST(VideoFileFinishing, AFrameThatDoesNotFitLeavesAFinishedFileOfTheFramesBefor
     ASSERT_GT(written, 0);
     ASSERT_NE(written, kChildFailed) << "a frame was not refused for the limit, or the file not finished";
     EXPECT_EQ(Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
-                    "-of default=nw=1:nk=1 '" + path + "'"),
+                    "-of default=nw=1:nk=1 '" +
+                    path + "'"),
               std::to_string(written) + "\n");
     // A duration read from the file (NUT counts to the start of the last frame, AVI to its end).
     std::string duration = Shell("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 '" + path + "'");

@@ -30,8 +30,8 @@ constexpr std::uint16_t kRed = 0x7C00, kBlue = 0x001F;
 std::vector<std::uint8_t> Pattern(int n) {
   std::size_t stride = writers::DibStride(kWidth);
   std::vector<std::uint8_t> dib(stride * kHeight);
-  for (int row = 0; row < kHeight; ++row) {       // row 0 is the top of the picture
-    int line = kHeight - 1 - row;                 // stored bottom-up
+  for (int row = 0; row < kHeight; ++row) {  // row 0 is the top of the picture
+    int line = kHeight - 1 - row;            // stored bottom-up
     for (int x = 0; x < kWidth; ++x) {
       std::uint16_t p = row < kHeight / 2 ? kRed : kBlue;
       if (x == 0 && row < n) p = 0x03E0;
@@ -42,8 +42,8 @@ std::vector<std::uint8_t> Pattern(int n) {
   return dib;
 }
 
-using orvcap_test::Shell;
 using orvcap_test::MessageOf;
+using orvcap_test::Shell;
 
 // The first frame of a file as 8-bit RGB, top row first, decoded by ffmpeg.
 std::vector<std::uint8_t> DecodeFirstFrame(const std::string& path) {
@@ -132,9 +132,11 @@ TEST_F(WritersTest, VideoFilesCarrySizeFrameCountAndRateAndShowThePictureUpright
     }
     host::Status closed = (*writer)->Close();
     ASSERT_TRUE(closed) << MessageOf(closed);
-    std::string probe = Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                            "stream=codec_name,pix_fmt,width,height,nb_read_frames,r_frame_rate:format=format_name "
-                            "-of default=nw=1 '" + path + "'");
+    std::string probe = Shell(
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+        "stream=codec_name,pix_fmt,width,height,nb_read_frames,r_frame_rate:format=format_name "
+        "-of default=nw=1 '" +
+        path + "'");
     EXPECT_NE(probe.find("codec_name=rawvideo"), std::string::npos) << probe;
     EXPECT_NE(probe.find("width=176"), std::string::npos) << probe;
     EXPECT_NE(probe.find("height=144"), std::string::npos) << probe;
@@ -167,7 +169,8 @@ TEST_F(WritersTest, SingleFramesAsBmpAndPngReadBackUpright) {
     SCOPED_TRACE(name);
     host::Status written = writers::WriteImage(File(name), kWidth, kHeight, Pattern(0));
     ASSERT_TRUE(written) << MessageOf(written);
-    std::string probe = Shell("ffprobe -v error -show_entries stream=width,height -of default=nw=1 '" + File(name) + "'");
+    std::string probe =
+        Shell("ffprobe -v error -show_entries stream=width,height -of default=nw=1 '" + File(name) + "'");
     EXPECT_NE(probe.find("width=176"), std::string::npos) << probe;
     EXPECT_NE(probe.find("height=144"), std::string::npos) << probe;
     ExpectRightWayUp(DecodeFirstFrame(File(name)));

@@ -125,8 +125,7 @@ DWORD Channel::Send(UINT message, LPARAM lParam1, LPARAM lParam2) {
   return static_cast<DWORD>(driver_.Send(id_, message, lParam1, lParam2));
 }
 
-Result<void> Channel::Configure(UINT message, DWORD flags, void* data, DWORD size, DWORD* returned,
-                                const char* what) {
+Result<void> Channel::Configure(UINT message, DWORD flags, void* data, DWORD size, DWORD* returned, const char* what) {
   Scratch scratch(sizeof(VIDEOCONFIGPARMS) + sizeof(DWORD) + size);
   if (!scratch) return NoMemory(what);
   const DWORD returnAt = sizeof(VIDEOCONFIGPARMS), dataAt = returnAt + sizeof(DWORD);
@@ -257,8 +256,8 @@ void Stream::Trampoline(HDRVR, UINT message, DWORD user, DWORD param1, DWORD) {
 void Stream::Deliver(UINT message, DWORD param1) {
   StreamEvent event{message, nullptr, param1};
   if (message == MM_DRVM_DATA) {
-    auto it = std::find_if(buffers_.begin(), buffers_.end(),
-                           [&](FrameBuffer* b) { return b->HeaderPointer() == param1; });
+    auto it =
+        std::find_if(buffers_.begin(), buffers_.end(), [&](FrameBuffer* b) { return b->HeaderPointer() == param1; });
     if (it != buffers_.end()) {
       event.buffer = *it;
       buffers_.erase(it);
@@ -287,8 +286,8 @@ Result<void> Stream::Fini() {
 Result<Stream::ErrorReport> Stream::GetError() {
   Scratch out(2 * sizeof(DWORD));
   if (!out) return NoMemory("DVM_STREAM_GETERROR");
-  auto r = Check(channel_.Send(DVM_STREAM_GETERROR, Param(out.Far()), Param(out.Far(sizeof(DWORD)))),
-                 "DVM_STREAM_GETERROR");
+  auto r =
+      Check(channel_.Send(DVM_STREAM_GETERROR, Param(out.Far()), Param(out.Far(sizeof(DWORD)))), "DVM_STREAM_GETERROR");
   if (!r) return r.error();
   return ErrorReport{*out.As<DWORD>(), *out.As<DWORD>(sizeof(DWORD))};
 }

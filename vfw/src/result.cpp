@@ -5,13 +5,30 @@
 namespace vfw {
 
 std::string ErrorName(DWORD code) {
-  static constexpr std::array<const char*, 24> kNames = {
-      "DV_ERR_OK",         "DV_ERR_NONSPECIFIC",  "DV_ERR_BADFORMAT",    "DV_ERR_STILLPLAYING",
-      "DV_ERR_UNPREPARED", "DV_ERR_SYNC",         "DV_ERR_TOOMANYCHANNELS", "DV_ERR_NOTDETECTED",
-      "DV_ERR_BADINSTALL", "DV_ERR_CREATEPALETTE", "DV_ERR_SIZEFIELD",   "DV_ERR_PARAM1",
-      "DV_ERR_PARAM2",     "DV_ERR_CONFIG1",      "DV_ERR_CONFIG2",      "DV_ERR_FLAGS",
-      nullptr,             "DV_ERR_NOTSUPPORTED", "DV_ERR_NOMEM",        "DV_ERR_ALLOCATED",
-      "DV_ERR_BADDEVICEID", "DV_ERR_INVALHANDLE", "DV_ERR_BADERRNUM",    "DV_ERR_NO_BUFFERS"};
+  static constexpr std::array<const char*, 24> kNames = {"DV_ERR_OK",
+                                                         "DV_ERR_NONSPECIFIC",
+                                                         "DV_ERR_BADFORMAT",
+                                                         "DV_ERR_STILLPLAYING",
+                                                         "DV_ERR_UNPREPARED",
+                                                         "DV_ERR_SYNC",
+                                                         "DV_ERR_TOOMANYCHANNELS",
+                                                         "DV_ERR_NOTDETECTED",
+                                                         "DV_ERR_BADINSTALL",
+                                                         "DV_ERR_CREATEPALETTE",
+                                                         "DV_ERR_SIZEFIELD",
+                                                         "DV_ERR_PARAM1",
+                                                         "DV_ERR_PARAM2",
+                                                         "DV_ERR_CONFIG1",
+                                                         "DV_ERR_CONFIG2",
+                                                         "DV_ERR_FLAGS",
+                                                         nullptr,
+                                                         "DV_ERR_NOTSUPPORTED",
+                                                         "DV_ERR_NOMEM",
+                                                         "DV_ERR_ALLOCATED",
+                                                         "DV_ERR_BADDEVICEID",
+                                                         "DV_ERR_INVALHANDLE",
+                                                         "DV_ERR_BADERRNUM",
+                                                         "DV_ERR_NO_BUFFERS"};
   if (code < kNames.size() && kNames[code] != nullptr) return kNames[code];
   return "DV_ERR_" + std::to_string(code);
 }

@@ -17,7 +17,7 @@ namespace win16 {
 // inode), or rewritten in place (another size or modification time), differs. While the file is
 // held open its inode cannot be given to another file.
 struct FileIdentity {
-  int openError = -1;  // 0 when it was opened; else errno (ENOENT: no such file); -1: never looked
+  int openError = -1;      // 0 when it was opened; else errno (ENOENT: no such file); -1: never looked
   std::uint32_t type = 0;  // st_mode & S_IFMT
   std::uint64_t device = 0;
   std::uint64_t inode = 0;

@@ -34,8 +34,10 @@ class ByteReader {
     return part;
   }
   void Seek(std::size_t offset) {
-    if (offset > bytes_.size()) ok_ = false;
-    else offset_ = offset;
+    if (offset > bytes_.size())
+      ok_ = false;
+    else
+      offset_ = offset;
   }
   // Moves on to the next multiple of `alignment`, counted from the start of the bytes.
   void Align(std::size_t alignment) {

@@ -32,9 +32,7 @@ std::uint64_t RealMicrosLocked(const ClockState& s) {
          static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
 }
 
-std::uint64_t NowLocked(const ClockState& s) {
-  return s.mode == ClockMode::Real ? RealMicrosLocked(s) : s.virtualNow;
-}
+std::uint64_t NowLocked(const ClockState& s) { return s.mode == ClockMode::Real ? RealMicrosLocked(s) : s.virtualNow; }
 
 }  // namespace
 

@@ -11,9 +11,7 @@
 namespace win16::detail {
 namespace {
 
-bool HasCheckState(const Window& w) {
-  return w.kind == WindowKind::CheckBox || w.kind == WindowKind::RadioButton;
-}
+bool HasCheckState(const Window& w) { return w.kind == WindowKind::CheckBox || w.kind == WindowKind::RadioButton; }
 
 // A zero-terminated text at a far pointer, within its segment.
 bool ReadFarText(LPARAM pointer, std::string& text) {
@@ -127,13 +125,23 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Window* w = FindWindow(window);
   LRESULT result = 0;
   if (w != nullptr && w->kind == WindowKind::Dialog) {
-    TraceLine("SendMessage").Arg("window", window).Arg("message", message).Arg("name", detail::MessageName(message))
-        .Arg("wParam", wParam).Arg("lParam", lParam).Result("to the dialog procedure");
+    TraceLine("SendMessage")
+        .Arg("window", window)
+        .Arg("message", message)
+        .Arg("name", detail::MessageName(message))
+        .Arg("wParam", wParam)
+        .Arg("lParam", lParam)
+        .Result("to the dialog procedure");
     return detail::CallDialogProc(window, message, wParam, lParam);
   }
   if (w != nullptr) result = detail::ControlMessage(*w, message, wParam, lParam);
-  TraceLine("SendMessage").Arg("window", window).Arg("message", message).Arg("name", detail::MessageName(message))
-      .Arg("wParam", wParam).Arg("lParam", lParam).Result(result);
+  TraceLine("SendMessage")
+      .Arg("window", window)
+      .Arg("message", message)
+      .Arg("name", detail::MessageName(message))
+      .Arg("wParam", wParam)
+      .Arg("lParam", lParam)
+      .Result(result);
   return result;
 }
 
@@ -145,8 +153,10 @@ BOOL EnableWindow(HWND window, BOOL enable) {
     bool now = enable != 0;
     if (w->enabled != now) {
       w->enabled = now;
-      if (now) w->style &= ~WS_DISABLED;
-      else w->style |= WS_DISABLED;
+      if (now)
+        w->style &= ~WS_DISABLED;
+      else
+        w->style |= WS_DISABLED;
       detail::Changed(*w);
     }
   }
@@ -172,8 +182,13 @@ void SetScrollRange(HWND window, INT16 bar, INT16 minPos, INT16 maxPos, BOOL red
     w->scrollPos = std::clamp(w->scrollPos, w->scrollMin, w->scrollMax);
     detail::Changed(*w);
   }
-  TraceLine("SetScrollRange").Arg("window", window).Arg("bar", bar).Arg("min", minPos).Arg("max", maxPos)
-      .Arg("redraw", redraw).Result(w != nullptr ? 1 : 0);
+  TraceLine("SetScrollRange")
+      .Arg("window", window)
+      .Arg("bar", bar)
+      .Arg("min", minPos)
+      .Arg("max", maxPos)
+      .Arg("redraw", redraw)
+      .Result(w != nullptr ? 1 : 0);
 }
 
 INT16 SetScrollPos(HWND window, INT16 bar, INT16 pos, BOOL redraw) {
@@ -184,7 +199,11 @@ INT16 SetScrollPos(HWND window, INT16 bar, INT16 pos, BOOL redraw) {
     w->scrollPos = std::clamp(pos, w->scrollMin, w->scrollMax);
     if (w->scrollPos != previous) detail::Changed(*w);
   }
-  TraceLine("SetScrollPos").Arg("window", window).Arg("bar", bar).Arg("pos", pos).Arg("redraw", redraw)
+  TraceLine("SetScrollPos")
+      .Arg("window", window)
+      .Arg("bar", bar)
+      .Arg("pos", pos)
+      .Arg("redraw", redraw)
       .Result(previous);
   return previous;
 }

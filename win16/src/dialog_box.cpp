@@ -28,9 +28,8 @@ HWND CreateDialogFromTemplate(const DialogTemplate& t, HINSTANCE instance, HWND 
   dialog.instance = instance;
   dialog.faceName = t.faceName;
   dialog.pointSize = t.pointSize;
-  dialog.baseUnits = renderer != nullptr && (t.style & DS_SETFONT)
-                         ? renderer->FontBaseUnits(t.faceName, t.pointSize)
-                         : kHeadlessBaseUnits;
+  dialog.baseUnits = renderer != nullptr && (t.style & DS_SETFONT) ? renderer->FontBaseUnits(t.faceName, t.pointSize)
+                                                                   : kHeadlessBaseUnits;
   dialog.rect = DialogUnitsToPixels(dialog.units, dialog.baseUnits);
   HWND handle = dialog.handle;
   for (const DialogItemTemplate& item : t.items) {
@@ -94,17 +93,28 @@ void DestroyDialog(HWND handle) {
 
 const char* MessageName(UINT message) {
   switch (message) {
-    case WM_DESTROY: return "WM_DESTROY";
-    case WM_CLOSE: return "WM_CLOSE";
-    case WM_ENDSESSION: return "WM_ENDSESSION";
-    case WM_HELP: return "WM_HELP";
-    case WM_CONTEXTMENU: return "WM_CONTEXTMENU";
-    case WM_INITDIALOG: return "WM_INITDIALOG";
-    case WM_COMMAND: return "WM_COMMAND";
-    case WM_TIMER: return "WM_TIMER";
-    case WM_HSCROLL: return "WM_HSCROLL";
-    case WM_VSCROLL: return "WM_VSCROLL";
-    default: return message >= WM_USER && message < 0x8000 ? "WM_USER+" : "";
+    case WM_DESTROY:
+      return "WM_DESTROY";
+    case WM_CLOSE:
+      return "WM_CLOSE";
+    case WM_ENDSESSION:
+      return "WM_ENDSESSION";
+    case WM_HELP:
+      return "WM_HELP";
+    case WM_CONTEXTMENU:
+      return "WM_CONTEXTMENU";
+    case WM_INITDIALOG:
+      return "WM_INITDIALOG";
+    case WM_COMMAND:
+      return "WM_COMMAND";
+    case WM_TIMER:
+      return "WM_TIMER";
+    case WM_HSCROLL:
+      return "WM_HSCROLL";
+    case WM_VSCROLL:
+      return "WM_VSCROLL";
+    default:
+      return message >= WM_USER && message < 0x8000 ? "WM_USER+" : "";
   }
 }
 
@@ -112,12 +122,20 @@ LRESULT CallDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
   Window* w = FindWindow(dialog);
   if (w == nullptr || w->kind != WindowKind::Dialog || w->proc == nullptr) return 0;
   DLGPROC proc = w->proc;
-  TraceLine("DialogProc").Arg("dialog", dialog).Arg("message", message).Arg("name", MessageName(message))
-      .Arg("wParam", wParam).Arg("lParam", lParam).Result("called");
+  TraceLine("DialogProc")
+      .Arg("dialog", dialog)
+      .Arg("message", message)
+      .Arg("name", MessageName(message))
+      .Arg("wParam", wParam)
+      .Arg("lParam", lParam)
+      .Result("called");
   ModuleEntry entry;
   PolledClockAdvance letTimePass;
   BOOL handled = proc(dialog, message, wParam, lParam);
-  TraceLine("DialogProc").Arg("dialog", dialog).Arg("message", message).Arg("name", MessageName(message))
+  TraceLine("DialogProc")
+      .Arg("dialog", dialog)
+      .Arg("message", message)
+      .Arg("name", MessageName(message))
       .Result(handled);
   return handled;
 }
@@ -128,8 +146,12 @@ using namespace win16;
 
 INT16 DialogBox(HINSTANCE instance, FARPTR templateName, HWND owner, DLGPROC dialogProc) {
   auto fail = [&](const char* reason) {
-    TraceLine("DialogBox").Arg("instance", instance).Arg("template", static_cast<std::int64_t>(templateName))
-        .Arg("owner", owner).Arg("error", reason).Result(detail::kDialogFailed);
+    TraceLine("DialogBox")
+        .Arg("instance", instance)
+        .Arg("template", static_cast<std::int64_t>(templateName))
+        .Arg("owner", owner)
+        .Arg("error", reason)
+        .Result(detail::kDialogFailed);
     return detail::kDialogFailed;
   };
   ResourceId name;
@@ -144,8 +166,12 @@ INT16 DialogBox(HINSTANCE instance, FARPTR templateName, HWND owner, DLGPROC dia
   if (dialogProc == nullptr) return fail("no dialog procedure");
 
   HWND handle = detail::CreateDialogFromTemplate(parsed, instance, owner, dialogProc);
-  TraceLine("DialogBox").Arg("instance", instance).Arg("template", name.Describe()).Arg("owner", owner)
-      .Arg("caption", parsed.caption).Result(std::string("dialog ") + std::to_string(handle));
+  TraceLine("DialogBox")
+      .Arg("instance", instance)
+      .Arg("template", name.Describe())
+      .Arg("owner", owner)
+      .Arg("caption", parsed.caption)
+      .Result(std::string("dialog ") + std::to_string(handle));
   Window* dialog = FindWindow(handle);
   HWND first = detail::FirstTabStop(*dialog);
   LRESULT focusDefault = detail::CallDialogProc(handle, WM_INITDIALOG, first, 0);
@@ -158,7 +184,9 @@ INT16 DialogBox(HINSTANCE instance, FARPTR templateName, HWND owner, DLGPROC dia
   bool ended = detail::RunModalLoop(handle, *driver);
   INT16 result = ended ? FindWindow(handle)->result : detail::kDialogFailed;
   detail::DestroyDialog(handle);
-  TraceLine("DialogBox").Arg("dialog", handle).Arg("ended", ended ? "EndDialog" : "given up by the host")
+  TraceLine("DialogBox")
+      .Arg("dialog", handle)
+      .Arg("ended", ended ? "EndDialog" : "given up by the host")
       .Result(result);
   return result;
 }

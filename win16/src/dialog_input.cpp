@@ -147,13 +147,26 @@ void ListKey(Window& dialog, Window& list, WORD key) {
   int page = VisibleLines(list);
   int line = list.selection;
   switch (key) {
-    case VK_UP: line = std::max(0, line - 1); break;
-    case VK_DOWN: line = std::min(count - 1, line + 1); break;
-    case VK_PRIOR: line = std::max(0, line - page); break;
-    case VK_NEXT: line = std::min(count - 1, line + page); break;
-    case VK_HOME: line = 0; break;
-    case VK_END: line = count - 1; break;
-    default: return;
+    case VK_UP:
+      line = std::max(0, line - 1);
+      break;
+    case VK_DOWN:
+      line = std::min(count - 1, line + 1);
+      break;
+    case VK_PRIOR:
+      line = std::max(0, line - page);
+      break;
+    case VK_NEXT:
+      line = std::min(count - 1, line + page);
+      break;
+    case VK_HOME:
+      line = 0;
+      break;
+    case VK_END:
+      line = count - 1;
+      break;
+    default:
+      return;
   }
   ChooseLine(dialog, list, line, false);
 }
@@ -162,14 +175,27 @@ void ScrollKey(Window& bar, WORD key) {
   WORD code = SB_ENDSCROLL;
   switch (key) {
     case VK_LEFT:
-    case VK_UP: code = SB_LINEUP; break;
+    case VK_UP:
+      code = SB_LINEUP;
+      break;
     case VK_RIGHT:
-    case VK_DOWN: code = SB_LINEDOWN; break;
-    case VK_PRIOR: code = SB_PAGEUP; break;
-    case VK_NEXT: code = SB_PAGEDOWN; break;
-    case VK_HOME: code = SB_TOP; break;
-    case VK_END: code = SB_BOTTOM; break;
-    default: return;
+    case VK_DOWN:
+      code = SB_LINEDOWN;
+      break;
+    case VK_PRIOR:
+      code = SB_PAGEUP;
+      break;
+    case VK_NEXT:
+      code = SB_PAGEDOWN;
+      break;
+    case VK_HOME:
+      code = SB_TOP;
+      break;
+    case VK_END:
+      code = SB_BOTTOM;
+      break;
+    default:
+      return;
   }
   HWND handle = bar.handle;
   Scroll(bar, code, 0);

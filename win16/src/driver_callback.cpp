@@ -6,8 +6,7 @@
 
 namespace {
 
-BOOL MakeCallback(DWORD dwCallback, UINT kind, HDRVR hDevice, UINT uMsg, DWORD dwUser, DWORD dwParam1,
-                  DWORD dwParam2) {
+BOOL MakeCallback(DWORD dwCallback, UINT kind, HDRVR hDevice, UINT uMsg, DWORD dwUser, DWORD dwParam1, DWORD dwParam2) {
   switch (kind) {
     case DCB_FUNCTION:
       return win16::CallFarProc(dwCallback, hDevice, uMsg, dwUser, dwParam1, dwParam2) ? 1 : 0;
@@ -23,7 +22,14 @@ BOOL MakeCallback(DWORD dwCallback, UINT kind, HDRVR hDevice, UINT uMsg, DWORD d
 BOOL DriverCallback(DWORD dwCallback, UINT uFlags, HDRVR hDevice, UINT uMsg, DWORD dwUser, DWORD dwParam1,
                     DWORD dwParam2) {
   BOOL result = MakeCallback(dwCallback, uFlags & DCB_TYPEMASK, hDevice, uMsg, dwUser, dwParam1, dwParam2);
-  win16::TraceLine("DriverCallback").Arg("dwCallback", dwCallback).Arg("uFlags", uFlags).Arg("hDevice", hDevice)
-      .Arg("uMsg", uMsg).Arg("dwUser", dwUser).Arg("dwParam1", dwParam1).Arg("dwParam2", dwParam2).Result(result);
+  win16::TraceLine("DriverCallback")
+      .Arg("dwCallback", dwCallback)
+      .Arg("uFlags", uFlags)
+      .Arg("hDevice", hDevice)
+      .Arg("uMsg", uMsg)
+      .Arg("dwUser", dwUser)
+      .Arg("dwParam1", dwParam1)
+      .Arg("dwParam2", dwParam2)
+      .Result(result);
   return result;
 }

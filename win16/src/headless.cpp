@@ -44,10 +44,15 @@ bool Number(const std::string& word, T& out) {
 }
 
 bool ScrollCode(const std::string& word, WORD& code) {
-  static const std::pair<const char*, WORD> kCodes[] = {
-      {"lineup", SB_LINEUP},     {"linedown", SB_LINEDOWN},   {"pageup", SB_PAGEUP},
-      {"pagedown", SB_PAGEDOWN}, {"thumbposition", SB_THUMBPOSITION}, {"thumbtrack", SB_THUMBTRACK},
-      {"top", SB_TOP},           {"bottom", SB_BOTTOM},       {"endscroll", SB_ENDSCROLL}};
+  static const std::pair<const char*, WORD> kCodes[] = {{"lineup", SB_LINEUP},
+                                                        {"linedown", SB_LINEDOWN},
+                                                        {"pageup", SB_PAGEUP},
+                                                        {"pagedown", SB_PAGEDOWN},
+                                                        {"thumbposition", SB_THUMBPOSITION},
+                                                        {"thumbtrack", SB_THUMBTRACK},
+                                                        {"top", SB_TOP},
+                                                        {"bottom", SB_BOTTOM},
+                                                        {"endscroll", SB_ENDSCROLL}};
   std::string w = Lower(word);
   for (const auto& [name, value] : kCodes) {
     if (w == name) {
@@ -60,10 +65,9 @@ bool ScrollCode(const std::string& word, WORD& code) {
 
 bool KeyName(const std::string& word, ScriptAction& action) {
   static const std::pair<const char*, WORD> kKeys[] = {
-      {"enter", VK_RETURN}, {"return", VK_RETURN}, {"esc", VK_ESCAPE},   {"escape", VK_ESCAPE},
-      {"tab", VK_TAB},      {"space", VK_SPACE},   {"up", VK_UP},         {"down", VK_DOWN},
-      {"left", VK_LEFT},    {"right", VK_RIGHT},   {"pageup", VK_PRIOR},  {"pagedown", VK_NEXT},
-      {"home", VK_HOME},    {"end", VK_END},       {"f4", VK_F4}};
+      {"enter", VK_RETURN}, {"return", VK_RETURN}, {"esc", VK_ESCAPE}, {"escape", VK_ESCAPE}, {"tab", VK_TAB},
+      {"space", VK_SPACE},  {"up", VK_UP},         {"down", VK_DOWN},  {"left", VK_LEFT},     {"right", VK_RIGHT},
+      {"pageup", VK_PRIOR}, {"pagedown", VK_NEXT}, {"home", VK_HOME},  {"end", VK_END},       {"f4", VK_F4}};
   std::string w = Lower(word);
   for (;;) {
     if (w.rfind("shift+", 0) == 0) {
@@ -91,15 +95,24 @@ bool KeyName(const std::string& word, ScriptAction& action) {
 
 const char* KindName(WindowKind kind, DWORD style) {
   switch (kind) {
-    case WindowKind::Dialog: return "dialog";
-    case WindowKind::PushButton: return (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? "default push button" : "push button";
-    case WindowKind::CheckBox: return "check box";
-    case WindowKind::RadioButton: return "radio button";
-    case WindowKind::GroupBox: return "group box";
-    case WindowKind::Static: return "static text";
-    case WindowKind::ScrollBar: return "scroll bar";
-    case WindowKind::ListBox: return "list box";
-    case WindowKind::Other: return "control";
+    case WindowKind::Dialog:
+      return "dialog";
+    case WindowKind::PushButton:
+      return (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? "default push button" : "push button";
+    case WindowKind::CheckBox:
+      return "check box";
+    case WindowKind::RadioButton:
+      return "radio button";
+    case WindowKind::GroupBox:
+      return "group box";
+    case WindowKind::Static:
+      return "static text";
+    case WindowKind::ScrollBar:
+      return "scroll bar";
+    case WindowKind::ListBox:
+      return "list box";
+    case WindowKind::Other:
+      return "control";
   }
   return "control";
 }
@@ -288,8 +301,11 @@ std::string ScriptErrorInFile(const std::string& file, const std::string& error)
 std::vector<ScriptName> ScriptNames(const DialogTemplate& dialog) {
   std::vector<NamedItem> items;
   for (const DialogItemTemplate& t : dialog.items) {
-    items.push_back({ControlKind(ClassAtom(t.windowClass), t.style), t.style, t.id,
-                     t.text.isNumber ? std::string() : t.text.text, {t.x, t.y, t.cx, t.cy}});
+    items.push_back({ControlKind(ClassAtom(t.windowClass), t.style),
+                     t.style,
+                     t.id,
+                     t.text.isNumber ? std::string() : t.text.text,
+                     {t.x, t.y, t.cx, t.cy}});
   }
   return NameItems(items);
 }
@@ -472,8 +488,8 @@ std::string DescribeDialog(HWND dialog) {
       states.push_back(c->check ? "checked" : "unchecked");
     }
     if (c->kind == WindowKind::ScrollBar) {
-      states.push_back("range " + std::to_string(c->scrollMin) + ".." + std::to_string(c->scrollMax) +
-                       ", position " + std::to_string(c->scrollPos));
+      states.push_back("range " + std::to_string(c->scrollMin) + ".." + std::to_string(c->scrollMax) + ", position " +
+                       std::to_string(c->scrollPos));
     }
     if (c->kind == WindowKind::ListBox) {
       states.push_back(std::to_string(c->lines.size()) + " lines");
@@ -485,8 +501,8 @@ std::string DescribeDialog(HWND dialog) {
     out << "\n";
     if (c->kind == WindowKind::ListBox) {
       for (std::size_t i = 0; i < c->lines.size(); ++i) {
-        out << "          " << (static_cast<int>(i) == c->selection ? "> " : "  ") << i << "  "
-            << Quoted(c->lines[i]) << "\n";
+        out << "          " << (static_cast<int>(i) == c->selection ? "> " : "  ") << i << "  " << Quoted(c->lines[i])
+            << "\n";
       }
     }
   }

@@ -77,8 +77,11 @@ WORD LocalInit(void* segment, std::size_t size, WORD heapStart, WORD heapEnd) {
     h.start = RoundUp(heapStart);
     h.end = heapEnd;
   }
-  TraceLine("LocalInit").Arg("size", static_cast<std::int64_t>(size)).Arg("heapStart", heapStart)
-      .Arg("heapEnd", heapEnd).Result(selector);
+  TraceLine("LocalInit")
+      .Arg("size", static_cast<std::int64_t>(size))
+      .Arg("heapStart", heapStart)
+      .Arg("heapEnd", heapEnd)
+      .Result(selector);
   return selector;
 }
 

@@ -15,12 +15,12 @@ constexpr WORD kSelectorRpl = 7;              // local table, ring 3: the low bi
 
 struct Descriptor {
   bool live = false;
-  std::uint8_t* host = nullptr;  // start of this tile
-  DWORD limit = 0;               // bytes addressable through this selector
-  std::size_t first = 0;         // index of the block's first tile
-  std::size_t tile = 0;          // position of this tile within its block
-  std::size_t tiles = 0;         // tiles of the block (on the first tile)
-  DWORD blockSize = 0;           // whole block (on every tile)
+  std::uint8_t* host = nullptr;           // start of this tile
+  DWORD limit = 0;                        // bytes addressable through this selector
+  std::size_t first = 0;                  // index of the block's first tile
+  std::size_t tile = 0;                   // position of this tile within its block
+  std::size_t tiles = 0;                  // tiles of the block (on the first tile)
+  DWORD blockSize = 0;                    // whole block (on every tile)
   std::unique_ptr<std::uint8_t[]> owned;  // on the first tile of a block the platform allocated
 };
 

@@ -189,9 +189,8 @@ std::optional<RegistryValue> RegistryGetValue(std::string_view keyPath, std::str
 }
 
 std::optional<std::vector<RegistryValue>> RegistryListValues(std::string_view keyPath) {
-  return ReadKey(keyPath, [](const RegistryKey& key) -> std::optional<std::vector<RegistryValue>> {
-    return key.Values();
-  });
+  return ReadKey(keyPath,
+                 [](const RegistryKey& key) -> std::optional<std::vector<RegistryValue>> { return key.Values(); });
 }
 
 std::optional<std::vector<std::string>> RegistryListSubkeys(std::string_view keyPath) {
@@ -206,7 +205,9 @@ RegistryOutcome SaveRegistry() {
   PlatformRegistry& r = Registry();
   std::lock_guard lock(r.mutex);
   RegistryOutcome outcome;
-  if (!ChangeRegistry(r, [](RegistryStore&) { return true; }, outcome.message)) outcome.code = ERROR_CANTWRITE;
+  if (!ChangeRegistry(
+          r, [](RegistryStore&) { return true; }, outcome.message))
+    outcome.code = ERROR_CANTWRITE;
   return outcome;
 }
 

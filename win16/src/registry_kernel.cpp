@@ -55,8 +55,8 @@ LONG OpenKeyLocked(PlatformRegistry& r, HKEY key, const char* subKey, HKEY* resu
   return ERROR_SUCCESS;
 }
 
-LONG QueryValueLocked(PlatformRegistry& r, HKEY key, const char* name, DWORD* type, BYTE* data,
-                      DWORD* cbData, KeyPath& path, DWORD& copied) {
+LONG QueryValueLocked(PlatformRegistry& r, HKEY key, const char* name, DWORD* type, BYTE* data, DWORD* cbData,
+                      KeyPath& path, DWORD& copied) {
   if (!PathOfKey(r, key, path)) return ERROR_INVALID_HANDLE;
   if (data != nullptr && cbData == nullptr) return ERROR_INVALID_PARAMETER;
   RefreshRegistryLocked(r);
@@ -113,8 +113,12 @@ LONG RegOpenKey(HKEY key, const char* subKey, HKEY* result) {
     status = win16::OpenKeyLocked(r, key, subKey, result, path, opened);
   }
   if (result != nullptr) *result = opened;
-  win16::TraceLine("RegOpenKey").Arg("hKey", key).Arg("subKey", win16::Text(subKey))
-      .Arg("path", win16::JoinKeyPath(path)).Arg("opened", opened).Result(status);
+  win16::TraceLine("RegOpenKey")
+      .Arg("hKey", key)
+      .Arg("subKey", win16::Text(subKey))
+      .Arg("path", win16::JoinKeyPath(path))
+      .Arg("opened", opened)
+      .Result(status);
   return status;
 }
 
@@ -128,11 +132,15 @@ LONG RegQueryValueEx(HKEY key, const char* name, DWORD* /*reserved*/, DWORD* typ
     std::lock_guard lock(r.mutex);
     status = win16::QueryValueLocked(r, key, name, type, data, cbData, path, copied);
   }
-  win16::TraceLine("RegQueryValueEx").Arg("hKey", key).Arg("path", win16::JoinKeyPath(path))
+  win16::TraceLine("RegQueryValueEx")
+      .Arg("hKey", key)
+      .Arg("path", win16::JoinKeyPath(path))
       .Arg("name", win16::Text(name))
       .Arg("type", type != nullptr && (status == ERROR_SUCCESS || status == ERROR_MORE_DATA) ? std::int64_t{*type} : -1)
-      .Hex("data", std::span<const std::uint8_t>(data, copied)).Arg("cbBuffer", cbBuffer)
-      .Arg("cbData", cbData == nullptr ? -1 : std::int64_t{*cbData}).Result(status);
+      .Hex("data", std::span<const std::uint8_t>(data, copied))
+      .Arg("cbBuffer", cbBuffer)
+      .Arg("cbData", cbData == nullptr ? -1 : std::int64_t{*cbData})
+      .Result(status);
   return status;
 }
 
@@ -147,8 +155,12 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD /*reserved*/, DWORD type, c
   }
   if (status == ERROR_CANTWRITE) win16::NoteRegistrySaveFailure(error);
   win16::TraceLine line("RegSetValueEx");
-  line.Arg("hKey", key).Arg("path", win16::JoinKeyPath(path)).Arg("name", win16::Text(name)).Arg("type", type)
-      .Hex("data", std::span<const std::uint8_t>(data, data == nullptr ? 0 : cbData)).Arg("cbData", cbData);
+  line.Arg("hKey", key)
+      .Arg("path", win16::JoinKeyPath(path))
+      .Arg("name", win16::Text(name))
+      .Arg("type", type)
+      .Hex("data", std::span<const std::uint8_t>(data, data == nullptr ? 0 : cbData))
+      .Arg("cbData", cbData);
   if (!error.empty()) line.Arg("error", error);
   line.Result(status);
   return status;

@@ -19,11 +19,11 @@ namespace win16 {
 struct PlatformRegistry {
   std::mutex mutex;
   RegistryStore store;
-  std::string path;      // empty: memory only
-  std::string refusal;   // not empty: the file could not be read, and changes are refused
-  FileIdentity seen;     // the file the store was last taken from or written to
-  UniqueFd seenFile;     // that file, held open so that no later file gets its inode
-  bool afresh = false;   // the store ignores what the file at `seen` holds
+  std::string path;     // empty: memory only
+  std::string refusal;  // not empty: the file could not be read, and changes are refused
+  FileIdentity seen;    // the file the store was last taken from or written to
+  UniqueFd seenFile;    // that file, held open so that no later file gets its inode
+  bool afresh = false;  // the store ignores what the file at `seen` holds
   std::map<HKEY, KeyPath> openKeys;
   HKEY nextHandle = 1;
 };

@@ -15,7 +15,8 @@ namespace {
 char FoldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool HasControlChar(std::string_view name) {
-  return std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+  return std::any_of(name.begin(), name.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
 // Removes the entry `at` names from `list` and from the index, moving the later ones up.
@@ -100,7 +101,8 @@ const char* KeyPathBeyondLimits(const KeyPath& path) {
 }
 
 const char* ValueBeyondLimits(std::string_view name, std::size_t dataSize) {
-  static const std::string kValueNameTooLong = Beyond("the value name is longer than", kMaxValueNameLength, "characters");
+  static const std::string kValueNameTooLong =
+      Beyond("the value name is longer than", kMaxValueNameLength, "characters");
   static const std::string kValueDataTooLarge = Beyond("the value holds more than", kMaxValueDataSize, "bytes");
   if (name.size() > kMaxValueNameLength) return kValueNameTooLong.c_str();
   if (dataSize > kMaxValueDataSize) return kValueDataTooLarge.c_str();

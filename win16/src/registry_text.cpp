@@ -53,8 +53,8 @@ void AppendValue(std::string& out, const RegistryValue& value) {
   if (value.type == REG_SZ && IsPlainText(value.data)) {
     line += Quote(std::string_view(reinterpret_cast<const char*>(value.data.data()), value.data.size() - 1));
   } else if (value.type == REG_DWORD && value.data.size() == sizeof(DWORD)) {
-    DWORD v = DWORD(value.data[0]) | DWORD(value.data[1]) << 8 | DWORD(value.data[2]) << 16 |
-              DWORD(value.data[3]) << 24;
+    DWORD v =
+        DWORD(value.data[0]) | DWORD(value.data[1]) << 8 | DWORD(value.data[2]) << 16 | DWORD(value.data[3]) << 24;
     char buf[16];
     std::snprintf(buf, sizeof buf, "dword:%08x", static_cast<unsigned>(v));
     line += buf;
@@ -151,8 +151,9 @@ class Parser {
       line = Trim(line);
       if (line.empty() || line.front() == ';') continue;
       bool ok = line.front() == '[' ? Section(number, line)
-                : line.front() == '"' || line.front() == '@' ? Value(number, line)
-                : Fail(number, "expected a [key] line or a \"name\"=value line");
+                : line.front() == '"' || line.front() == '@'
+                    ? Value(number, line)
+                    : Fail(number, "expected a [key] line or a \"name\"=value line");
       if (!ok) return false;
     }
     return true;
@@ -179,7 +180,8 @@ class Parser {
   bool Section(unsigned number, std::string_view line) {
     if (line.back() != ']') return Fail(number, "a key line must end with ]");
     std::string_view path = line.substr(1, line.size() - 2);
-    if (!path.empty() && path.front() == '-') return Fail(number, "removing a key ([-...]) has no place in a stored registry");
+    if (!path.empty() && path.front() == '-')
+      return Fail(number, "removing a key ([-...]) has no place in a stored registry");
     KeyPath components;
     if (!SplitKeyPath(path, components)) return Fail(number, "the key path has an empty or unusable name");
     const char* root = FindRootKeyName(components.front());
@@ -201,7 +203,8 @@ class Parser {
       }
       if (c == '\\') {
         if (++i == s.size()) break;
-        if (s[i] != '\\' && s[i] != '"') return Fail(number, std::string("unknown escape \\") + s[i] + " (only \\\\ and \\\" are known)");
+        if (s[i] != '\\' && s[i] != '"')
+          return Fail(number, std::string("unknown escape \\") + s[i] + " (only \\\\ and \\\" are known)");
         c = s[i];
       }
       text += c;

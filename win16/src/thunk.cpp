@@ -210,8 +210,12 @@ BOOL ThunkConnect16(FARPTR pszDll16, FARPTR pszDll32, HINSTANCE hInst, DWORD dwR
     why = "unknown reason";
   }
   TraceLine line("ThunkConnect16");
-  line.Arg("dll16", dll16.value_or("")).Arg("dll32", dll32.value_or("")).Arg("hInst", hInst)
-      .Arg("dwReason", dwReason).Arg("thunkData32", name32.value_or("")).Arg("thunkSegment", thunkSegment);
+  line.Arg("dll16", dll16.value_or(""))
+      .Arg("dll32", dll32.value_or(""))
+      .Arg("hInst", hInst)
+      .Arg("dwReason", dwReason)
+      .Arg("thunkData32", name32.value_or(""))
+      .Arg("thunkSegment", thunkSegment);
   if (!why.empty()) line.Arg("error", why);
   line.Result(result);
   return result;

@@ -77,7 +77,8 @@ UINT SetTimer(HWND window, UINT id, UINT elapse, FARPTR timerProc) {
     UINT period = std::max(elapse, kMinimumElapse);
     std::uint64_t due = ClockMicros() + std::uint64_t{period} * kMicrosPerMilli;
     auto& all = timers();
-    auto it = std::find_if(all.begin(), all.end(), [&](const TimerInfo& t) { return t.window == window && t.id == id; });
+    auto it =
+        std::find_if(all.begin(), all.end(), [&](const TimerInfo& t) { return t.window == window && t.id == id; });
     if (it != all.end()) {
       it->elapse = period;
       it->dueMicros = due;
@@ -86,8 +87,12 @@ UINT SetTimer(HWND window, UINT id, UINT elapse, FARPTR timerProc) {
     }
     result = id;
   }
-  TraceLine("SetTimer").Arg("window", window).Arg("id", id).Arg("elapse", elapse)
-      .Arg("timerProc", static_cast<std::int64_t>(timerProc)).Result(result);
+  TraceLine("SetTimer")
+      .Arg("window", window)
+      .Arg("id", id)
+      .Arg("elapse", elapse)
+      .Arg("timerProc", static_cast<std::int64_t>(timerProc))
+      .Result(result);
   return result;
 }
 

@@ -145,8 +145,7 @@ PixelRect DialogUnitsToPixels(const UnitRect& units, BaseUnits base) {
     int product = value * factor;
     return product >= 0 ? (product + divisor / 2) / divisor : -((-product + divisor / 2) / divisor);
   };
-  return {scale(units.x, base.x, 4), scale(units.y, base.y, 8), scale(units.cx, base.x, 4),
-          scale(units.cy, base.y, 8)};
+  return {scale(units.x, base.x, 4), scale(units.y, base.y, 8), scale(units.cx, base.x, 4), scale(units.cy, base.y, 8)};
 }
 
 }  // namespace win16

@@ -83,10 +83,14 @@ int FormatPrintf(char* out, const char* format, std::span<const PrintfArg> args)
     }
     Conversion conv;
     for (;; ++p) {
-      if (*p == '-') conv.left = true;
-      else if (*p == '#') conv.alternate = true;
-      else if (*p == '0') conv.zero = true;
-      else break;
+      if (*p == '-')
+        conv.left = true;
+      else if (*p == '#')
+        conv.alternate = true;
+      else if (*p == '0')
+        conv.zero = true;
+      else
+        break;
     }
     while (*p >= '0' && *p <= '9') conv.width = std::min(conv.width * 10 + (*p++ - '0'), kWsprintfLimit);
     if (*p == '.') {
@@ -129,8 +133,10 @@ int FormatPrintf(char* out, const char* format, std::span<const PrintfArg> args)
     }
     int pad = conv.width - static_cast<int>(field.size());
     if (pad > 0) {
-      if (conv.left) field.append(static_cast<std::size_t>(pad), ' ');
-      else field.insert(0, static_cast<std::size_t>(pad), ' ');
+      if (conv.left)
+        field.append(static_cast<std::size_t>(pad), ' ');
+      else
+        field.insert(0, static_cast<std::size_t>(pad), ' ');
     }
     text += field;
   }

@@ -74,7 +74,7 @@ class SdlModule final : public Desktop {
   }
 
   host::Expected<std::unique_ptr<Preview>> OpenPreview(Screen& screen, const std::string& title,
-                                                        const std::string& keysHelp) override {
+                                                       const std::string& keysHelp) override {
     // Only this module makes screens, so every screen is an SdlDesktop.
     auto& sdl = static_cast<SdlDesktop&>(screen);
     auto opened = PreviewWindow::Create(title, sdl.Fonts().regular.get(), keysHelp);

@@ -14,11 +14,16 @@ using win16::WindowKind;
 
 Color PatternColor(char c) {
   switch (c) {
-    case 'K': return kDarkShadow;
-    case 'D': return kShadow;
-    case 'W': return kHighlight;
-    case 'L': return kFace;
-    default: return kWindow;  // 'I', the interior
+    case 'K':
+      return kDarkShadow;
+    case 'D':
+      return kShadow;
+    case 'W':
+      return kHighlight;
+    case 'L':
+      return kFace;
+    default:
+      return kWindow;  // 'I', the interior
   }
 }
 
@@ -60,9 +65,8 @@ void PushButton(Canvas& c, const DialogFonts& f, const Window& w, const Window& 
   const Window* focus = win16::FindWindow(dialog.focus);
   bool focused = dialog.focus == w.handle;
   // The default look goes to the focused push button, else to the default push button.
-  bool isDefault = focus != nullptr && focus->kind == WindowKind::PushButton
-                       ? focused
-                       : (w.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+  bool isDefault =
+      focus != nullptr && focus->kind == WindowKind::PushButton ? focused : (w.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
   bool down = s.pressed == w.handle && s.pressedInside;
   Rect face = r;
   c.Fill(r, kFace);
@@ -194,10 +198,18 @@ void Arrow(Canvas& c, const Rect& r, int direction, bool enabled, bool down) {
     for (int k = 0; k < 4; ++k) {
       int span = 2 * k + 1;
       switch (direction) {
-        case 0: c.VLine(cx - 2 + k + ox, cy - k + oy, span, color); break;
-        case 1: c.VLine(cx + 1 - k + ox, cy - k + oy, span, color); break;
-        case 2: c.HLine(cx - k + ox, cy - 2 + k + oy, span, color); break;
-        default: c.HLine(cx - k + ox, cy + 1 - k + oy, span, color); break;
+        case 0:
+          c.VLine(cx - 2 + k + ox, cy - k + oy, span, color);
+          break;
+        case 1:
+          c.VLine(cx + 1 - k + ox, cy - k + oy, span, color);
+          break;
+        case 2:
+          c.HLine(cx - k + ox, cy - 2 + k + oy, span, color);
+          break;
+        default:
+          c.HLine(cx - k + ox, cy + 1 - k + oy, span, color);
+          break;
       }
     }
   };
@@ -327,7 +339,6 @@ Rect ListScrollBar(const Rect& list) {
   return {inner.x + inner.w - kListScrollWidth, inner.y, kListScrollWidth, inner.h};
 }
 
-
 void PaintDialog(Canvas& canvas, const DialogFonts& fonts, const win16::Window& dialog, const Interaction& state) {
   int width = WindowWidth(dialog), height = WindowHeight(dialog);
   canvas.NoClip();
@@ -339,14 +350,27 @@ void PaintDialog(Canvas& canvas, const DialogFonts& fonts, const win16::Window& 
     const Window* w = win16::FindWindow(*it);
     if (w == nullptr || !(w->style & WS_VISIBLE)) continue;
     switch (w->kind) {
-      case WindowKind::PushButton: PushButton(canvas, fonts, *w, dialog, state); break;
+      case WindowKind::PushButton:
+        PushButton(canvas, fonts, *w, dialog, state);
+        break;
       case WindowKind::CheckBox:
-      case WindowKind::RadioButton: CheckOrRadio(canvas, fonts, *w, dialog, state); break;
-      case WindowKind::GroupBox: GroupBox(canvas, fonts, *w); break;
-      case WindowKind::Static: StaticText(canvas, fonts, *w); break;
-      case WindowKind::ScrollBar: ScrollBar(canvas, *w, state); break;
-      case WindowKind::ListBox: ListBox(canvas, fonts, *w, dialog); break;
-      default: break;
+      case WindowKind::RadioButton:
+        CheckOrRadio(canvas, fonts, *w, dialog, state);
+        break;
+      case WindowKind::GroupBox:
+        GroupBox(canvas, fonts, *w);
+        break;
+      case WindowKind::Static:
+        StaticText(canvas, fonts, *w);
+        break;
+      case WindowKind::ScrollBar:
+        ScrollBar(canvas, *w, state);
+        break;
+      case WindowKind::ListBox:
+        ListBox(canvas, fonts, *w, dialog);
+        break;
+      default:
+        break;
     }
   }
 }

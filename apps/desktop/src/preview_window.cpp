@@ -10,7 +10,7 @@ namespace desktop {
 namespace {
 
 constexpr int kInitialWidth = 320, kInitialHeight = 240;
-constexpr int kStatusPadding = 3;         // pixels above and below the status text, and at its sides
+constexpr int kStatusPadding = 3;           // pixels above and below the status text, and at its sides
 constexpr Uint32 kRateWindowMillis = 1000;  // the rate counts the frames shown over the last second
 constexpr Color kBackground = 0x000000;     // around a picture whose aspect is not the window's
 
@@ -24,8 +24,8 @@ Rect FitPicture(int frameWidth, int frameHeight, const Rect& area) {
     h = area.h;
     w = static_cast<long long>(area.h) * frameWidth / frameHeight;
   }
-  return {area.x + (area.w - static_cast<int>(w)) / 2, area.y + (area.h - static_cast<int>(h)) / 2,
-          static_cast<int>(w), static_cast<int>(h)};
+  return {area.x + (area.w - static_cast<int>(w)) / 2, area.y + (area.h - static_cast<int>(h)) / 2, static_cast<int>(w),
+          static_cast<int>(h)};
 }
 
 host::Expected<std::unique_ptr<PreviewWindow>> PreviewWindow::Create(const std::string& title, TTF_Font* statusFont,
@@ -165,7 +165,8 @@ void PreviewWindow::Present() {
     Rect status = StatusArea();
     canvas.Fill(status, kFace);
     canvas.HLine(status.x, status.y, status.w, kHighlight);
-    canvas.Text(font_, status.x + kStatusPadding, status.y + kStatusPadding, Status() + "   " + keysHelp_, kText, false);
+    canvas.Text(font_, status.x + kStatusPadding, status.y + kStatusPadding, Status() + "   " + keysHelp_, kText,
+                false);
   }
   SDL_UpdateWindowSurface(window_);
 }

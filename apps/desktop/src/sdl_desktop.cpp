@@ -48,8 +48,7 @@ Rect ClientRect(const Window& w) { return {w.rect.x, w.rect.y, w.rect.width, w.r
 Window* ControlAt(const Window& dialog, int x, int y) {
   for (HWND child : dialog.children) {
     Window* c = win16::FindWindow(child);
-    if (c == nullptr || !(c->style & WS_VISIBLE) || c->kind == WindowKind::GroupBox ||
-        c->kind == WindowKind::Static) {
+    if (c == nullptr || !(c->style & WS_VISIBLE) || c->kind == WindowKind::GroupBox || c->kind == WindowKind::Static) {
       continue;
     }
     if (ClientRect(*c).Contains(x, y)) return c;
@@ -60,20 +59,34 @@ Window* ControlAt(const Window& dialog, int x, int y) {
 std::optional<WORD> VirtualKey(SDL_Keycode key) {
   switch (key) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return win16::VK_RETURN;
-    case SDLK_ESCAPE: return win16::VK_ESCAPE;
-    case SDLK_TAB: return win16::VK_TAB;
-    case SDLK_SPACE: return win16::VK_SPACE;
-    case SDLK_LEFT: return win16::VK_LEFT;
-    case SDLK_RIGHT: return win16::VK_RIGHT;
-    case SDLK_UP: return win16::VK_UP;
-    case SDLK_DOWN: return win16::VK_DOWN;
-    case SDLK_PAGEUP: return win16::VK_PRIOR;
-    case SDLK_PAGEDOWN: return win16::VK_NEXT;
-    case SDLK_HOME: return win16::VK_HOME;
-    case SDLK_END: return win16::VK_END;
-    case SDLK_F4: return win16::VK_F4;
-    default: break;
+    case SDLK_KP_ENTER:
+      return win16::VK_RETURN;
+    case SDLK_ESCAPE:
+      return win16::VK_ESCAPE;
+    case SDLK_TAB:
+      return win16::VK_TAB;
+    case SDLK_SPACE:
+      return win16::VK_SPACE;
+    case SDLK_LEFT:
+      return win16::VK_LEFT;
+    case SDLK_RIGHT:
+      return win16::VK_RIGHT;
+    case SDLK_UP:
+      return win16::VK_UP;
+    case SDLK_DOWN:
+      return win16::VK_DOWN;
+    case SDLK_PAGEUP:
+      return win16::VK_PRIOR;
+    case SDLK_PAGEDOWN:
+      return win16::VK_NEXT;
+    case SDLK_HOME:
+      return win16::VK_HOME;
+    case SDLK_END:
+      return win16::VK_END;
+    case SDLK_F4:
+      return win16::VK_F4;
+    default:
+      break;
   }
   if (key >= SDLK_a && key <= SDLK_z) return static_cast<WORD>('A' + (key - SDLK_a));
   if (key >= SDLK_0 && key <= SDLK_9) return static_cast<WORD>('0' + (key - SDLK_0));
@@ -310,7 +323,10 @@ std::optional<InputEvent> SdlDesktop::MouseDown(HWND dialog, int x, int y, int c
           drag_ = Drag{h, true, cy - p.thumb.y};
           return std::nullopt;
         }
-        int step = p.lineUp.Contains(cx, cy) ? -1 : p.lineDown.Contains(cx, cy) ? 1 : p.pageUp.Contains(cx, cy) ? -visible : visible;
+        int step = p.lineUp.Contains(cx, cy)     ? -1
+                   : p.lineDown.Contains(cx, cy) ? 1
+                   : p.pageUp.Contains(cx, cy)   ? -visible
+                                                 : visible;
         InputEvent e = ListTop(h, c->topLine + step);
         repeat_ = Repeat{h, e, now + kRepeatDelay};
         repeat_->event.code = static_cast<WORD>(step + 0x8000);  // the step, for the repeats

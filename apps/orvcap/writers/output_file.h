@@ -50,8 +50,8 @@ class OutputFile {
  private:
   OutputFile() = default;
 
-  std::string path_;    // the file the user named (a link's target for a link)
-  std::string temp_;    // the name written under; empty when writing in place
+  std::string path_;  // the file the user named (a link's target for a link)
+  std::string temp_;  // the name written under; empty when writing in place
   int fd_ = -1;
   bool seekable_ = false;
   bool reservable_ = false;

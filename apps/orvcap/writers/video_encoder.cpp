@@ -32,9 +32,8 @@ AVPixelFormat ChoosePixels(const AVCodec& codec) {
 }  // namespace
 
 host::Expected<std::unique_ptr<VideoEncoder>> VideoEncoder::Open(const std::string& codecName,
-                                                                 const CodecOptions& options,
-                                                                 const VideoFormat& format, AVRational period,
-                                                                 bool globalHeader) {
+                                                                 const CodecOptions& options, const VideoFormat& format,
+                                                                 AVRational period, bool globalHeader) {
   const AVCodec* codec = FindEncoder(codecName);
   if (codec == nullptr || codec->type != AVMEDIA_TYPE_VIDEO) {
     return host::Error{"no video encoder " + codecName + " in this libavcodec (ffmpeg -encoders lists them)"};

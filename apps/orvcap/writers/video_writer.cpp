@@ -110,8 +110,8 @@ host::Expected<AVFormatContext*> NewContext(const std::string& path, const AVOut
   stream->time_base = encoder != nullptr ? encoder->TimeBase() : period;
   stream->avg_frame_rate = av_inv_q(period);
   stream->r_frame_rate = av_inv_q(period);
-  host::Status described = encoder != nullptr ? encoder->Describe(stream->codecpar)
-                                              : DescribeRawStream(stream, format, bottomUp);
+  host::Status described =
+      encoder != nullptr ? encoder->Describe(stream->codecpar) : DescribeRawStream(stream, format, bottomUp);
   if (!described) {
     avformat_free_context(context);
     return described.error();
@@ -160,7 +160,7 @@ struct VideoWriter::State {
   AVFormatContext* context = nullptr;
   AVIOContext* io = nullptr;
   AVStream* stream = nullptr;
-  AVRational period{1, 1};  // one frame, the unit of the packets' times
+  AVRational period{1, 1};                // one frame, the unit of the packets' times
   std::unique_ptr<VideoEncoder> encoder;  // none for the DIB's own bytes
   bool readerClosed = false;              // a write found the pipe's reader gone
   bool done = false;
@@ -203,7 +203,7 @@ struct VideoWriter::State {
     OutputFile& file = *static_cast<State*>(opaque)->file;
     if (whence & AVSEEK_SIZE) return file.End();
     whence &= ~AVSEEK_FORCE;
-    std::int64_t to = whence == SEEK_SET ? offset
+    std::int64_t to = whence == SEEK_SET   ? offset
                       : whence == SEEK_CUR ? file.Position() + offset
                       : whence == SEEK_END ? file.End() + offset
                                            : -1;
@@ -212,7 +212,6 @@ struct VideoWriter::State {
 };
 
 namespace {
-
 
 // The file for `path`: standard output is written in place.
 host::Expected<std::unique_ptr<OutputFile>> CreateFile(const std::string& path) {
@@ -307,9 +306,8 @@ host::Status VideoWriter::Write(std::span<const std::uint8_t> dib, std::optional
   const std::string frameText = "cannot write frame " + std::to_string(frames_ + 1) + " to " + Shown(s.path) + ": ";
   host::Status written;
   if (s.encoder) {
-    written = s.encoder->Encode(dib, pts, [&](AVPacket& packet) {
-      return s.Put(packet, s.encoder->TimeBase(), frames_, frameText);
-    });
+    written = s.encoder->Encode(
+        dib, pts, [&](AVPacket& packet) { return s.Put(packet, s.encoder->TimeBase(), frames_, frameText); });
     if (!written && written.error().Message().rfind(frameText, 0) != 0) {
       written = host::Error{frameText + written.error().Message()};
     }
@@ -345,8 +343,8 @@ host::Status VideoWriter::Close() {
   std::string unfinished;
   if (s.encoder) {
     const std::string text = "cannot finish " + Shown(s.path) + ": ";
-    host::Status flushed = s.encoder->Flush(
-        [&](AVPacket& packet) { return s.Put(packet, s.encoder->TimeBase(), frames_, text); });
+    host::Status flushed =
+        s.encoder->Flush([&](AVPacket& packet) { return s.Put(packet, s.encoder->TimeBase(), frames_, text); });
     if (!flushed) unfinished = flushed.error().Message() + "; the last frames are lost";
   }
   int rc = av_write_trailer(s.context);

@@ -27,8 +27,8 @@ namespace writers {
 
 struct VideoFormat {
   int width = 0;
-  int height = 0;                        // of the DIB: positive for bottom-up rows
-  std::uint32_t microSecPerFrame = 0;    // the frame period; the file's rate is its inverse
+  int height = 0;                      // of the DIB: positive for bottom-up rows
+  std::uint32_t microSecPerFrame = 0;  // the frame period; the file's rate is its inverse
 };
 
 // Options passed to an encoder, KEY=VALUE as libavcodec names them.
@@ -79,7 +79,7 @@ class VideoWriter {
   std::uint64_t frames_ = 0;
   std::uint32_t firstMillis_ = 0;  // the first frame's capture time
   std::int64_t lastPts_ = -1;      // the last frame's time in periods
-  bool bottomUpInFile_ = false;  // AVI's DIB stream keeps the DIB's own row order
+  bool bottomUpInFile_ = false;    // AVI's DIB stream keeps the DIB's own row order
 };
 
 // The DIB line size of a 16-bit row: padded to 4 bytes.

@@ -23,7 +23,7 @@ namespace board {
 
 // What the decoder makes of the signal on the selected input.
 struct DecodedSignal {
-  const Raster* raster = nullptr;        // the frame on the wire (black when there is no signal)
+  const Raster* raster = nullptr;          // the frame on the wire (black when there is no signal)
   const StandardTiming* timing = nullptr;  // the signal's standard
   bool locked = false;
   bool colour = false;

@@ -16,9 +16,9 @@
 namespace board {
 
 namespace unit {
-constexpr std::uint32_t kMode = 144, kWindowWidth = 149, kWindowHeight = 150, kWindowPitch = 151,
-                        kWindowBase = 152, kFirstLine = 153, kEndLine = 154, kClipFirst = 155,
-                        kClipLast = 156, kControl = 176, kFormat = 192;
+constexpr std::uint32_t kMode = 144, kWindowWidth = 149, kWindowHeight = 150, kWindowPitch = 151, kWindowBase = 152,
+                        kFirstLine = 153, kEndLine = 154, kClipFirst = 155, kClipLast = 156, kControl = 176,
+                        kFormat = 192;
 constexpr std::uint32_t kRegisterCount = 256;
 // Register 144: bits 0-3 = 9 (video port on, RGB555 output); bit 9 weave.
 constexpr std::uint32_t kModeMask = 0xF, kModeRgb555 = 9, kModeWeave = 0x200;

@@ -11,13 +11,12 @@
 namespace board {
 
 namespace reg {
-constexpr std::uint8_t kStatus = 0x00, kIform = 0x01, kTdec = 0x02, kCrop = 0x03, kVdelayLo = 0x04,
-                       kVactiveLo = 0x05, kHdelayLo = 0x06, kHactiveLo = 0x07, kHscaleHi = 0x08,
-                       kHscaleLo = 0x09, kBright = 0x0A, kControl = 0x0B, kContrastLo = 0x0C,
-                       kSatULo = 0x0D, kSatVLo = 0x0E, kHue = 0x0F, kScLoop = 0x10, kWcUp = 0x11,
-                       kOform = 0x12, kVscaleHi = 0x13, kVscaleLo = 0x14, kTest = 0x15, kVpole = 0x16,
-                       kIdCode = 0x17, kAdelay = 0x18, kBdelay = 0x19, kAdc = 0x1A, kVtc = 0x1B,
-                       kCcStatus = 0x1C, kCcData = 0x1D, kWcDn = 0x1E, kSreset = 0x1F;
+constexpr std::uint8_t kStatus = 0x00, kIform = 0x01, kTdec = 0x02, kCrop = 0x03, kVdelayLo = 0x04, kVactiveLo = 0x05,
+                       kHdelayLo = 0x06, kHactiveLo = 0x07, kHscaleHi = 0x08, kHscaleLo = 0x09, kBright = 0x0A,
+                       kControl = 0x0B, kContrastLo = 0x0C, kSatULo = 0x0D, kSatVLo = 0x0E, kHue = 0x0F, kScLoop = 0x10,
+                       kWcUp = 0x11, kOform = 0x12, kVscaleHi = 0x13, kVscaleLo = 0x14, kTest = 0x15, kVpole = 0x16,
+                       kIdCode = 0x17, kAdelay = 0x18, kBdelay = 0x19, kAdc = 0x1A, kVtc = 0x1B, kCcStatus = 0x1C,
+                       kCcData = 0x1D, kWcDn = 0x1E, kSreset = 0x1F;
 constexpr int kCount = 0x20;
 }  // namespace reg
 
@@ -26,8 +25,7 @@ constexpr std::uint8_t kStatusPres = 0x80, kStatusHloc = 0x40, kStatusField = 0x
 // IFORM: input multiplexer in bits 6-5.
 constexpr int kMuxComposite = 2, kMuxSVideo = 3;
 // CONTROL bits.
-constexpr std::uint8_t kControlComp = 0x40, kControlConMsb = 0x04, kControlSatUMsb = 0x02,
-                       kControlSatVMsb = 0x01;
+constexpr std::uint8_t kControlComp = 0x40, kControlConMsb = 0x04, kControlSatUMsb = 0x02, kControlSatVMsb = 0x01;
 // ADC: the chroma ADC sleeps while bit 1 is set.
 constexpr std::uint8_t kAdcChromaSleep = 0x02;
 // OFORM: bit 7 selects the full output range.
@@ -54,9 +52,9 @@ struct PictureControls {
 // The active window and scaling the registers ask for.
 struct DecoderGeometry {
   int vdelay = 0, vactive = 0, hdelay = 0, hactive = 0;  // 10 bits each
-  int hscale = 0;                                         // 16 bits
-  int vscale = 0;                                         // 13 bits
-  bool interlaced = false;                                // VSCALE_HI INT
+  int hscale = 0;                                        // 16 bits
+  int vscale = 0;                                        // 13 bits
+  bool interlaced = false;                               // VSCALE_HI INT
   // Output lines of one field, and the input field line (counted from vertical sync) that
   // output line `d` comes from.
   int OutputLinesPerField() const;

@@ -21,9 +21,9 @@ struct EscapeFault {
 };
 
 struct FaultConfig {
-  bool noDecoder = false;      // nothing answers at the decoder's address; the probe finds none
-  bool noDisplayInfo = false;  // escape 10006 fails
-  bool unitRefused = false;    // the capture unit is never granted
+  bool noDecoder = false;                         // nothing answers at the decoder's address; the probe finds none
+  bool noDisplayInfo = false;                     // escape 10006 fails
+  bool unitRefused = false;                       // the capture unit is never granted
   std::array<bool, kInputCount> noSignal{};       // the input's source is unplugged
   std::array<bool, kInputCount> wrongStandard{};  // the input's source sends the other standard
   std::vector<EscapeFault> escapes;

@@ -34,11 +34,11 @@ namespace board {
 
 // What a source reports of its playing.
 struct PlaybackReport {
-  bool file = false;            // the input carries a file
-  std::uint64_t repeated = 0;   // fields shown again because the decoder had not reached them
-  std::uint64_t damaged = 0;    // pictures the decoder could not decode whole, or not convert
-  bool signalLost = false;      // the file has ended and the wire carries no signal
-  std::string error;            // why the file does not play, when it does not
+  bool file = false;           // the input carries a file
+  std::uint64_t repeated = 0;  // fields shown again because the decoder had not reached them
+  std::uint64_t damaged = 0;   // pictures the decoder could not decode whole, or not convert
+  bool signalLost = false;     // the file has ended and the wire carries no signal
+  std::string error;           // why the file does not play, when it does not
 };
 
 class FileSource {

@@ -16,9 +16,9 @@ enum class Fit {
 
 struct FileSpec {
   std::string path;
-  bool loop = false;            // start again at the end instead of losing the signal
+  bool loop = false;  // start again at the end instead of losing the signal
   Fit fit = Fit::Aspect;
-  bool standardGiven = false;   // the word named the standard; else the file's rate decides it
+  bool standardGiven = false;  // the word named the standard; else the file's rate decides it
   bool operator==(const FileSpec&) const = default;
 };
 

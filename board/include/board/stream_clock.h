@@ -17,9 +17,9 @@ struct FrameEvent {
 
 class StreamClock {
  public:
-  void Prepare();  // command 7: clock back to 0, no stream
+  void Prepare();                                    // command 7: clock back to 0, no stream
   void Start(std::uint64_t now, Standard standard);  // command 9
-  void Stop(std::uint64_t now);  // command 8
+  void Stop(std::uint64_t now);                      // command 8
   bool Running() const { return running_; }
   bool Started() const { return started_; }
   Standard StreamStandard() const { return standard_; }

@@ -60,8 +60,8 @@ class Raster {
 
 // What the generator draws for one frame.
 struct FrameStamp {
-  std::uint64_t frame = 0;          // frame counter
-  std::uint64_t fieldMicros[2]{};   // source time of the two fields
+  std::uint64_t frame = 0;         // frame counter
+  std::uint64_t fieldMicros[2]{};  // source time of the two fields
 };
 
 class TestPatternGenerator {
@@ -101,7 +101,7 @@ class TestPatternGenerator {
   int elementWidth_ = 0, elementTop_ = 0, elementBottom_ = 0;
   int textTop_ = 0, textLeft_ = 0, scaleX_ = 1, scaleY_ = 2;
   std::vector<std::uint8_t> textMask_;  // one row of the glyphs across the text
-  Area drawn_[3];  // areas the last Render drew over the background (element per field, text)
+  Area drawn_[3];                       // areas the last Render drew over the background (element per field, text)
   int drawnCount_ = 0;
 };
 

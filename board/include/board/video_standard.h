@@ -9,11 +9,11 @@ namespace board {
 enum class Standard { Pal, Ntsc };
 
 struct StandardTiming {
-  int frameLines;             // 625 or 525
-  int fieldLines;             // whole lines of one field (the half line is not modelled)
-  int firstActiveLine;        // field line (from vertical sync) of the first active line
-  int activeLinesPerField;    // 288 or 240
-  int activeWidth;            // square-pixel samples of the active picture: 768 or 640
+  int frameLines;           // 625 or 525
+  int fieldLines;           // whole lines of one field (the half line is not modelled)
+  int firstActiveLine;      // field line (from vertical sync) of the first active line
+  int activeLinesPerField;  // 288 or 240
+  int activeWidth;          // square-pixel samples of the active picture: 768 or 640
   // The active picture within the line, in the decoder's native samples times 4096: where it
   // starts and how long it lasts. A decoder whose table matches the standard samples exactly
   // this span into its output pixels.

@@ -110,8 +110,8 @@ namespace engine {
 inline constexpr std::int16_t kCode = 10040;
 inline constexpr std::size_t kPacketSize = 108;
 inline constexpr std::uint32_t kStartUnit = 1, kStopUnit = 2, kSetWindow = 3, kCaptureFrame = 4, kStreamInit = 7,
-                               kStreamStop = 8, kStreamStart = 9, kStreamTime = 10, kSetCaptureSize = 11,
-                               kEnable = 12, kDisable = 13;
+                               kStreamStop = 8, kStreamStart = 9, kStreamTime = 10, kSetCaptureSize = 11, kEnable = 12,
+                               kDisable = 13;
 inline constexpr U32Field kCommand{8};
 // Commands 3 (the capture window's size) and 11 (the capture size).
 inline constexpr U32Field kWidth{12}, kHeight{16};

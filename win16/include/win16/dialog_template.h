@@ -13,8 +13,8 @@
 namespace win16 {
 
 // The predefined control classes, by their atoms.
-constexpr WORD kButtonAtom = 0x80, kEditAtom = 0x81, kStaticAtom = 0x82, kListBoxAtom = 0x83,
-               kScrollBarAtom = 0x84, kComboBoxAtom = 0x85;
+constexpr WORD kButtonAtom = 0x80, kEditAtom = 0x81, kStaticAtom = 0x82, kListBoxAtom = 0x83, kScrollBarAtom = 0x84,
+               kComboBoxAtom = 0x85;
 
 struct DialogItemTemplate {
   DWORD style = 0;
@@ -33,7 +33,7 @@ struct DialogTemplate {
   ResourceId menu;         // number 0: no menu
   ResourceId windowClass;  // number 0: the dialog class
   std::string caption;
-  WORD pointSize = 0;      // with DS_SETFONT
+  WORD pointSize = 0;  // with DS_SETFONT
   std::string faceName;
   std::vector<DialogItemTemplate> items;
 };

@@ -23,8 +23,8 @@ struct ModuleInfo {
   std::string description;
   unsigned heapSize = 0;
   std::vector<std::pair<unsigned, std::string>> exports;  // ordinal, name, from the module definition
-  std::vector<std::string> dynamicExports;                 // defined names of the dynamic symbol table
-  std::vector<std::uint8_t> resources;                     // the compiled resource file it carries
+  std::vector<std::string> dynamicExports;                // defined names of the dynamic symbol table
+  std::vector<std::uint8_t> resources;                    // the compiled resource file it carries
   std::uint64_t entry = 0;  // the start-up code: the ELF entry point, from the load address
 };
 

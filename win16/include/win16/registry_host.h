@@ -73,8 +73,7 @@ RegistryOutcome RegistrySetValue(std::string_view keyPath, std::string_view name
                                  std::span<const std::uint8_t> data);
 // Deletes values of an existing key in one change. A name the key does not hold is skipped
 // unless `mustExist`, when nothing is deleted and the answer is ERROR_FILE_NOT_FOUND.
-RegistryOutcome RegistryDeleteValues(std::string_view keyPath, std::span<const std::string> names,
-                                     bool mustExist);
+RegistryOutcome RegistryDeleteValues(std::string_view keyPath, std::span<const std::string> names, bool mustExist);
 std::optional<RegistryValue> RegistryGetValue(std::string_view keyPath, std::string_view name);
 // A key's values in their order, or nothing when the key does not exist.
 std::optional<std::vector<RegistryValue>> RegistryListValues(std::string_view keyPath);

@@ -32,8 +32,8 @@ static_assert(sizeof(ThunkData16) == 16);
 struct ThunkData32 {
   char Signature[4];
   DWORD ScriptValue;
-  DWORD TargetCount;                    // targets the script declares
-  std::atomic<FARPTR> TargetTable{0};   // set while linked, by ThunkConnect16 only
+  DWORD TargetCount;                   // targets the script declares
+  std::atomic<FARPTR> TargetTable{0};  // set while linked, by ThunkConnect16 only
 };
 
 // The companion's entry, exported as "DllMain": called with DLL_PROCESS_ATTACH once the link is

@@ -55,26 +55,24 @@ constexpr FOURCC FOURCC_VCAP = MakeFourCC('v', 'c', 'a', 'p');
 static_assert(FOURCC_VCAP == 0x70616376);
 
 // Installable-driver messages.
-constexpr UINT DRV_LOAD = 1, DRV_ENABLE = 2, DRV_OPEN = 3, DRV_CLOSE = 4, DRV_DISABLE = 5,
-               DRV_FREE = 6, DRV_CONFIGURE = 7, DRV_QUERYCONFIGURE = 8, DRV_INSTALL = 9,
-               DRV_REMOVE = 10, DRV_EXITSESSION = 11, DRV_USER = 0x4000;
+constexpr UINT DRV_LOAD = 1, DRV_ENABLE = 2, DRV_OPEN = 3, DRV_CLOSE = 4, DRV_DISABLE = 5, DRV_FREE = 6,
+               DRV_CONFIGURE = 7, DRV_QUERYCONFIGURE = 8, DRV_INSTALL = 9, DRV_REMOVE = 10, DRV_EXITSESSION = 11,
+               DRV_USER = 0x4000;
 
 // Video messages.
 constexpr UINT DVM_START = 0x4000;
 constexpr UINT DVM_GETERRORTEXT = 0x4000, DVM_GETVIDEOAPIVER = 0x4001, DVM_DIALOG = 0x4064,
-               DVM_CONFIGURESTORAGE = 0x4065, DVM_GET_CHANNEL_CAPS = 0x4066, DVM_UPDATE = 0x4067,
-               DVM_FRAME = 0x40C8;
+               DVM_CONFIGURESTORAGE = 0x4065, DVM_GET_CHANNEL_CAPS = 0x4066, DVM_UPDATE = 0x4067, DVM_FRAME = 0x40C8;
 constexpr UINT DVM_STREAM_ADDBUFFER = 0x412C, DVM_STREAM_FINI = 0x412D, DVM_STREAM_GETERROR = 0x412E,
-               DVM_STREAM_GETPOSITION = 0x412F, DVM_STREAM_INIT = 0x4130,
-               DVM_STREAM_PREPAREHEADER = 0x4131, DVM_STREAM_RESET = 0x4132, DVM_STREAM_START = 0x4133,
-               DVM_STREAM_STOP = 0x4134, DVM_STREAM_UNPREPAREHEADER = 0x4135;
+               DVM_STREAM_GETPOSITION = 0x412F, DVM_STREAM_INIT = 0x4130, DVM_STREAM_PREPAREHEADER = 0x4131,
+               DVM_STREAM_RESET = 0x4132, DVM_STREAM_START = 0x4133, DVM_STREAM_STOP = 0x4134,
+               DVM_STREAM_UNPREPAREHEADER = 0x4135;
 constexpr UINT DVM_STREAM_LAST = 0x418F;
-constexpr UINT DVM_PALETTE = 0x1001, DVM_FORMAT = 0x1002, DVM_PALETTERGB555 = 0x1003,
-               DVM_SRC_RECT = 0x1004, DVM_DST_RECT = 0x1005;
+constexpr UINT DVM_PALETTE = 0x1001, DVM_FORMAT = 0x1002, DVM_PALETTERGB555 = 0x1003, DVM_SRC_RECT = 0x1004,
+               DVM_DST_RECT = 0x1005;
 
-constexpr DWORD VIDEO_CONFIGURE_QUERYSIZE = 0x0001, VIDEO_CONFIGURE_CURRENT = 0x0010,
-                VIDEO_CONFIGURE_NOMINAL = 0x0020, VIDEO_CONFIGURE_MIN = 0x0040,
-                VIDEO_CONFIGURE_MAX = 0x0080, VIDEO_CONFIGURE_SET = 0x1000,
+constexpr DWORD VIDEO_CONFIGURE_QUERYSIZE = 0x0001, VIDEO_CONFIGURE_CURRENT = 0x0010, VIDEO_CONFIGURE_NOMINAL = 0x0020,
+                VIDEO_CONFIGURE_MIN = 0x0040, VIDEO_CONFIGURE_MAX = 0x0080, VIDEO_CONFIGURE_SET = 0x1000,
                 VIDEO_CONFIGURE_GET = 0x2000, VIDEO_CONFIGURE_QUERY = 0x8000;
 constexpr DWORD VIDEO_DLG_QUERY = 0x0010;
 constexpr DWORD VIDEO_EXTERNALIN = 1, VIDEO_EXTERNALOUT = 2, VIDEO_IN = 4, VIDEO_OUT = 8;
@@ -82,12 +80,11 @@ constexpr DWORD VIDEOAPIVERSION = 4;
 
 // VfW error codes.
 constexpr DWORD DV_ERR_OK = 0, DV_ERR_NONSPECIFIC = 1, DV_ERR_BADFORMAT = 2, DV_ERR_STILLPLAYING = 3,
-                DV_ERR_UNPREPARED = 4, DV_ERR_SYNC = 5, DV_ERR_TOOMANYCHANNELS = 6,
-                DV_ERR_NOTDETECTED = 7, DV_ERR_BADINSTALL = 8, DV_ERR_CREATEPALETTE = 9,
-                DV_ERR_SIZEFIELD = 10, DV_ERR_PARAM1 = 11, DV_ERR_PARAM2 = 12, DV_ERR_CONFIG1 = 13,
-                DV_ERR_CONFIG2 = 14, DV_ERR_FLAGS = 15, DV_ERR_NOTSUPPORTED = 17, DV_ERR_NOMEM = 18,
-                DV_ERR_ALLOCATED = 19, DV_ERR_BADDEVICEID = 20, DV_ERR_INVALHANDLE = 21,
-                DV_ERR_BADERRNUM = 22, DV_ERR_NO_BUFFERS = 23;
+                DV_ERR_UNPREPARED = 4, DV_ERR_SYNC = 5, DV_ERR_TOOMANYCHANNELS = 6, DV_ERR_NOTDETECTED = 7,
+                DV_ERR_BADINSTALL = 8, DV_ERR_CREATEPALETTE = 9, DV_ERR_SIZEFIELD = 10, DV_ERR_PARAM1 = 11,
+                DV_ERR_PARAM2 = 12, DV_ERR_CONFIG1 = 13, DV_ERR_CONFIG2 = 14, DV_ERR_FLAGS = 15,
+                DV_ERR_NOTSUPPORTED = 17, DV_ERR_NOMEM = 18, DV_ERR_ALLOCATED = 19, DV_ERR_BADDEVICEID = 20,
+                DV_ERR_INVALHANDLE = 21, DV_ERR_BADERRNUM = 22, DV_ERR_NO_BUFFERS = 23;
 
 // VIDEOHDR flags.
 constexpr DWORD VHDR_DONE = 1, VHDR_PREPARED = 2, VHDR_INQUEUE = 4, VHDR_KEYFRAME = 8;
@@ -98,8 +95,7 @@ constexpr DWORD VCAPS_OVERLAY = 1, VCAPS_SRC_CAN_CLIP = 2, VCAPS_DST_CAN_CLIP = 
 // Client callbacks.
 constexpr UINT MM_DRVM_OPEN = 0x3D0, MM_DRVM_CLOSE = 0x3D1, MM_DRVM_DATA = 0x3D2, MM_DRVM_ERROR = 0x3D3;
 constexpr DWORD CALLBACK_WINDOW = 0x00010000, CALLBACK_TASK = 0x00020000, CALLBACK_FUNCTION = 0x00030000;
-constexpr UINT DCB_NULL = 0, DCB_WINDOW = 1, DCB_TASK = 2, DCB_FUNCTION = 3, DCB_TYPEMASK = 7,
-               DCB_NOSWITCH = 8;
+constexpr UINT DCB_NULL = 0, DCB_WINDOW = 1, DCB_TASK = 2, DCB_FUNCTION = 3, DCB_TYPEMASK = 7, DCB_NOSWITCH = 8;
 
 constexpr WORD TIME_MS = 1;
 constexpr DWORD BI_RGB = 0;
@@ -202,10 +198,8 @@ static_assert(sizeof(RECT) == 8 && offsetof(RECT, top) == 2 && offsetof(RECT, ri
 static_assert(sizeof(BITMAPINFOHEADER) == 40);
 static_assert(offsetof(BITMAPINFOHEADER, biWidth) == 4 && offsetof(BITMAPINFOHEADER, biHeight) == 8 &&
               offsetof(BITMAPINFOHEADER, biPlanes) == 12 && offsetof(BITMAPINFOHEADER, biBitCount) == 14 &&
-              offsetof(BITMAPINFOHEADER, biCompression) == 16 &&
-              offsetof(BITMAPINFOHEADER, biSizeImage) == 20 &&
-              offsetof(BITMAPINFOHEADER, biXPelsPerMeter) == 24 &&
-              offsetof(BITMAPINFOHEADER, biYPelsPerMeter) == 28 &&
+              offsetof(BITMAPINFOHEADER, biCompression) == 16 && offsetof(BITMAPINFOHEADER, biSizeImage) == 20 &&
+              offsetof(BITMAPINFOHEADER, biXPelsPerMeter) == 24 && offsetof(BITMAPINFOHEADER, biYPelsPerMeter) == 28 &&
               offsetof(BITMAPINFOHEADER, biClrUsed) == 32 && offsetof(BITMAPINFOHEADER, biClrImportant) == 36);
 static_assert(sizeof(VIDEOHDR) == 40);
 static_assert(offsetof(VIDEOHDR, dwBufferLength) == 4 && offsetof(VIDEOHDR, dwBytesUsed) == 8 &&
@@ -220,8 +214,7 @@ static_assert(offsetof(VIDEO_STREAM_INIT_PARMS, dwCallback) == 4 &&
               offsetof(VIDEO_STREAM_INIT_PARMS, dwCallbackInst) == 8 &&
               offsetof(VIDEO_STREAM_INIT_PARMS, dwFlags) == 12 && offsetof(VIDEO_STREAM_INIT_PARMS, hVideo) == 16);
 static_assert(sizeof(VIDEO_GETERRORTEXT_PARMS) == 12);
-static_assert(offsetof(VIDEO_GETERRORTEXT_PARMS, lpText) == 4 &&
-              offsetof(VIDEO_GETERRORTEXT_PARMS, dwLength) == 8);
+static_assert(offsetof(VIDEO_GETERRORTEXT_PARMS, lpText) == 4 && offsetof(VIDEO_GETERRORTEXT_PARMS, dwLength) == 8);
 static_assert(sizeof(VIDEOCONFIGPARMS) == 20);
 static_assert(offsetof(VIDEOCONFIGPARMS, lpData1) == 4 && offsetof(VIDEOCONFIGPARMS, dwSize1) == 8 &&
               offsetof(VIDEOCONFIGPARMS, lpData2) == 12 && offsetof(VIDEOCONFIGPARMS, dwSize2) == 16);

@@ -41,8 +41,8 @@ struct Window {
   WORD id = 0;
   std::string text;
   std::string templateText;  // the text the template gave it, whatever it reads now
-  UnitRect units;   // the template's position and size
-  PixelRect rect;   // controls: in the dialog's client area; a dialog: its client area on the screen
+  UnitRect units;            // the template's position and size
+  PixelRect rect;            // controls: in the dialog's client area; a dialog: its client area on the screen
   bool enabled = true;
 
   // Buttons: BM_SETCHECK state.

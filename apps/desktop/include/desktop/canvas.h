@@ -12,9 +12,9 @@ namespace desktop {
 using Color = std::uint32_t;  // 0xRRGGBB
 
 // The Windows 95 colours.
-constexpr Color kFace = 0xC0C0C0, kShadow = 0x808080, kHighlight = 0xFFFFFF, kDarkShadow = 0x000000,
-                kWindow = 0xFFFFFF, kText = 0x000000, kCaption = 0x000080, kCaptionText = 0xFFFFFF,
-                kSelection = 0x000080, kSelectionText = 0xFFFFFF, kGrayText = 0x808080;
+constexpr Color kFace = 0xC0C0C0, kShadow = 0x808080, kHighlight = 0xFFFFFF, kDarkShadow = 0x000000, kWindow = 0xFFFFFF,
+                kText = 0x000000, kCaption = 0x000080, kCaptionText = 0xFFFFFF, kSelection = 0x000080,
+                kSelectionText = 0xFFFFFF, kGrayText = 0x808080;
 
 struct Rect {
   int x = 0, y = 0, w = 0, h = 0;

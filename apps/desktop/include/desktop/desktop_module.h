@@ -66,7 +66,7 @@ class Desktop {
   virtual host::Expected<std::unique_ptr<Screen>> OpenScreen() = 0;
   // The preview window, on the screen's fonts; the screen outlives it.
   virtual host::Expected<std::unique_ptr<Preview>> OpenPreview(Screen& screen, const std::string& title,
-                                                                const std::string& keysHelp) = 0;
+                                                               const std::string& keysHelp) = 0;
 
  protected:
   ~Desktop() = default;

@@ -27,12 +27,12 @@ Rect CloseBox(const win16::Window& dialog);
 
 // What the mouse is doing to the dialog, for the pressed looks.
 struct Interaction {
-  HWND pressed = 0;          // a button held down
+  HWND pressed = 0;  // a button held down
   bool pressedInside = false;
   bool closePressed = false;
-  HWND scrolling = 0;        // a scroll bar whose thumb is dragged
-  int dragPosition = 0;      // the thumb position while dragged
-  bool active = true;        // the caption is drawn active
+  HWND scrolling = 0;    // a scroll bar whose thumb is dragged
+  int dragPosition = 0;  // the thumb position while dragged
+  bool active = true;    // the caption is drawn active
 };
 
 // The parts of a scroll bar control, in its own pixels.
