@@ -34,4 +34,4 @@ BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev pkg-config libav
 TEST_PACKAGES=(ffmpeg imagemagick xvfb dpkg-dev man-db gstreamer1.0-tools gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly)
 # The baseline the benchmarks measure against in the same run.
-BENCH_PACKAGES=(ffmpeg)
+BENCH_PACKAGES=(ffmpeg gstreamer1.0-tools)
