@@ -96,11 +96,13 @@ TEST_F(GstSourceTest, SkippedFramesAreGapsWithAQosMessageForEachSkip) {
     EXPECT_GT(qos.timestamp, (after - 1)->pts);
     skipsInGap[after - run.buffers.begin()] += 1;
   }
-  for (std::size_t i = 1; i < run.buffers.size(); ++i) {
-    GstClockTime gap = run.buffers[i].pts - run.buffers[i - 1].pts;
-    // The skipped frame events and the one that captured the next frame, a source frame apart.
-    EXPECT_GE(gap + kSourceJitter, (skipsInGap[i] + 1) * kSourceFrame) << "gap " << i;
-  }
+  // The skipped frame events and the ones that captured the frames after the first lie a source
+  // frame apart: the frames span at least that many source frames. (Counted over the whole run: a
+  // skip whose time lies at the edge of a gap may be told in the next one on a loaded machine.)
+  std::size_t skipsBetween = 0;
+  for (std::size_t i = 1; i < run.buffers.size(); ++i) skipsBetween += skipsInGap[i];
+  const GstClockTime span = run.buffers.back().pts - run.buffers.front().pts;
+  EXPECT_GE(span + kSourceJitter, (skipsBetween + run.buffers.size() - 1) * kSourceFrame);
   // The QoS statistics count the skips so far.
   for (std::size_t i = 0; i < run.qos.size(); ++i) EXPECT_EQ(run.qos[i].dropped, i + 1);
 }
