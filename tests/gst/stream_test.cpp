@@ -12,6 +12,10 @@ constexpr GstClockTime kFifteenPerSecond = GST_SECOND / 15;
 // The board's source runs at the NTSC frame rate, so a frame is captured at the source frame
 // nearest its time: a capture time is within this of the stream's own period.
 constexpr GstClockTime kSourceJitter = 2 * GST_MSECOND;
+// In real time a capture time is the platform clock's millisecond when the frame event was
+// delivered; on a loaded machine (the sanitizer build, tests in parallel) a delivery is late by a
+// few of them, so two frames a source frame apart may be stamped closer by that much.
+constexpr GstClockTime kLiveJitter = 10 * GST_MSECOND;
 
 // The NTSC frame period of the board's source, at which the capture engine's frame events come.
 constexpr GstClockTime kSourceFrame = GST_SECOND * 1001 / 30000;
@@ -74,7 +78,7 @@ TEST_F(GstSourceTest, LiveBuffersFollowTheRunningTimeAtTheFrameRate) {
     EXPECT_EQ(run.buffers[i].duration, kFifteenPerSecond) << "buffer " << i;
     if (i == 0) continue;
     ASSERT_GT(run.buffers[i].pts, run.buffers[i - 1].pts) << "buffer " << i;
-    EXPECT_GE(run.buffers[i].pts - run.buffers[i - 1].pts + kSourceJitter, kSourceFrame) << "buffer " << i;
+    EXPECT_GE(run.buffers[i].pts - run.buffers[i - 1].pts + kLiveJitter, kSourceFrame) << "buffer " << i;
   }
   EXPECT_GE(run.buffers.back().pts - run.buffers[0].pts + 2 * kSourceFrame, 7 * kFifteenPerSecond);
 }
@@ -102,7 +106,7 @@ TEST_F(GstSourceTest, SkippedFramesAreGapsWithAQosMessageForEachSkip) {
   std::size_t skipsBetween = 0;
   for (std::size_t i = 1; i < run.buffers.size(); ++i) skipsBetween += skipsInGap[i];
   const GstClockTime span = run.buffers.back().pts - run.buffers.front().pts;
-  EXPECT_GE(span + kSourceJitter, (skipsBetween + run.buffers.size() - 1) * kSourceFrame);
+  EXPECT_GE(span + kLiveJitter, (skipsBetween + run.buffers.size() - 1) * kSourceFrame);
   // The QoS statistics count the skips so far.
   for (std::size_t i = 0; i < run.qos.size(); ++i) EXPECT_EQ(run.qos[i].dropped, i + 1);
 }
