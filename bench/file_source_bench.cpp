@@ -32,9 +32,9 @@ Run SourceRun(const std::string& path, board::Standard standard) {
   auto t0 = Clock::now();
   board::FileSource source;
   std::string error;
-  board::FileSpec spec;
-  spec.path = path;
-  if (!source.Start(spec, standard, error, 1)) {
+  board::FileInput file;
+  file.path = path;
+  if (!source.Start(file, standard, error, 1)) {
     std::fprintf(stderr, "file_source_bench: %s: %s\n", path.c_str(), error.c_str());
     std::exit(1);
   }

@@ -366,13 +366,13 @@ GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition)
   return GST_ELEMENT_CLASS(gst_orvcap_src_parent_class)->change_state(element, transition);
 }
 
-void SetPropertyOf(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
+void SetPropertyOf(GObject* object, guint id, const GValue* value, GParamSpec* property) {
   State& state = StateOf(object);
   bool fast = false;
   {
     std::lock_guard lock(state.lock);
     if (!orvcap_gst::SetProperty(state.properties, id, value)) {
-      G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+      G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, property);
       return;
     }
     fast = state.properties.fast;
@@ -380,10 +380,10 @@ void SetPropertyOf(GObject* object, guint id, const GValue* value, GParamSpec* s
   gst_base_src_set_live(GST_BASE_SRC(object), !fast);
 }
 
-void GetPropertyOf(GObject* object, guint id, GValue* value, GParamSpec* spec) {
+void GetPropertyOf(GObject* object, guint id, GValue* value, GParamSpec* property) {
   State& state = StateOf(object);
   std::lock_guard lock(state.lock);
-  if (!orvcap_gst::GetProperty(state.properties, id, value)) G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+  if (!orvcap_gst::GetProperty(state.properties, id, value)) G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, property);
 }
 
 void Finalize(GObject* object) {

@@ -65,8 +65,8 @@ GType SwitchType() {
   return type;
 }
 
-void Install(GObjectClass* klass, PropertyId id, GParamSpec* spec) {
-  g_object_class_install_property(klass, firstId + id, spec);
+void Install(GObjectClass* klass, PropertyId id, GParamSpec* property) {
+  g_object_class_install_property(klass, firstId + id, property);
 }
 
 GParamSpec* Level(const char* name, const char* blurb) {

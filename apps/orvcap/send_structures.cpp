@@ -215,10 +215,10 @@ host::Expected<DWORD> ReadNumber(const nlohmann::json& value) {
   return host::Error{"a number, a constant's name or an array of them, not " + value.dump()};
 }
 
-host::Expected<std::unique_ptr<Block>> Block::Read(const nlohmann::json& spec, const BlockContext& context) {
-  if (!spec.is_object()) return host::Error{"a block is a JSON object, not " + spec.dump()};
+host::Expected<std::unique_ptr<Block>> Block::Read(const nlohmann::json& written, const BlockContext& context) {
+  if (!written.is_object()) return host::Error{"a block is a JSON object, not " + written.dump()};
   std::unique_ptr<Block> block(new Block);
-  for (const auto& [key, value] : spec.items()) {
+  for (const auto& [key, value] : written.items()) {
     if (IsModifier(key)) continue;
     if (!block->kind_.empty()) return host::Error{"a block has one kind, not " + block->kind_ + " and " + key};
     if (!IsPlainKind(key) && FindStructure(key) == nullptr) {
@@ -226,8 +226,8 @@ host::Expected<std::unique_ptr<Block>> Block::Read(const nlohmann::json& spec, c
     }
     block->kind_ = key;
   }
-  if (block->kind_.empty()) return host::Error{"a block names its kind: " + spec.dump()};
-  const nlohmann::json& content = spec[block->kind_];
+  if (block->kind_.empty()) return host::Error{"a block names its kind: " + written.dump()};
+  const nlohmann::json& content = written[block->kind_];
   std::vector<std::uint8_t> image;
   if (const Structure* structure = FindStructure(block->kind_)) {
     block->structure_ = structure;
@@ -245,8 +245,8 @@ host::Expected<std::unique_ptr<Block>> Block::Read(const nlohmann::json& spec, c
     image.assign(*size, 0);
   }
   DWORD size = static_cast<DWORD>(image.size());
-  if (spec.contains("size")) {
-    auto given = ReadNumber(spec["size"]);
+  if (written.contains("size")) {
+    auto given = ReadNumber(written["size"]);
     if (!given) return given.error();
     size = *given;
   }
@@ -257,11 +257,11 @@ host::Expected<std::unique_ptr<Block>> Block::Read(const nlohmann::json& spec, c
   block->memory_ = win16::AllocBlock(size);
   if (!block->memory_) return host::Error{"no segmented memory for a block of " + std::to_string(size) + " bytes"};
   std::memcpy(block->memory_.host, image.data(), std::min<std::size_t>(size, image.size()));
-  if (spec.contains("freed") && !spec["freed"].is_boolean()) return host::Error{"\"freed\" takes true or false"};
-  block->freeRequested_ = spec.contains("freed") && spec["freed"].get<bool>();
-  if (spec.contains("file")) {
-    if (!spec["file"].is_string()) return host::Error{"\"file\" takes a file name"};
-    block->file_ = spec["file"].get<std::string>();
+  if (written.contains("freed") && !written["freed"].is_boolean()) return host::Error{"\"freed\" takes true or false"};
+  block->freeRequested_ = written.contains("freed") && written["freed"].get<bool>();
+  if (written.contains("file")) {
+    if (!written["file"].is_string()) return host::Error{"\"file\" takes a file name"};
+    block->file_ = written["file"].get<std::string>();
   }
   return block;
 }

@@ -39,8 +39,8 @@ struct BlockContext {
 
 class Block {
  public:
-  // Reads `spec`, allocates and fills the block and those of its pointer fields.
-  static host::Expected<std::unique_ptr<Block>> Read(const nlohmann::json& spec, const BlockContext& context);
+  // Reads `written`, allocates and fills the block and those of its pointer fields.
+  static host::Expected<std::unique_ptr<Block>> Read(const nlohmann::json& written, const BlockContext& context);
   ~Block();
   Block(const Block&) = delete;
   Block& operator=(const Block&) = delete;

@@ -87,11 +87,11 @@ FileSource::~FileSource() {
   av_frame_free(&next_);
 }
 
-bool FileSource::Start(const FileSpec& spec, Standard standard, std::string& error, int threads) {
-  spec_ = spec;
+bool FileSource::Start(const FileInput& file, Standard standard, std::string& error, int threads) {
+  file_ = file;
   standard_ = standard;
   fieldPeriod_ = standard == Standard::Pal ? kPalField : kNtscField;
-  if (!input_.Open(spec.path, threads, error)) return false;
+  if (!input_.Open(file.path, threads, error)) return false;
   timeBase_ = input_.TimeBase();
   AVRational rate = input_.FrameRate();
   defaultDuration_ =
@@ -168,7 +168,7 @@ bool FileSource::AdvanceTo(std::uint64_t field) {
     if (!haveNext_ && !FetchNext()) {
       if (passes_ == 0 && passPictures_ == 1) still_ = true;
       if (still_ || !Due(passEnd_, field)) return true;  // the last picture lasts its duration
-      if (!spec_.loop || !StartPass()) return false;
+      if (!file_.loop || !StartPass()) return false;
       continue;
     }
     if (!Due(nextTime_, field)) return true;
@@ -181,7 +181,7 @@ bool FileSource::AdvanceTo(std::uint64_t field) {
 void FileSource::Stage(std::uint64_t field) {
   int parity = static_cast<int>(field % 2);
   if (stagedId_[parity] == currentId_) return;
-  unsigned wrote = converter_.Convert(*current_, parity, spec_.fit, staging_);
+  unsigned wrote = converter_.Convert(*current_, parity, file_.fit, staging_);
   if (wrote == 0) {
     ++unconverted_;
     wrote = 1u << parity;  // the previous picture stays; this one is not tried again

@@ -53,7 +53,7 @@ class FileSourceTest : public BoardTest {
   }
   std::string Media(const std::string& name) const { return dir_.File(name); }
   void Play(const std::string& path, Standard standard, bool loop = false, Fit fit = Fit::Aspect) {
-    board_.SetSource(Input::Composite, {Picture::File, standard, board::FileSpec{path, loop, fit, true}});
+    board_.SetSource(Input::Composite, {Picture::File, standard, board::FileInput{path, loop, fit, true}});
   }
   void SetUpCapture(Standard standard, bool bob = false, std::uint8_t contrast = 108, std::uint8_t brightness = 127,
                     std::uint8_t colour = 127) {

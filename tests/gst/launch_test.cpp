@@ -115,27 +115,27 @@ TEST_F(LaunchTest, GstInspectDescribesEveryPropertyOfTheElement) {
   GstElement* element = gst_element_factory_make("orvcapsrc", nullptr);
   ASSERT_NE(element, nullptr);
   guint count = 0;
-  GParamSpec** specs = g_object_class_list_properties(G_OBJECT_GET_CLASS(element), &count);
+  GParamSpec** properties = g_object_class_list_properties(G_OBJECT_GET_CLASS(element), &count);
   guint own = 0;
   for (guint i = 0; i < count; ++i) {
-    if (specs[i]->owner_type != G_OBJECT_TYPE(element)) continue;
+    if (properties[i]->owner_type != G_OBJECT_TYPE(element)) continue;
     ++own;
-    std::string name = g_param_spec_get_name(specs[i]);
-    const char* blurb = g_param_spec_get_blurb(specs[i]);
+    std::string name = g_param_spec_get_name(properties[i]);
+    const char* blurb = g_param_spec_get_blurb(properties[i]);
     ASSERT_NE(blurb, nullptr) << name;
     EXPECT_GT(std::string(blurb).size(), name.size()) << name << " is not described";
     EXPECT_NE(inspect.find("  " + name + " "), std::string::npos) << name;
     EXPECT_NE(inspect.find(blurb), std::string::npos) << name;
   }
-  g_free(specs);
+  g_free(properties);
   EXPECT_GT(own, 0u);
   // The element's own properties include those of the picture, the format, the stream, the board
   // and the platform.
   for (const char* name : {"input", "standard", "brightness", "contrast", "color", "filter", "bob", "buffers", "fast",
                            "board", "source", "fault", "registry", "driver", "trace"}) {
-    GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(element), name);
-    ASSERT_NE(spec, nullptr) << name;
-    EXPECT_EQ(spec->owner_type, G_OBJECT_TYPE(element)) << name;
+    GParamSpec* property = g_object_class_find_property(G_OBJECT_GET_CLASS(element), name);
+    ASSERT_NE(property, nullptr) << name;
+    EXPECT_EQ(property->owner_type, G_OBJECT_TYPE(element)) << name;
   }
   gst_object_unref(element);
 }

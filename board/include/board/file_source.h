@@ -24,7 +24,7 @@
 
 #include "board/board_config.h"
 #include "board/field_ring.h"
-#include "board/file_spec.h"
+#include "board/file_input.h"
 #include "host/expected.h"
 #include "board/media_input.h"
 #include "board/picture_converter.h"
@@ -53,7 +53,7 @@ class FileSource {
 
   // Opens the file for `standard` and starts decoding ahead, with `threads` decoder threads (0:
   // the library's choice). False with the library's reason.
-  bool Start(const FileSpec& spec, Standard standard, std::string& error, int threads = 0);
+  bool Start(const FileInput& file, Standard standard, std::string& error, int threads = 0);
   // Brings the two fields of the board's frame `frame` into `raster` (the standard's active
   // picture, both fields); the first frame asked for is the source's start.
   void LoadFrame(std::uint64_t frame, Raster& raster);
@@ -73,7 +73,7 @@ class FileSource {
   void Stage(std::uint64_t field);
 
   // Set by Start, then the decoding thread's own.
-  FileSpec spec_;
+  FileInput file_;
   Standard standard_ = Standard::Pal;
   AVRational fieldPeriod_{1, 1};
   AVRational timeBase_{1, 1};

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "board/file_spec.h"
+#include "board/file_input.h"
 #include "board/test_pattern.h"
 #include "board/video_standard.h"
 
@@ -23,7 +23,7 @@ const char* NameOf(Input input);  // "composite", "svideo"
 struct SourceConfig {
   Picture picture = Picture::Bars;
   Standard standard = Standard::Ntsc;
-  FileSpec file;  // for Picture::File
+  FileInput file;  // for Picture::File
   bool operator==(const SourceConfig&) const = default;
 };
 

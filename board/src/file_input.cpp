@@ -1,17 +1,17 @@
-#include "board/file_spec.h"
+#include "board/file_input.h"
 
 #include <vector>
 
 namespace board {
 
-bool ParseFileWord(std::string_view words, FileSpec& spec, Standard& standard, std::string& error) {
+bool ParseFileWord(std::string_view words, FileInput& file, Standard& standard, std::string& error) {
   std::vector<std::string_view> parts;
   for (std::size_t at; (at = words.rfind(':')) != std::string_view::npos; words = words.substr(0, at)) {
     parts.push_back(words.substr(at + 1));
   }
   parts.push_back(words);
   // parts holds the words from the last to the first; options are taken from the end.
-  FileSpec read;
+  FileInput read;
   bool loop = false, fit = false;
   std::size_t options = 0;
   for (; options + 1 < parts.size(); ++options) {
@@ -40,14 +40,14 @@ bool ParseFileWord(std::string_view words, FileSpec& spec, Standard& standard, s
     error = "file: needs the path of a video file or image (file:PATH[:pal|ntsc][:loop][:fit=stretch])";
     return false;
   }
-  spec = read;
+  file = read;
   return true;
 }
 
-std::string FileWord(const FileSpec& spec, Standard standard) {
-  std::string word = spec.path + ":" + NameOf(standard);
-  if (spec.loop) word += ":loop";
-  if (spec.fit == Fit::Stretch) word += ":fit=stretch";
+std::string FileWord(const FileInput& file, Standard standard) {
+  std::string word = file.path + ":" + NameOf(standard);
+  if (file.loop) word += ":loop";
+  if (file.fit == Fit::Stretch) word += ":fit=stretch";
   return word;
 }
 

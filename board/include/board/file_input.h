@@ -14,19 +14,19 @@ enum class Fit {
   Stretch,  // the picture filling the active picture
 };
 
-struct FileSpec {
+struct FileInput {
   std::string path;
   bool loop = false;  // start again at the end instead of losing the signal
   Fit fit = Fit::Aspect;
   bool standardGiven = false;  // the word named the standard; else the file's rate decides it
-  bool operator==(const FileSpec&) const = default;
+  bool operator==(const FileInput&) const = default;
 };
 
 // Reads what follows "file:" in a source word, PATH[:pal|ntsc][:loop][:fit=stretch|aspect]:
 // the words at the end that name an option are options, the rest is the path. Sets `standard`
 // when the word names one. False with the reason.
-bool ParseFileWord(std::string_view words, FileSpec& spec, Standard& standard, std::string& error);
+bool ParseFileWord(std::string_view words, FileInput& file, Standard& standard, std::string& error);
 // The words that describe a file source, as the parser reads them (without "file:").
-std::string FileWord(const FileSpec& spec, Standard standard);
+std::string FileWord(const FileInput& file, Standard standard);
 
 }  // namespace board
