@@ -124,24 +124,20 @@ using namespace win16;
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Window* w = FindWindow(window);
   LRESULT result = 0;
+  auto line = [&] {
+    return std::move(TraceLine("SendMessage")
+                         .Arg("window", window)
+                         .Arg("message", message)
+                         .Arg("name", detail::MessageName(message))
+                         .Arg("wParam", wParam)
+                         .Arg("lParam", lParam));
+  };
   if (w != nullptr && w->kind == WindowKind::Dialog) {
-    TraceLine("SendMessage")
-        .Arg("window", window)
-        .Arg("message", message)
-        .Arg("name", detail::MessageName(message))
-        .Arg("wParam", wParam)
-        .Arg("lParam", lParam)
-        .Result("to the dialog procedure");
+    line().Result("to the dialog procedure");
     return detail::CallDialogProc(window, message, wParam, lParam);
   }
   if (w != nullptr) result = detail::ControlMessage(*w, message, wParam, lParam);
-  TraceLine("SendMessage")
-      .Arg("window", window)
-      .Arg("message", message)
-      .Arg("name", detail::MessageName(message))
-      .Arg("wParam", wParam)
-      .Arg("lParam", lParam)
-      .Result(result);
+  line().Result(result);
   return result;
 }
 
