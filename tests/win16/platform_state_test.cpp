@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/scripted_display_driver.h"
+#include "support/temp_dir.h"
 #include "support/test_frame_source.h"
 #include "win16/clock.h"
 #include "win16/desktop.h"
@@ -22,6 +23,7 @@
 #include "win16/memory.h"
 #include "win16/message_queue.h"
 #include "win16/platform_state.h"
+#include "win16/registry.h"
 #include "win16/registry_host.h"
 #include "win16/resources.h"
 #include "win16/trace.h"
@@ -78,6 +80,15 @@ TEST(PlatformReset, EveryPieceOfStateReturnsToTheStart) {
   ASSERT_TRUE(win16::IsWaitCursor(win16::CurrentCursor()));
   std::vector<std::string> traced;
   win16::StartTraceSink([&](const std::string& line) { traced.push_back(line); });
+  orvcap_test::TempDir dir;
+  std::string blocked = dir.File("blocked");
+  orvcap_test::WriteFile(blocked, "");
+  std::string error;
+  win16::UseRegistryFile(blocked + "/registry.reg", win16::RegistryStart::Afresh, error);
+  const BYTE data[] = "1";
+  ASSERT_EQ(RegSetValueEx(HKEY_LOCAL_MACHINE, "Lost", 0, REG_SZ, data, sizeof data), ERROR_CANTWRITE);
+  ASSERT_GT(win16::ModuleRegistrySaveFailures().count, 0u);
+  win16::UseMemoryRegistry();
   ASSERT_TRUE(win16::RegistryCreateKey(kKeyPath));
   win16::EnterModule();
   win16::EnterModule();
@@ -105,6 +116,8 @@ TEST(PlatformReset, EveryPieceOfStateReturnsToTheStart) {
   EXPECT_TRUE(traced.empty()) << "the sink is gone";
   EXPECT_FALSE(win16::RegistryListSubkeys(kKeyPath));
   EXPECT_EQ(win16::RegistryFile(), "");
+  EXPECT_EQ(win16::ModuleRegistrySaveFailures().count, 0u) << "no lost settings are carried over";
+  EXPECT_EQ(win16::ModuleRegistrySaveFailures().lastReason, "");
   EXPECT_FALSE(win16::HoldsModuleLock());
   auto other = std::async(std::launch::async, [] { win16::ModuleEntry entry; });
   bool entered = other.wait_for(kWaiterPatience) == std::future_status::ready;

@@ -20,5 +20,6 @@ void ResetScreenDC();
 void ResetEntryLock();
 void ResetClock();
 void ResetTrace();
+void ResetRegistrySaveFailures();
 
 }  // namespace win16::detail

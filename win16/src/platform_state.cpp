@@ -24,6 +24,7 @@ void ResetPlatform() {
   detail::ResetSelectorTable();
   detail::ResetScreenDC();
   UseMemoryRegistry();
+  detail::ResetRegistrySaveFailures();
   detail::ResetEntryLock();
   detail::ResetClock();
   detail::ResetTrace();

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform_parts.h"
 #include "win16/registry_host.h"
 
 namespace win16 {
@@ -31,5 +32,15 @@ RegistrySaveFailures ModuleRegistrySaveFailures() {
   std::lock_guard lock(log.mutex);
   return log.failures;
 }
+
+namespace detail {
+
+void ResetRegistrySaveFailures() {
+  SaveFailureLog& log = Log();
+  std::lock_guard lock(log.mutex);
+  log.failures = RegistrySaveFailures{};
+}
+
+}  // namespace detail
 
 }  // namespace win16
