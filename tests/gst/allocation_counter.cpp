@@ -17,9 +17,17 @@ std::uint64_t AllocationsOnThisThread() { return allocations; }
 
 }  // namespace orvcap_test
 
-#if defined(__SANITIZE_ADDRESS__)
+// A sanitizer that owns malloc (address, thread) calls hooks on each allocation instead.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORVCAP_SANITIZER_MALLOC 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ORVCAP_SANITIZER_MALLOC 1
+#endif
+#endif
 
-// The sanitizer owns malloc; it calls the hook on each allocation.
+#if defined(ORVCAP_SANITIZER_MALLOC)
+
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
                                                          void (*free_hook)(const volatile void*));
 
