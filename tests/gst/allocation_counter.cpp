@@ -33,7 +33,9 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(con
 
 namespace {
 void CountedByHook(const volatile void*, std::size_t) { orvcap_test::Count(); }
-[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks(CountedByHook, nullptr);
+void FreedByHook(const volatile void*) {}
+// The sanitizer installs the hooks only as a pair.
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks(CountedByHook, FreedByHook);
 }  // namespace
 
 #else
