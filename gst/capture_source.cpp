@@ -89,6 +89,9 @@ bool CaptureSource::StartStream(DWORD period, int buffers, std::string& error) {
     buffers_.push_back(std::move(*buffer));
   }
   handback_ = std::make_unique<tool::Handback>();
+  pending_.reserve(buffers_.size());
+  skipMicros_.reserve(kMaxKeptSkips);
+  takenSkips_.reserve(kMaxKeptSkips);
   TakeSkips();
   tool::Handback* handback = handback_.get();
   auto stream = session_.VideoIn().InitStream(period, [this, handback](const vfw::StreamEvent& event) {
@@ -128,20 +131,21 @@ void CaptureSource::StopStream() {
     stream_.reset();
   }
   pending_.clear();
+  nextPending_ = 0;
+  current_ = nullptr;
   handback_.reset();
   buffers_.clear();
 }
 
 bool CaptureSource::TakeFilled(std::string& error) {
-  while (pending_.empty()) {
+  while (nextPending_ == pending_.size()) {
     if (interrupted_) return false;
     if (Fast() && !tool::DeliverNextFrameEvent()) {
       error = "the capture engine gives no frame events";
       return false;
     }
-    for (vfw::FrameBuffer* buffer : handback_->Take(Fast() ? std::chrono::milliseconds(0) : kWaitSlice)) {
-      pending_.push_back(buffer);
-    }
+    handback_->Take(pending_, Fast() ? std::chrono::milliseconds(0) : kWaitSlice);
+    nextPending_ = 0;
     const std::uint64_t stall = tool::StallMicros(period_);
     if (pending_.empty() && win16::ClockMicros() - lastFrameMicros_ > stall) {
       error = "the stream stalled: no frame came back for " + std::to_string(stall / kMicrosPerSecond) +
@@ -152,27 +156,34 @@ bool CaptureSource::TakeFilled(std::string& error) {
   return true;
 }
 
-CaptureSource::Taken CaptureSource::NextFrame(const std::function<void(const TakenFrame&)>& use, std::string& error) {
+CaptureSource::Taken CaptureSource::TakeNextFrame(std::string& error) {
   if (!stream_) {
     error = "no stream is running";
     return Taken::Failed;
   }
   for (;;) {
     if (!TakeFilled(error)) return interrupted_ ? Taken::Interrupted : Taken::Failed;
-    vfw::FrameBuffer* buffer = pending_.front();
-    pending_.pop_front();
-    const VIDEOHDR& header = buffer->Header();
-    const bool filled = header.dwBytesUsed > 0;
-    if (filled) {
+    current_ = pending_[nextPending_++];
+    const VIDEOHDR& header = current_->Header();
+    if (header.dwBytesUsed > 0) {
       lastFrameMicros_ = win16::ClockMicros();
-      use(TakenFrame{buffer->Frame(), header.dwTimeCaptured, StreamMicros(), TakeSkips()});
+      TakeSkips();
+      frame_ = TakenFrame{current_->Frame(), header.dwTimeCaptured, StreamMicros(), takenSkips_};
+      return Taken::Frame;
     }
-    if (auto added = stream_->AddBuffer(*buffer); !added) {
-      error = added.error().Message();
-      return Taken::Failed;
-    }
-    if (filled) return Taken::Frame;
+    if (!GiveBackFrame(error)) return Taken::Failed;
   }
+}
+
+bool CaptureSource::GiveBackFrame(std::string& error) {
+  vfw::FrameBuffer* buffer = current_;
+  current_ = nullptr;
+  frame_ = TakenFrame{};
+  if (auto added = stream_->AddBuffer(*buffer); !added) {
+    error = added.error().Message();
+    return false;
+  }
+  return true;
 }
 
 // Runs in the driver's callback: notes the time only, without entering the driver.
@@ -186,17 +197,16 @@ void CaptureSource::NoteSkip() {
   }
 }
 
-std::vector<std::uint64_t> CaptureSource::TakeSkips() {
-  std::vector<std::uint64_t> micros;
+void CaptureSource::TakeSkips() {
+  takenSkips_.clear();
   std::size_t unplaced = 0;
   {
     std::lock_guard lock(skipsLock_);
-    micros.swap(skipMicros_);
+    takenSkips_.swap(skipMicros_);
     std::swap(unplaced, skipsUnplaced_);
   }
-  for (std::uint64_t& at : micros) at = at > startMicros_ ? at - startMicros_ : 0;
-  micros.insert(micros.end(), unplaced, StreamMicros());
-  return micros;
+  for (std::uint64_t& at : takenSkips_) at = at > startMicros_ ? at - startMicros_ : 0;
+  takenSkips_.insert(takenSkips_.end(), unplaced, StreamMicros());
 }
 
 std::uint64_t CaptureSource::StreamMicros() const {

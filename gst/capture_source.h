@@ -9,8 +9,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,14 +27,14 @@ struct SourceSettings {
   tool::CaptureOptions capture;  // the Video Source and Video Format settings, and fast
 };
 
-// A frame taken from the stream.
+// A frame taken from the stream, valid until its buffer goes back to the driver.
 struct TakenFrame {
   std::span<const std::uint8_t> dib;  // bottom-up RGB555 rows, each padded to 4 bytes
   DWORD timeCaptured = 0;             // dwTimeCaptured: stream time in milliseconds
   std::uint64_t takenMicros = 0;      // the stream time when the frame was taken, in microseconds
   // The stream times (microseconds) of the frame events the driver skipped for want of a buffer
   // since the frame before was taken.
-  std::vector<std::uint64_t> skipMicros;
+  std::span<const std::uint64_t> skipMicros;
 };
 
 class CaptureSource {
@@ -63,8 +61,14 @@ class CaptureSource {
 
   enum class Taken { Frame, Interrupted, Failed };
   // Waits for the next filled frame (under the virtual clock, moves the clock to each next frame
-  // event until one comes), gives it to `use` and queues its buffer to the driver again.
-  Taken NextFrame(const std::function<void(const TakenFrame&)>& use, std::string& error);
+  // event until one comes), calls `use` with it (a const TakenFrame&) and queues its buffer to the
+  // driver again. Nothing is allocated per frame once the stream has run a few frames.
+  template <class Use>
+  Taken NextFrame(Use&& use, std::string& error) {
+    if (Taken taken = TakeNextFrame(error); taken != Taken::Frame) return taken;
+    use(static_cast<const TakenFrame&>(frame_));
+    return GiveBackFrame(error) ? Taken::Frame : Taken::Failed;
+  }
   // Ends a wait in NextFrame and makes it give Interrupted until ClearInterrupt.
   void Interrupt();
   void ClearInterrupt();
@@ -93,9 +97,14 @@ class CaptureSource {
   };
 
   bool TakeFilled(std::string& error);
+  // Takes the next filled frame into frame_, queueing the buffers the driver handed back empty to
+  // it again.
+  Taken TakeNextFrame(std::string& error);
+  // Queues the buffer of frame_ to the driver again.
+  bool GiveBackFrame(std::string& error);
   void NoteSkip();
-  // The skips noted since the last call, on the stream clock.
-  std::vector<std::uint64_t> TakeSkips();
+  // The skips noted since the last call, on the stream clock, into takenSkips_.
+  void TakeSkips();
   // The stream time now: the platform clock since the stream started, which the stream clock runs on.
   std::uint64_t StreamMicros() const;
 
@@ -107,13 +116,19 @@ class CaptureSource {
   std::vector<std::unique_ptr<vfw::FrameBuffer>> buffers_;
   std::unique_ptr<tool::Handback> handback_;  // one per stream: a closed one takes nothing more
   std::unique_ptr<vfw::Stream> stream_;
-  std::deque<vfw::FrameBuffer*> pending_;
+  // The buffers taken from the handback, the ones before `nextPending_` given out already.
+  std::vector<vfw::FrameBuffer*> pending_;
+  std::size_t nextPending_ = 0;
+  vfw::FrameBuffer* current_ = nullptr;  // the buffer of frame_, until it goes back to the driver
+  TakenFrame frame_;
   std::atomic<bool> interrupted_{false};
   // When the driver reported each skip (MM_DRVM_ERROR) since the last frame taken, on the platform
-  // clock; past kMaxKeptSkips only counted.
+  // clock; past kMaxKeptSkips only counted. Both lists keep room for kMaxKeptSkips, so that the
+  // driver's callback never allocates.
   std::mutex skipsLock_;
   std::vector<std::uint64_t> skipMicros_;
   std::size_t skipsUnplaced_ = 0;
+  std::vector<std::uint64_t> takenSkips_;  // the skips of frame_, on the stream clock
   DWORD period_ = 0;
   std::uint64_t startMicros_ = 0;  // the platform clock at DVM_STREAM_START
   std::uint64_t lastFrameMicros_ = 0;

@@ -5,10 +5,12 @@
 
 #include <gst/video/video.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <span>
 
 #include "capture/capture_modes.h"
 #include "capture_source.h"
@@ -258,7 +260,7 @@ GstClockTime RunningTimeNow(GstElement* element) {
 }
 
 // A QoS message for each frame event the driver skipped for want of a buffer, at its time.
-void PostSkips(GstOrvcapSrc* self, State& state, const std::vector<std::uint64_t>& skips, GstClockTime duration) {
+void PostSkips(GstOrvcapSrc* self, State& state, std::span<const std::uint64_t> skips, GstClockTime duration) {
   GstBaseSrc* base = GST_BASE_SRC(self);
   const bool live = gst_base_src_is_live(base) != FALSE;
   Timeline& timeline = state.timeline;
@@ -292,7 +294,73 @@ gint64 Timestamp(GstOrvcapSrc* self, State& state, DWORD captured, std::uint64_t
   return timeline.anchor + static_cast<gint64>(captured) * GST_MSECOND;
 }
 
-GstFlowReturn Create(GstPushSrc* push, GstBuffer** out) {
+// A pool of buffers of whole frames, reused frame after frame: downstream's pool where it offers
+// one that takes the frames' size, a video buffer pool of the element's own otherwise.
+gboolean DecideAllocation(GstBaseSrc* base, GstQuery* query) {
+  State& state = StateOf(base);
+  GstCaps* caps = nullptr;
+  gst_query_parse_allocation(query, &caps, nullptr);
+  GstBufferPool* pool = nullptr;
+  guint size = 0, min = 0, max = 0;
+  const bool offered = gst_query_get_n_allocation_pools(query) > 0;
+  if (offered) gst_query_parse_nth_allocation_pool(query, 0, &pool, &size, &min, &max);
+  size = std::max<guint>(size, static_cast<guint>(GST_VIDEO_INFO_SIZE(&state.info)));
+  const bool videoMeta = gst_query_find_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr) != FALSE;
+  auto configure = [&](GstBufferPool* p) {
+    GstStructure* config = gst_buffer_pool_get_config(p);
+    gst_buffer_pool_config_set_params(config, caps, size, min, max);
+    if (videoMeta) gst_buffer_pool_config_add_option(config, GST_BUFFER_POOL_OPTION_VIDEO_META);
+    return gst_buffer_pool_set_config(p, config) != FALSE;
+  };
+  if (pool != nullptr && !configure(pool)) {
+    GST_INFO_OBJECT(base, "downstream's pool refuses %u-byte frames; using a pool of the element's own", size);
+    gst_object_unref(pool);
+    pool = nullptr;
+  }
+  if (pool == nullptr) {
+    pool = gst_video_buffer_pool_new();
+    if (!configure(pool)) {
+      gst_object_unref(pool);
+      PostError(GST_ORVCAP_SRC(base), GST_CORE_ERROR, GST_CORE_ERROR_NEGOTIATION,
+                "no pool of buffers takes frames of " + std::to_string(size) + " bytes");
+      return FALSE;
+    }
+  }
+  if (offered) {
+    gst_query_set_nth_allocation_pool(query, 0, pool, size, min, max);
+  } else {
+    gst_query_add_allocation_pool(query, pool, size, min, max);
+  }
+  gst_object_unref(pool);
+  return GST_BASE_SRC_CLASS(gst_orvcap_src_parent_class)->decide_allocation(base, query);
+}
+
+// Copies `frame` turned top-down into `buffer` and stamps it. False when the frame does not fill
+// the buffer's picture.
+bool FillFrame(State& state, const orvcap_gst::TakenFrame& frame, GstBuffer* buffer, GstClockTime pts,
+               GstClockTime duration) {
+  Timeline& timeline = state.timeline;
+  GstVideoFrame video;
+  if (!gst_video_frame_map(&video, &state.info, buffer, GST_MAP_WRITE)) return false;
+  const bool copied =
+      orvcap_gst::CopyDibTopDown(frame.dib, GST_VIDEO_INFO_WIDTH(&state.info), GST_VIDEO_INFO_HEIGHT(&state.info),
+                                 static_cast<std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&video, 0)),
+                                 static_cast<std::size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(&video, 0)));
+  gst_video_frame_unmap(&video);
+  GST_BUFFER_PTS(buffer) = pts;
+  GST_BUFFER_DTS(buffer) = pts;
+  GST_BUFFER_DURATION(buffer) = duration;
+  GST_BUFFER_OFFSET(buffer) = timeline.offset;
+  GST_BUFFER_OFFSET_END(buffer) = timeline.offset + 1;
+  if (!GST_CLOCK_TIME_IS_VALID(timeline.last)) GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
+  timeline.offset += 1;
+  timeline.last = pts;
+  timeline.nextStart = pts + duration;
+  return copied;
+}
+
+// Fills a buffer of the pool with the next frame the driver hands back.
+GstFlowReturn Fill(GstPushSrc* push, GstBuffer* buffer) {
   auto* self = GST_ORVCAP_SRC(push);
   State& state = StateOf(push);
   CaptureSource* source = nullptr;
@@ -310,45 +378,26 @@ GstFlowReturn Create(GstPushSrc* push, GstBuffer** out) {
     state.timeline.anchored = false;
   }
   const GstClockTime duration = FrameDuration(state.info);
-  GstBuffer* buffer = nullptr;
-  bool copied = false;
-  while (buffer == nullptr) {
+  bool filled = false, copied = false;
+  while (!filled) {
     auto taken = source->NextFrame(
         [&](const orvcap_gst::TakenFrame& frame) {
           gint64 at = Timestamp(self, state, frame.timeCaptured, frame.takenMicros);
-          Timeline& timeline = state.timeline;
           GstClockTime pts = at > 0 ? static_cast<GstClockTime>(at) : 0;
           PostSkips(self, state, frame.skipMicros, duration);
           // Frames captured while a live pipeline paused, before the last one pushed.
-          if (GST_CLOCK_TIME_IS_VALID(timeline.last) && pts <= timeline.last) return;
-          buffer = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&state.info), nullptr);
-          GstVideoFrame video;
-          if (!gst_video_frame_map(&video, &state.info, buffer, GST_MAP_WRITE)) return;
-          copied = orvcap_gst::CopyDibTopDown(frame.dib, GST_VIDEO_INFO_WIDTH(&state.info),
-                                              GST_VIDEO_INFO_HEIGHT(&state.info),
-                                              static_cast<std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&video, 0)),
-                                              static_cast<std::size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(&video, 0)));
-          gst_video_frame_unmap(&video);
-          GST_BUFFER_PTS(buffer) = pts;
-          GST_BUFFER_DTS(buffer) = pts;
-          GST_BUFFER_DURATION(buffer) = duration;
-          GST_BUFFER_OFFSET(buffer) = timeline.offset;
-          GST_BUFFER_OFFSET_END(buffer) = timeline.offset + 1;
-          if (!GST_CLOCK_TIME_IS_VALID(timeline.last)) GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
-          timeline.offset += 1;
-          timeline.last = pts;
-          timeline.nextStart = pts + duration;
+          if (GST_CLOCK_TIME_IS_VALID(state.timeline.last) && pts <= state.timeline.last) return;
+          filled = true;
+          copied = FillFrame(state, frame, buffer, pts, duration);
         },
         error);
     if (taken == CaptureSource::Taken::Interrupted) return GST_FLOW_FLUSHING;
     if (taken == CaptureSource::Taken::Failed) {
-      if (buffer != nullptr) gst_buffer_unref(buffer);
       PostError(self, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ, "the stream failed: " + error);
       return GST_FLOW_ERROR;
     }
   }
   if (!copied) {
-    gst_buffer_unref(buffer);
     PostError(self, GST_STREAM_ERROR, GST_STREAM_ERROR_FAILED,
               "the driver handed back a frame smaller than its format");
     return GST_FLOW_ERROR;
@@ -357,7 +406,6 @@ GstFlowReturn Create(GstPushSrc* push, GstBuffer** out) {
     state.warnedSignal = true;
     if (std::string warning = source->SignalWarning(); !warning.empty()) PostWarning(self, warning);
   }
-  *out = buffer;
   return GST_FLOW_OK;
 }
 
@@ -423,7 +471,8 @@ static void gst_orvcap_src_class_init(GstOrvcapSrcClass* klass) {
   base->query = Query;
   base->unlock = Unlock;
   base->unlock_stop = UnlockStop;
-  GST_PUSH_SRC_CLASS(klass)->create = Create;
+  base->decide_allocation = DecideAllocation;
+  GST_PUSH_SRC_CLASS(klass)->fill = Fill;
 }
 
 static void gst_orvcap_src_init(GstOrvcapSrc* self) {

@@ -125,12 +125,14 @@ StreamRun TakeFrames(CaptureSession& session, vfw::Stream& stream, Handback& han
   };
   std::uint64_t lastFrame = win16::ClockMicros();
   const std::uint64_t stall = StallMicros(period);
+  std::vector<vfw::FrameBuffer*> taken;
   while (writer.FramesWritten() < request.frames) {
     if (stop.Requested()) return end(StreamRun::Ending::Stopped, "");
     if (session.Fast() && !DeliverNextFrameEvent()) {
       return end(StreamRun::Ending::Failed, "the capture engine gives no frame events");
     }
-    for (vfw::FrameBuffer* buffer : handback.Take(session.Fast() ? std::chrono::milliseconds(0) : kWaitSlice)) {
+    handback.Take(taken, session.Fast() ? std::chrono::milliseconds(0) : kWaitSlice);
+    for (vfw::FrameBuffer* buffer : taken) {
       const VIDEOHDR& header = buffer->Header();
       if (run.ending == StreamRun::Ending::AllFrames && writer.FramesWritten() < request.frames &&
           header.dwBytesUsed > 0) {

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
+#include <vector>
 
 #include "vfw/capture.h"
 #include "win16/clock.h"
@@ -36,7 +36,9 @@ inline bool DeliverNextFrameEvent() {
   return true;
 }
 
-// Buffers handed back by the driver's callback, taken by the client's thread.
+// Buffers handed back by the driver's callback, taken by the client's thread. The buffers go
+// between two lists, this one's and the client's, which keep their room: once they have held as
+// many buffers as the stream has, handing back and taking allocate nothing.
 class Handback {
  public:
   void Filled(vfw::FrameBuffer* buffer) {
@@ -54,18 +56,19 @@ class Handback {
     std::lock_guard lock(mutex_);
     ready_.notify_all();
   }
-  std::deque<vfw::FrameBuffer*> Take(std::chrono::milliseconds wait) {
+  // Replaces what `taken` held with the buffers handed back since the last Take, in the order
+  // they came, waiting up to `wait` for one when there are none.
+  void Take(std::vector<vfw::FrameBuffer*>& taken, std::chrono::milliseconds wait) {
+    taken.clear();
     std::unique_lock lock(mutex_);
     if (filled_.empty() && wait.count() > 0) ready_.wait_for(lock, wait);
-    std::deque<vfw::FrameBuffer*> taken;
     taken.swap(filled_);
-    return taken;
   }
 
  private:
   std::mutex mutex_;
   std::condition_variable ready_;
-  std::deque<vfw::FrameBuffer*> filled_;
+  std::vector<vfw::FrameBuffer*> filled_;
   bool closed_ = false;
 };
 
