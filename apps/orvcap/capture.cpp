@@ -309,7 +309,7 @@ int Capture(Context& context, const CaptureOptions& options, const StreamRequest
   if (!buffers) return Fail(context, buffers.error().Message());
   auto writer = writers::VideoWriter::Open(request.output, {format.biWidth, format.biHeight, period}, request.encoding);
   if (!writer) return Fail(context, writer.error().Message());
-  Handback handback;
+  Handback handback(buffers->size());
   auto stream = StartStream(session.VideoIn(), period, handback, *buffers);
   if (!stream) return Fail(context, stream.error().Message());
 

@@ -6,8 +6,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
+#include <span>
+#include <vector>
 
 #include "vfw/capture.h"
 #include "win16/clock.h"
@@ -36,9 +37,16 @@ inline bool DeliverNextFrameEvent() {
   return true;
 }
 
-// Buffers handed back by the driver's callback, taken by the client's thread.
+// Buffers handed back by the driver's callback, taken by the client's thread. The buffers handed
+// back wait in one list and are taken by swapping it with a second: both have room for every
+// buffer the client queued, so that handing back and taking allocate nothing.
 class Handback {
  public:
+  // `buffers`: how many buffers the client queues, the most that can wait at once.
+  explicit Handback(std::size_t buffers) {
+    filled_.reserve(buffers);
+    taken_.reserve(buffers);
+  }
   void Filled(vfw::FrameBuffer* buffer) {
     std::lock_guard lock(mutex_);
     if (!closed_) filled_.push_back(buffer);
@@ -54,18 +62,21 @@ class Handback {
     std::lock_guard lock(mutex_);
     ready_.notify_all();
   }
-  std::deque<vfw::FrameBuffer*> Take(std::chrono::milliseconds wait) {
+  // The buffers handed back since the last Take, in the order they came, waiting up to `wait` for
+  // one when none has come; valid until the next Take.
+  std::span<vfw::FrameBuffer* const> Take(std::chrono::milliseconds wait) {
+    taken_.clear();
     std::unique_lock lock(mutex_);
     if (filled_.empty() && wait.count() > 0) ready_.wait_for(lock, wait);
-    std::deque<vfw::FrameBuffer*> taken;
-    taken.swap(filled_);
-    return taken;
+    taken_.swap(filled_);
+    return taken_;
   }
 
  private:
   std::mutex mutex_;
   std::condition_variable ready_;
-  std::deque<vfw::FrameBuffer*> filled_;
+  std::vector<vfw::FrameBuffer*> filled_;  // handed back, not yet taken
+  std::vector<vfw::FrameBuffer*> taken_;   // what the last Take gave, the client's thread's own
   bool closed_ = false;
 };
 
