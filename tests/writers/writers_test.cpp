@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -146,6 +147,72 @@ TEST_F(WritersTest, VideoFilesCarrySizeFrameCountAndRateAndShowThePictureUpright
       EXPECT_NE(probe.find("format_name=avi"), std::string::npos) << probe;
     }
     ExpectRightWayUp(DecodeFirstFrame(path));
+  }
+}
+
+// A DIB of `width` x `height` (positive: rows bottom-up) whose every pixel of frame `n` has a value
+// of its own, and whose row padding is filled with bytes no picture holds, so that a row read from
+// the wrong place, the wrong way up or with its padding shows in the decoded pixels.
+std::vector<std::uint8_t> NumberedDib(int width, int height, int n) {
+  const std::size_t stride = writers::DibStride(width);
+  const int rows = std::abs(height);
+  std::vector<std::uint8_t> dib(stride * rows, 0xFF);
+  for (int row = 0; row < rows; ++row) {  // row 0 is the top of the picture
+    const int line = height > 0 ? rows - 1 - row : row;
+    for (int x = 0; x < width; ++x) {
+      const auto p = static_cast<std::uint16_t>((n * 7919 + row * 131 + x * 17) & 0x7FFF);
+      dib[stride * line + 2 * x] = static_cast<std::uint8_t>(p);
+      dib[stride * line + 2 * x + 1] = static_cast<std::uint8_t>(p >> 8);
+    }
+  }
+  return dib;
+}
+
+// The picture of a DIB as a reader shows it: unpadded RGB555 rows, the top row first.
+std::string PictureOf(const std::vector<std::uint8_t>& dib, int width, int height) {
+  const std::size_t stride = writers::DibStride(width), row = 2 * static_cast<std::size_t>(width);
+  const int rows = std::abs(height);
+  std::string picture;
+  for (int y = 0; y < rows; ++y) {
+    const std::size_t line = height > 0 ? rows - 1 - y : y;
+    picture.append(reinterpret_cast<const char*>(dib.data() + stride * line), row);
+  }
+  return picture;
+}
+
+TEST_F(WritersTest, EveryContainerShowsEachFrameAsTheDibGivenPixelForPixel) {
+  constexpr int kFrames = 5;
+  struct Size {
+    int width, height;
+  };
+  // Rows bottom-up as the driver gives them and top-down, without and with row padding.
+  const Size sizes[] = {{176, 144}, {175, 143}, {176, -144}, {175, -143}};
+  for (const char* name : {"exact.avi", "exact.nut", "exact.mov"}) {
+    for (Size size : sizes) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(size.width) + "x" + std::to_string(size.height));
+      const std::string path = File(name);
+      std::string expected;
+      {
+        auto writer = writers::VideoWriter::Open(path, {size.width, size.height, 40000});
+        ASSERT_TRUE(writer) << MessageOf(writer);
+        for (int n = 0; n < kFrames; ++n) {
+          std::vector<std::uint8_t> dib = NumberedDib(size.width, size.height, n);
+          expected += PictureOf(dib, size.width, size.height);
+          host::Status written = (*writer)->Write(dib);
+          ASSERT_TRUE(written) << MessageOf(written);
+        }
+        host::Status closed = (*writer)->Close();
+        ASSERT_TRUE(closed) << MessageOf(closed);
+      }
+      const std::string decoded =
+          Shell("ffmpeg -v error -i '" + path + "' -f rawvideo -pix_fmt rgb555le - 2>/dev/null");
+      ASSERT_EQ(decoded.size(), expected.size());
+      const std::size_t frameBytes = expected.size() / kFrames;
+      for (int n = 0; n < kFrames; ++n) {
+        EXPECT_TRUE(decoded.compare(n * frameBytes, frameBytes, expected, n * frameBytes, frameBytes) == 0)
+            << "frame " << n;
+      }
+    }
   }
 }
 
