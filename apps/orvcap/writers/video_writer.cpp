@@ -67,6 +67,13 @@ host::Expected<const AVOutputFormat*> ChooseContainer(const std::string& path, c
   return container;
 }
 
+// Whether frames go to the file past avio's buffer: in the containers the tool chooses itself,
+// whose muxers write a frame once and never seek back into it (other muxers may patch what they
+// wrote through the buffer, even on a pipe).
+bool WritesFramesDirect(const AVOutputFormat* container) {
+  return std::strcmp(container->name, kDefaultContainer) == 0 || std::strcmp(container->name, kPipeContainer) == 0;
+}
+
 // What to try when the container refuses the DIB's own bytes.
 std::string RawRefusedHint(const AVOutputFormat* container) {
   return std::string("; ") + container->name + " does not hold rawvideo RGB555: give --codec h264 or mpeg4, or " +
@@ -305,9 +312,6 @@ host::Expected<std::unique_ptr<VideoWriter>> VideoWriter::Open(const std::string
     av_free(buffer);
     return host::Error{"out of memory"};
   }
-  // A frame's bytes go from the packet to the file in one write rather than through the buffer;
-  // the buffer still gathers the container's small fields.
-  s.io->direct = 1;
   s.context->pb = s.io;
   int rc = avformat_write_header(s.context, nullptr);
   if (rc >= 0) {
@@ -315,6 +319,11 @@ host::Expected<std::unique_ptr<VideoWriter>> VideoWriter::Open(const std::string
     rc = s.io->error;
   }
   if (rc < 0) return host::Error{"cannot write " + Shown(path) + ": " + s.Reason(rc)};
+  // From the first frame on, in AVI and NUT a frame's bytes go from the packet to the file in one
+  // write rather than through the buffer, which still gathers the small fields around them. Not
+  // before: a header is patched by seeking back into the buffer, which a pipe cannot do once the
+  // bytes are written.
+  s.io->direct = WritesFramesDirect(container) ? 1 : 0;
   if (host::Status reserved = s.file->Reserve(avio_tell(s.io) + TrailerRoom(0)); !reserved) {
     return host::Error{"cannot write " + Shown(path) + ": " + reserved.error().Message()};
   }
