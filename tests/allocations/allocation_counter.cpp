@@ -15,7 +15,9 @@
 #endif
 
 #ifdef ORVCAP_SANITIZER_OWNS_MALLOC
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's hook, as its allocator_interface.h declares it (GCC ships no header).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                                         void (*free_hook)(const volatile void*));
 #endif
 
 namespace {

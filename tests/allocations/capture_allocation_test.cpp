@@ -1,5 +1,5 @@
-// orvcap capture allocates nothing per frame: a run of twice the frames makes exactly as many heap
-// allocations, counted in every library (libav's among them), as a run of the frames once, to
+// orvcap capture allocates nothing per frame: a run of twice the frames makes no more heap
+// allocations, counted in every library (libav's among them), than a run of the frames once, to
 // AVI (the default: a file, a device, a pipe) and MOV. (NUT's muxer allocates for the sync point
 // it writes before every frame as large as these, and an encoder for the packets it makes.)
 #include <gtest/gtest.h>
@@ -69,13 +69,21 @@ class PipeReader {
   std::thread reader_;
 };
 
+// What a run may allocate beyond the run before without a frame's doing: the C library grows its
+// list of exit functions a block at a time as the modules each run loads register theirs, and a
+// run may be the one that takes the next block. An allocation per frame adds kFrames.
+constexpr std::size_t kRunNoise = 2;
+constexpr int kFrames = 40;
+
 class CaptureAllocationTest : public ::testing::Test {
  protected:
   // The allocations one capture of `frames` frames makes, from its command line to its exit.
   std::size_t CaptureAllocations(const std::vector<std::string>& output, int frames, const std::string& size) {
-    std::vector<std::string> args = {"--registry", folder_.File("allocations.reg"), "--driver",
-                                     std::string(ORVCAP_BIN_DIR) + "/orvcap.drv", "capture", "--fast", "--frames",
-                                     std::to_string(frames), "--size", size};
+    std::vector<std::string> args = {"--registry", folder_.File("allocations.reg"),
+                                     "--driver",   std::string(ORVCAP_BIN_DIR) + "/orvcap.drv",
+                                     "capture",    "--fast",
+                                     "--frames",   std::to_string(frames),
+                                     "--size",     size};
     args.insert(args.end(), output.begin(), output.end());
     FixedText outText, errText;
     std::ostream out(&outText), err(&errText);
@@ -90,7 +98,6 @@ class CaptureAllocationTest : public ::testing::Test {
 };
 
 TEST_F(CaptureAllocationTest, TwiceTheFramesMakeNoMoreAllocations) {
-  constexpr int kFrames = 40;
   struct Case {
     const char* name;
     std::vector<std::string> output;  // the -o and what else says how the frames are stored
@@ -109,12 +116,11 @@ TEST_F(CaptureAllocationTest, TwiceTheFramesMakeNoMoreAllocations) {
     const std::size_t once = CaptureAllocations(c.output, kFrames, c.size);
     const std::size_t twice = CaptureAllocations(c.output, 2 * kFrames, c.size);
     EXPECT_GT(once, 0u) << "the count counts nothing";
-    EXPECT_EQ(twice, once) << "allocations per frame: " << (static_cast<double>(twice) - once) / kFrames;
+    EXPECT_LE(twice, once + kRunNoise) << "allocations per frame: " << (static_cast<double>(twice) - once) / kFrames;
   }
 }
 
 TEST_F(CaptureAllocationTest, AviIntoAPipeAllocatesNothingPerFrame) {
-  constexpr int kFrames = 40;
   int runs = 0;
   auto run = [&](int frames) {
     const std::string path = folder_.File("pipe-" + std::to_string(++runs) + ".avi");
@@ -126,7 +132,7 @@ TEST_F(CaptureAllocationTest, AviIntoAPipeAllocatesNothingPerFrame) {
   const std::size_t once = run(kFrames);
   const std::size_t twice = run(2 * kFrames);
   EXPECT_GT(once, 0u) << "the count counts nothing";
-  EXPECT_EQ(twice, once) << "allocations per frame: " << (static_cast<double>(twice) - once) / kFrames;
+  EXPECT_LE(twice, once + kRunNoise) << "allocations per frame: " << (static_cast<double>(twice) - once) / kFrames;
 }
 
 }  // namespace

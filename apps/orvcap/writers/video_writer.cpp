@@ -359,7 +359,8 @@ host::Status VideoWriter::Write(std::span<const std::uint8_t> dib, std::optional
         dib, pts, [this](AVPacket& packet) { return state_->Put(packet, state_->encoder->TimeBase(), frames_); });
   } else {
     // A bottom-up DIB goes into AVI as it stands; other containers hold rows top-down.
-    written = s.PutFrame(bottomUpInFile_ ? dib.first(stride * rows) : ContainerRows(dib, format_, s.rows), pts, frames_);
+    written =
+        s.PutFrame(bottomUpInFile_ ? dib.first(stride * rows) : ContainerRows(dib, format_, s.rows), pts, frames_);
   }
   if (!written) {
     return host::Error{"cannot write frame " + std::to_string(frames_ + 1) + " to " + Shown(s.path) + ": " +
