@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "allocations/allocation_counter.h"
+#include "progress_line.h"
 #include "support/platform_scope.h"
 #include "support/temp_dir.h"
 #include "tool.h"
@@ -133,6 +135,24 @@ TEST_F(CaptureAllocationTest, AviIntoAPipeAllocatesNothingPerFrame) {
   const std::size_t twice = run(2 * kFrames);
   EXPECT_GT(once, 0u) << "the count counts nothing";
   EXPECT_LE(twice, once + kRunNoise) << "allocations per frame: " << (static_cast<double>(twice) - once) / kFrames;
+}
+
+TEST(ProgressLineAllocations, DrawingTheLineOnATerminalAllocatesNothing) {
+  constexpr int kDraws = 100;
+  std::chrono::steady_clock::time_point now{};
+  FixedText text;
+  std::ostream err(&text);
+  tool::ProgressLine line(err, true, true, [&] { return now; });
+  line.Show({0, 1000, 0, 0, 0});  // the first line, drawn as the capture starts
+  orvcap_test::AllocationCount count;
+  for (int frame = 1; frame <= kDraws; ++frame) {
+    now += tool::ProgressLine::kInterval;
+    line.Show({static_cast<std::uint64_t>(frame) * 10, 1000, static_cast<std::uint32_t>(frame) * 666,
+               static_cast<std::uint64_t>(frame), static_cast<std::uint64_t>(frame) << 20});
+  }
+  count.Stop();
+  EXPECT_EQ(count.Count(), 0u);
+  EXPECT_NE(text.Text().find("frame 1000/1000 (100%)"), std::string::npos) << "the lines were not drawn";
 }
 
 }  // namespace
