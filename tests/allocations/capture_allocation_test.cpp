@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "allocations/allocation_counter.h"
+#include "capture_session.h"
 #include "progress_line.h"
 #include "support/platform_scope.h"
 #include "support/temp_dir.h"
@@ -153,6 +154,41 @@ TEST(ProgressLineAllocations, DrawingTheLineOnATerminalAllocatesNothing) {
   count.Stop();
   EXPECT_EQ(count.Count(), 0u);
   EXPECT_NE(text.Text().find("frame 1000/1000 (100%)"), std::string::npos) << "the lines were not drawn";
+}
+
+// What a client asks of a running stream, as often as it likes (the capture's progress line asks
+// at every draw): the stream time and the frames skipped.
+TEST(StreamQueryAllocations, AskingTheStreamTimeAndTheSkipsAllocatesNothing) {
+  constexpr int kQueries = 100;
+  orvcap_test::PlatformScope platform;
+  orvcap_test::TempDir folder;
+  FixedText outText, errText;
+  std::ostream out(&outText), err(&errText);
+  tool::Context context{{}, out, err};
+  context.global.registry = folder.File("queries.reg");
+  context.global.driver = std::string(ORVCAP_BIN_DIR) + "/orvcap.drv";
+  tool::CaptureOptions options;
+  options.fast = true;
+  tool::CaptureSession session;
+  host::Status started = session.Start(context, options);
+  ASSERT_TRUE(started) << started.error().Message();
+  auto buffer = vfw::FrameBuffer::Allocate(session.Format().biSizeImage);
+  ASSERT_TRUE(buffer);
+  auto stream = session.VideoIn().InitStream(66667, [](const vfw::StreamEvent&) {});
+  ASSERT_TRUE(stream) << stream.error().Message();
+  ASSERT_TRUE((*stream)->AddBuffer(**buffer));
+  ASSERT_TRUE((*stream)->Start());
+  ASSERT_TRUE((*stream)->GetPosition());  // what the first query sets up
+  ASSERT_TRUE((*stream)->GetError());
+  bool answered = true;
+  orvcap_test::AllocationCount count;
+  for (int i = 0; i < kQueries; ++i) answered = (*stream)->GetPosition() && (*stream)->GetError() && answered;
+  count.Stop();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(count.Count(), 0u);
+  (*stream)->Stop();
+  (*stream)->Reset();
+  (*stream)->Fini();
 }
 
 }  // namespace
