@@ -88,7 +88,7 @@ bool CaptureSource::StartStream(DWORD period, int buffers, std::string& error) {
     }
     buffers_.push_back(std::move(*buffer));
   }
-  handback_ = std::make_unique<tool::Handback>();
+  handback_ = std::make_unique<tool::Handback>(buffers_.size());
   pending_.reserve(buffers_.size());
   skipMicros_.reserve(kMaxKeptSkips);
   takenSkips_.reserve(kMaxKeptSkips);

@@ -21,6 +21,9 @@ echo "== the companion's pacer beside a bare condition-variable wait, in real ti
 ./build/bin/pacer_bench
 echo "== the tool's start-up (info, a one-frame snapshot to BMP) beside an empty C++ program"
 ./build/bin/startup_bench
+echo "== the tool's capture into an AVI file on disk beside dd writing as many bytes, in processor time"
+cmake --build build -j "$(nproc)" --target orvcap
+bash bench/writer_bench.sh build
 echo "== the GStreamer source beside the tool's own capture, both on the virtual clock"
 cmake --build build -j "$(nproc)" --target gstorvcap orvcap
 bash bench/gst_bench.sh build

@@ -126,6 +126,7 @@ StreamRun TakeFrames(CaptureSession& session, vfw::Stream& stream, Handback& han
   std::uint64_t lastFrame = win16::ClockMicros();
   const std::uint64_t stall = StallMicros(period);
   std::vector<vfw::FrameBuffer*> taken;
+  taken.reserve(request.buffers);  // room for every buffer, as the handback's own list has
   while (writer.FramesWritten() < request.frames) {
     if (stop.Requested()) return end(StreamRun::Ending::Stopped, "");
     if (session.Fast() && !DeliverNextFrameEvent()) {
@@ -311,7 +312,7 @@ int Capture(Context& context, const CaptureOptions& options, const StreamRequest
   if (!buffers) return Fail(context, buffers.error().Message());
   auto writer = writers::VideoWriter::Open(request.output, {format.biWidth, format.biHeight, period}, request.encoding);
   if (!writer) return Fail(context, writer.error().Message());
-  Handback handback;
+  Handback handback(buffers->size());
   auto stream = StartStream(session.VideoIn(), period, handback, *buffers);
   if (!stream) return Fail(context, stream.error().Message());
 

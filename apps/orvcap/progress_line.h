@@ -4,11 +4,12 @@
 // Off the terminal it shows nothing.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
-#include <string>
+#include <string_view>
 
 namespace tool {
 
@@ -19,6 +20,19 @@ struct ProgressState {
   std::uint32_t streamMillis = 0;
   std::uint64_t skipped = 0;  // frames the driver skipped so far
   std::uint64_t bytes = 0;    // of video written
+};
+
+// The text of one progress line, built in place: drawing the line allocates nothing.
+class ProgressText {
+ public:
+  static constexpr std::size_t kCapacity = 256;  // longer text is cut
+  // Appends the text `format` makes of the arguments, as printf makes it.
+  void Append(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  std::string_view View() const { return {text_.data(), size_}; }
+
+ private:
+  std::array<char, kCapacity> text_{};
+  std::size_t size_ = 0;
 };
 
 class ProgressLine {
@@ -36,7 +50,7 @@ class ProgressLine {
   void Done();
 
   // The text of the line for `state`, `elapsed` of real time since the capture began.
-  static std::string Format(const ProgressState& state, std::chrono::duration<double> elapsed, bool fast);
+  static ProgressText Format(const ProgressState& state, std::chrono::duration<double> elapsed, bool fast);
 
  private:
   std::ostream& err_;

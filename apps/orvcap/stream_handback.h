@@ -37,10 +37,12 @@ inline bool DeliverNextFrameEvent() {
 }
 
 // Buffers handed back by the driver's callback, taken by the client's thread. The buffers go
-// between two lists, this one's and the client's, which keep their room: once they have held as
-// many buffers as the stream has, handing back and taking allocate nothing.
+// between two lists, this one's and the client's, which are swapped and keep their room: once
+// both have room for every buffer the client queued, handing back and taking allocate nothing.
 class Handback {
  public:
+  // `buffers`: how many buffers the client queues, the most that can wait at once.
+  explicit Handback(std::size_t buffers) { filled_.reserve(buffers); }
   void Filled(vfw::FrameBuffer* buffer) {
     std::lock_guard lock(mutex_);
     if (!closed_) filled_.push_back(buffer);
@@ -68,7 +70,7 @@ class Handback {
  private:
   std::mutex mutex_;
   std::condition_variable ready_;
-  std::vector<vfw::FrameBuffer*> filled_;
+  std::vector<vfw::FrameBuffer*> filled_;  // handed back, not yet taken
   bool closed_ = false;
 };
 

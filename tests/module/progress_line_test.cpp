@@ -44,7 +44,7 @@ TEST(ProgressLine, TellsFramesSpeedSkipsBytesAndTimeLeft) {
       {{0, 10, 0, 0, 0}, 0.0, false, "  frame 0/10 (0%)  stream 0.00 s  skipped 0  0.0 MB"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ProgressLine::Format(c.state, std::chrono::duration<double>(c.elapsedSeconds), c.fast), c.line);
+    EXPECT_EQ(ProgressLine::Format(c.state, std::chrono::duration<double>(c.elapsedSeconds), c.fast).View(), c.line);
   }
 }
 

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <thread>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -146,6 +150,136 @@ TEST_F(WritersTest, VideoFilesCarrySizeFrameCountAndRateAndShowThePictureUpright
       EXPECT_NE(probe.find("format_name=avi"), std::string::npos) << probe;
     }
     ExpectRightWayUp(DecodeFirstFrame(path));
+  }
+}
+
+// A DIB of `width` x `height` (positive: rows bottom-up) whose every pixel of frame `n` has a value
+// of its own, and whose row padding is filled with bytes no picture holds, so that a row read from
+// the wrong place, the wrong way up or with its padding shows in the decoded pixels.
+std::vector<std::uint8_t> NumberedDib(int width, int height, int n) {
+  const std::size_t stride = writers::DibStride(width);
+  const int rows = std::abs(height);
+  std::vector<std::uint8_t> dib(stride * rows, 0xFF);
+  for (int row = 0; row < rows; ++row) {  // row 0 is the top of the picture
+    const int line = height > 0 ? rows - 1 - row : row;
+    for (int x = 0; x < width; ++x) {
+      const auto p = static_cast<std::uint16_t>((n * 7919 + row * 131 + x * 17) & 0x7FFF);
+      dib[stride * line + 2 * x] = static_cast<std::uint8_t>(p);
+      dib[stride * line + 2 * x + 1] = static_cast<std::uint8_t>(p >> 8);
+    }
+  }
+  return dib;
+}
+
+// The picture of a DIB as a reader shows it: unpadded RGB555 rows, the top row first.
+std::string PictureOf(const std::vector<std::uint8_t>& dib, int width, int height) {
+  const std::size_t stride = writers::DibStride(width), row = 2 * static_cast<std::size_t>(width);
+  const int rows = std::abs(height);
+  std::string picture;
+  for (int y = 0; y < rows; ++y) {
+    const std::size_t line = height > 0 ? rows - 1 - y : y;
+    picture.append(reinterpret_cast<const char*>(dib.data() + stride * line), row);
+  }
+  return picture;
+}
+
+TEST_F(WritersTest, EveryContainerShowsEachFrameAsTheDibGivenPixelForPixel) {
+  constexpr int kFrames = 5;
+  struct Size {
+    int width, height;
+  };
+  // Rows bottom-up as the driver gives them and top-down, without and with row padding.
+  const Size sizes[] = {{176, 144}, {175, 143}, {176, -144}, {175, -143}};
+  for (const char* name : {"exact.avi", "exact.nut", "exact.mov"}) {
+    for (Size size : sizes) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(size.width) + "x" + std::to_string(size.height));
+      const std::string path = File(name);
+      std::string expected;
+      {
+        auto writer = writers::VideoWriter::Open(path, {size.width, size.height, 40000});
+        ASSERT_TRUE(writer) << MessageOf(writer);
+        for (int n = 0; n < kFrames; ++n) {
+          std::vector<std::uint8_t> dib = NumberedDib(size.width, size.height, n);
+          expected += PictureOf(dib, size.width, size.height);
+          host::Status written = (*writer)->Write(dib);
+          ASSERT_TRUE(written) << MessageOf(written);
+        }
+        host::Status closed = (*writer)->Close();
+        ASSERT_TRUE(closed) << MessageOf(closed);
+      }
+      const std::string decoded =
+          Shell("ffmpeg -v error -i '" + path + "' -f rawvideo -pix_fmt rgb555le - 2>/dev/null");
+      ASSERT_EQ(decoded.size(), expected.size());
+      const std::size_t frameBytes = expected.size() / kFrames;
+      for (int n = 0; n < kFrames; ++n) {
+        EXPECT_TRUE(decoded.compare(n * frameBytes, frameBytes, expected, n * frameBytes, frameBytes) == 0)
+            << "frame " << n;
+      }
+    }
+  }
+}
+
+// The ids of the chunks an AVI file holds at its top level and in its movi list, in order, each
+// found at the end of the one before by the size it gives; "?" ends a walk that finds no chunk
+// where a size leads. A list of unknown size (a stream, 0xFFFFFFFF) runs to the end of the file.
+std::vector<std::string> AviChunks(const std::string& avi) {
+  auto u32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<std::uint8_t>(avi[at]) | static_cast<std::uint8_t>(avi[at + 1]) << 8 |
+                                      static_cast<std::uint8_t>(avi[at + 2]) << 16 |
+                                      static_cast<std::uint8_t>(avi[at + 3]) << 24);
+  };
+  auto printable = [](const std::string& id) {
+    return std::all_of(id.begin(), id.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  };
+  std::vector<std::string> ids;
+  std::function<void(std::size_t, std::size_t)> walk = [&](std::size_t at, std::size_t end) {
+    while (at + 8 <= end) {
+      std::string id = avi.substr(at, 4);
+      if (!printable(id)) {
+        ids.push_back("?");
+        return;
+      }
+      const std::uint32_t size = u32(at + 4);
+      const std::size_t next = size == 0xFFFFFFFF ? end : at + 8 + size + (size & 1);
+      if (id == "LIST" && at + 12 <= end) {
+        id += " " + avi.substr(at + 8, 4);
+        ids.push_back(id);
+        if (id == "LIST movi") walk(at + 12, std::min(next, end));
+      } else {
+        ids.push_back(id);
+      }
+      at = next;
+    }
+  };
+  if (avi.size() >= 12 && avi.compare(0, 4, "RIFF") == 0) walk(12, avi.size());
+  return ids;
+}
+
+TEST_F(WritersTest, AnAviThroughAPipeHoldsItsHeaderAndEveryFrameWhereTheSizesLead) {
+  constexpr int kFrames = 6;
+  for (int width : {176, 175}) {
+    SCOPED_TRACE(width);
+    const std::string path = File("pipe-" + std::to_string(width) + ".avi");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    std::string avi;
+    std::thread reader([&] { avi = orvcap_test::ReadFile(path); });
+    {
+      auto writer = writers::VideoWriter::Open(path, {width, kHeight, 40000});
+      ASSERT_TRUE(writer) << MessageOf(writer);
+      for (int n = 0; n < kFrames; ++n) {
+        host::Status written = (*writer)->Write(NumberedDib(width, kHeight, n));
+        ASSERT_TRUE(written) << MessageOf(written);
+      }
+      host::Status closed = (*writer)->Close();
+      ASSERT_TRUE(closed) << MessageOf(closed);
+    }
+    reader.join();
+    const std::vector<std::string> ids = AviChunks(avi);
+    ASSERT_GE(ids.size(), 2u);
+    EXPECT_EQ(ids.front(), "LIST hdrl");
+    auto movi = std::find(ids.begin(), ids.end(), "LIST movi");
+    ASSERT_NE(movi, ids.end()) << "no movi list where the header's sizes lead";
+    EXPECT_EQ(std::vector<std::string>(movi + 1, ids.end()), std::vector<std::string>(kFrames, "00dc"));
   }
 }
 

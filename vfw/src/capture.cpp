@@ -13,6 +13,8 @@ namespace {
 
 constexpr DWORD kOpenParmsSize = sizeof(VIDEO_OPEN_PARMS);
 constexpr DWORD kErrorTextSize = 256;
+// A stream's queries (the stream time, the error and the frames skipped) answer into one block.
+constexpr DWORD kQueryBlockSize = std::max<DWORD>(sizeof(MMTIME), 2 * sizeof(DWORD));
 
 // Segmented memory for one call, freed when the call is done.
 class Scratch {
@@ -239,6 +241,7 @@ Stream::~Stream() {
   std::lock_guard lock(t.mutex);
   t.byKey.erase(key_);
   win16::FreeFarProc(procedure_);
+  if (query_) win16::FreeBlock(query_.base);
 }
 
 void Stream::Trampoline(HDRVR, UINT message, DWORD user, DWORD param1, DWORD) {
@@ -283,21 +286,33 @@ Result<void> Stream::Fini() {
   return r;
 }
 
+std::uint8_t* Stream::QueryBlock() {
+  if (!query_) query_ = win16::AllocBlock(kQueryBlockSize);
+  if (!query_) return nullptr;
+  std::memset(query_.host, 0, query_.size);
+  return query_.host;
+}
+
 Result<Stream::ErrorReport> Stream::GetError() {
-  Scratch out(2 * sizeof(DWORD));
-  if (!out) return NoMemory("DVM_STREAM_GETERROR");
-  auto r =
-      Check(channel_.Send(DVM_STREAM_GETERROR, Param(out.Far()), Param(out.Far(sizeof(DWORD)))), "DVM_STREAM_GETERROR");
+  win16::ModuleEntry entry;  // the answer is read from the block before another query can reuse it
+  std::uint8_t* out = QueryBlock();
+  if (out == nullptr) return NoMemory("DVM_STREAM_GETERROR");
+  auto r = Check(channel_.Send(DVM_STREAM_GETERROR, Param(query_.base), Param(query_.base + sizeof(DWORD))),
+                 "DVM_STREAM_GETERROR");
   if (!r) return r.error();
-  return ErrorReport{*out.As<DWORD>(), *out.As<DWORD>(sizeof(DWORD))};
+  ErrorReport report;
+  std::memcpy(&report.error, out, sizeof(DWORD));
+  std::memcpy(&report.skipped, out + sizeof(DWORD), sizeof(DWORD));
+  return report;
 }
 
 Result<DWORD> Stream::GetPosition() {
-  Scratch time(sizeof(MMTIME));
-  if (!time) return NoMemory("DVM_STREAM_GETPOSITION");
-  auto r = Check(channel_.Send(DVM_STREAM_GETPOSITION, Param(time.Far()), sizeof(MMTIME)), "DVM_STREAM_GETPOSITION");
+  win16::ModuleEntry entry;  // as in GetError
+  std::uint8_t* time = QueryBlock();
+  if (time == nullptr) return NoMemory("DVM_STREAM_GETPOSITION");
+  auto r = Check(channel_.Send(DVM_STREAM_GETPOSITION, Param(query_.base), sizeof(MMTIME)), "DVM_STREAM_GETPOSITION");
   if (!r) return r.error();
-  return time.As<MMTIME>()->u.ms;
+  return reinterpret_cast<const MMTIME*>(time)->u.ms;
 }
 
 }  // namespace vfw

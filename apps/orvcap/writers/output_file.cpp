@@ -16,6 +16,9 @@ namespace fs = std::filesystem;
 
 constexpr int kTemporaryNameTries = 16;
 constexpr mode_t kNewFileMode = 0666;  // before the umask
+// Room is taken ahead in steps of at least this, so that a file that grows by a frame at a time
+// asks the file system for room once a step rather than once a frame.
+constexpr std::int64_t kReserveStep = std::int64_t{32} << 20;
 
 std::string Reason(int code) { return std::strerror(code); }
 
@@ -100,7 +103,14 @@ bool OutputFile::Seek(std::int64_t position) {
 
 host::Status OutputFile::Reserve(std::int64_t end) {
   if (!reservable_ || end <= reserved_) return {};
-  int rc = ::posix_fallocate(fd_, reserved_, end - reserved_);
+  const std::int64_t ahead = std::max(end, reserved_ + kReserveStep);
+  int rc = ::posix_fallocate(fd_, reserved_, ahead - reserved_);
+  if (rc == 0) {
+    reserved_ = ahead;
+    return {};
+  }
+  // Where the step does not fit (a nearly full disk, the file size limit), the room asked for may.
+  if (ahead > end && !CannotReserve(rc)) rc = ::posix_fallocate(fd_, reserved_, end - reserved_);
   if (rc == 0) {
     reserved_ = end;
     return {};

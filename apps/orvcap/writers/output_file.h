@@ -5,7 +5,9 @@
 //
 // Room can be taken on the disk ahead of the data (Reserve): writes into reserved room do not
 // fail for want of space or for the file size limit, so a writer that keeps room for what it must
-// write last can always finish its file. The room not used is cut off at the commit.
+// write last can always finish its file. Room is taken in steps of several megabytes where the
+// disk allows, so that a file growing by a frame at a time seldom asks for it. The room not used
+// is cut off at the commit.
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,7 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "writers/av_error.h"
 #include "writers/output_file.h"
@@ -64,6 +65,13 @@ host::Expected<const AVOutputFormat*> ChooseContainer(const std::string& path, c
   const AVOutputFormat* container = av_guess_format(nullptr, path.c_str(), nullptr);
   if (container == nullptr || EndsWith(path, ".avi")) container = av_guess_format(kDefaultContainer, nullptr, nullptr);
   return container;
+}
+
+// Whether frames go to the file past avio's buffer: in the containers the tool chooses itself,
+// whose muxers write a frame once and never seek back into it (other muxers may patch what they
+// wrote through the buffer, even on a pipe).
+bool WritesFramesDirect(const AVOutputFormat* container) {
+  return std::strcmp(container->name, kDefaultContainer) == 0 || std::strcmp(container->name, kPipeContainer) == 0;
 }
 
 // What to try when the container refuses the DIB's own bytes.
@@ -162,10 +170,13 @@ struct VideoWriter::State {
   AVStream* stream = nullptr;
   AVRational period{1, 1};                // one frame, the unit of the packets' times
   std::unique_ptr<VideoEncoder> encoder;  // none for the DIB's own bytes
+  AVPacket* framePacket = nullptr;        // the DIB's own bytes: one packet, its data the frame's
+  std::vector<std::uint8_t> rows;         // a frame's rows as the container holds them, where not the DIB's
   bool readerClosed = false;              // a write found the pipe's reader gone
   bool done = false;
   ~State() {
     encoder.reset();
+    av_packet_free(&framePacket);
     if (context != nullptr) avformat_free_context(context);
     if (io != nullptr) {
       av_freep(&io->buffer);
@@ -176,17 +187,32 @@ struct VideoWriter::State {
   std::string Reason(int code) const { return ioError.empty() ? AvError(code) : ioError; }
 
   // Puts one packet in the file, room for it and the file's end kept first (`frames` frames
-  // before it); its times are in `from` units. An error starts with `failure`.
-  host::Status Put(AVPacket& packet, AVRational from, std::uint64_t frames, const std::string& failure) {
+  // before it); its times are in `from` units. The error is the reason alone.
+  host::Status Put(AVPacket& packet, AVRational from, std::uint64_t frames) {
     if (host::Status reserved = file->Reserve(avio_tell(io) + kChunkRoom + packet.size + TrailerRoom(frames + 1));
         !reserved) {
-      return host::Error{failure + reserved.error().Message()};
+      return reserved;
     }
     packet.stream_index = stream->index;
     av_packet_rescale_ts(&packet, from, stream->time_base);
     int rc = av_write_frame(context, &packet);
-    if (rc < 0) return host::Error{failure + Reason(rc)};
+    if (rc < 0) return host::Error{Reason(rc)};
     return {};
+  }
+
+  // Puts the frame's own bytes, `data` as the container holds them, in one packet shown at `pts`.
+  // The packet refers to that memory for the one write and owns none of it (no buf), so that
+  // libavformat takes the bytes where they are.
+  host::Status PutFrame(std::span<const std::uint8_t> data, std::int64_t pts, std::uint64_t frames) {
+    framePacket->data = const_cast<std::uint8_t*>(data.data());
+    framePacket->size = static_cast<int>(data.size());
+    framePacket->pts = framePacket->dts = pts;
+    framePacket->duration = 1;
+    framePacket->flags = AV_PKT_FLAG_KEY;
+    host::Status put = Put(*framePacket, period, frames);
+    framePacket->data = nullptr;
+    framePacket->size = 0;
+    return put;
   }
 
   // libavformat's output goes through these into `file` (`opaque` is the State).
@@ -212,6 +238,23 @@ struct VideoWriter::State {
 };
 
 namespace {
+
+// The rows of a DIB of `format` as containers other than AVI hold them, top-down and unpadded:
+// the DIB itself when it is so already, its rows copied into `copy` otherwise.
+std::span<const std::uint8_t> ContainerRows(std::span<const std::uint8_t> dib, const VideoFormat& format,
+                                            std::vector<std::uint8_t>& copy) {
+  const int rows = std::abs(format.height);
+  const std::size_t stride = DibStride(format.width);
+  const std::size_t row = static_cast<std::size_t>(format.width) * kBytesPerPixel;
+  const bool flip = format.height > 0;
+  if (!flip && row == stride) return dib.first(row * rows);
+  copy.resize(row * rows);
+  for (int y = 0; y < rows; ++y) {
+    int from = flip ? rows - 1 - y : y;
+    std::memcpy(copy.data() + row * y, dib.data() + stride * from, row);
+  }
+  return copy;
+}
 
 // The file for `path`: standard output is written in place.
 host::Expected<std::unique_ptr<OutputFile>> CreateFile(const std::string& path) {
@@ -245,6 +288,8 @@ host::Expected<std::unique_ptr<VideoWriter>> VideoWriter::Open(const std::string
                                       (container->flags & AVFMT_GLOBALHEADER) != 0);
     if (!encoder) return encoder.error();
     s.encoder = std::move(*encoder);
+  } else if (s.framePacket = av_packet_alloc(); s.framePacket == nullptr) {
+    return host::Error{"out of memory"};
   }
   const bool bottomUp = !s.encoder && std::strcmp(container->name, "avi") == 0 && format.height > 0;
   writer->bottomUpInFile_ = bottomUp;
@@ -274,6 +319,11 @@ host::Expected<std::unique_ptr<VideoWriter>> VideoWriter::Open(const std::string
     rc = s.io->error;
   }
   if (rc < 0) return host::Error{"cannot write " + Shown(path) + ": " + s.Reason(rc)};
+  // From the first frame on, in AVI and NUT a frame's bytes go from the packet to the file in one
+  // write rather than through the buffer, which still gathers the small fields around them. Not
+  // before: a header is patched by seeking back into the buffer, which a pipe cannot do once the
+  // bytes are written.
+  s.io->direct = WritesFramesDirect(container) ? 1 : 0;
   if (host::Status reserved = s.file->Reserve(avio_tell(s.io) + TrailerRoom(0)); !reserved) {
     return host::Error{"cannot write " + Shown(path) + ": " + reserved.error().Message()};
   }
@@ -291,7 +341,6 @@ host::Status VideoWriter::Write(std::span<const std::uint8_t> dib, std::optional
   if (s.done) return host::Error{"the file is closed"};
   const int rows = std::abs(format_.height);
   const std::size_t stride = DibStride(format_.width);
-  const std::size_t row = static_cast<std::size_t>(format_.width) * kBytesPerPixel;
   if (dib.size() < stride * rows) {
     return host::Error{"a frame of " + std::to_string(dib.size()) + " bytes is shorter than its format"};
   }
@@ -303,33 +352,20 @@ host::Status VideoWriter::Write(std::span<const std::uint8_t> dib, std::optional
     const double since = static_cast<std::uint32_t>(*capturedMillis - firstMillis_) * kMicrosPerMilli;
     pts = std::max<std::int64_t>(pts, std::llround(since / format_.microSecPerFrame));
   }
-  const std::string frameText = "cannot write frame " + std::to_string(frames_ + 1) + " to " + Shown(s.path) + ": ";
   host::Status written;
   if (s.encoder) {
+    // The sink holds `this` alone, so that the function made of it each frame stays in place.
     written = s.encoder->Encode(
-        dib, pts, [&](AVPacket& packet) { return s.Put(packet, s.encoder->TimeBase(), frames_, frameText); });
-    if (!written && written.error().Message().rfind(frameText, 0) != 0) {
-      written = host::Error{frameText + written.error().Message()};
-    }
+        dib, pts, [this](AVPacket& packet) { return state_->Put(packet, state_->encoder->TimeBase(), frames_); });
   } else {
-    AVPacket* packet = av_packet_alloc();
-    if (packet == nullptr || av_new_packet(packet, static_cast<int>(row * rows)) < 0) {
-      av_packet_free(&packet);
-      return host::Error{"out of memory"};
-    }
-    // A bottom-up DIB goes into AVI as it is; other containers hold rows top-down.
-    const bool flip = format_.height > 0 && !bottomUpInFile_;
-    for (int y = 0; y < rows; ++y) {
-      int from = flip ? rows - 1 - y : y;
-      std::memcpy(packet->data + row * y, dib.data() + stride * from, row);
-    }
-    packet->pts = packet->dts = pts;
-    packet->duration = 1;
-    packet->flags |= AV_PKT_FLAG_KEY;
-    written = s.Put(*packet, s.period, frames_, frameText);
-    av_packet_free(&packet);
+    // A bottom-up DIB goes into AVI as it stands; other containers hold rows top-down.
+    written =
+        s.PutFrame(bottomUpInFile_ ? dib.first(stride * rows) : ContainerRows(dib, format_, s.rows), pts, frames_);
   }
-  if (!written) return written;
+  if (!written) {
+    return host::Error{"cannot write frame " + std::to_string(frames_ + 1) + " to " + Shown(s.path) + ": " +
+                       written.error().Message()};
+  }
   lastPts_ = pts;
   ++frames_;
   return {};
@@ -342,10 +378,11 @@ host::Status VideoWriter::Close() {
   ClearLibraryError();
   std::string unfinished;
   if (s.encoder) {
-    const std::string text = "cannot finish " + Shown(s.path) + ": ";
     host::Status flushed =
-        s.encoder->Flush([&](AVPacket& packet) { return s.Put(packet, s.encoder->TimeBase(), frames_, text); });
-    if (!flushed) unfinished = flushed.error().Message() + "; the last frames are lost";
+        s.encoder->Flush([&](AVPacket& packet) { return s.Put(packet, s.encoder->TimeBase(), frames_); });
+    if (!flushed) {
+      unfinished = "cannot finish " + Shown(s.path) + ": " + flushed.error().Message() + "; the last frames are lost";
+    }
   }
   int rc = av_write_trailer(s.context);
   if (rc >= 0) {

@@ -133,12 +133,16 @@ class Stream {
   Stream(Channel& channel, StreamCallback callback);
   static void Trampoline(HDRVR device, UINT message, DWORD user, DWORD param1, DWORD param2);
   void Deliver(UINT message, DWORD param1);
+  // The block GetError and GetPosition hand the driver, cleared; made at the first query and kept
+  // for the stream's life, so that the queries a client makes every frame allocate nothing.
+  std::uint8_t* QueryBlock();
   Channel& channel_;
   StreamCallback callback_;
   FARPTR procedure_ = 0;
   DWORD key_ = 0;
   bool initialised_ = false;
   std::vector<FrameBuffer*> buffers_;  // added and not yet handed back
+  win16::Block query_;                 // see QueryBlock
 };
 
 }  // namespace vfw
