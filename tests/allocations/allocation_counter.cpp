@@ -24,8 +24,14 @@ namespace {
 
 // Every allocation since the process began (counting costs one relaxed increment).
 std::atomic<std::size_t> allocations{0};
+// The calling thread's, in the executable's own thread-local block: reached without a call, and so
+// safe inside malloc.
+thread_local std::uint64_t threadAllocations = 0;
 
-void Counted() { allocations.fetch_add(1, std::memory_order_relaxed); }
+void Counted() {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  ++threadAllocations;
+}
 
 }  // namespace
 
@@ -97,6 +103,8 @@ void* valloc(std::size_t size) {
 #endif
 
 namespace orvcap_test {
+
+std::uint64_t AllocationsOnThisThread() { return threadAllocations; }
 
 AllocationCount::AllocationCount() : start_(allocations.load()) {}
 AllocationCount::~AllocationCount() { Stop(); }

@@ -5,7 +5,7 @@
 // that what GStreamer itself allocates per buffer is left out.
 #include <array>
 
-#include "gst/allocation_counter.h"
+#include "allocations/allocation_counter.h"
 #include "gst/gst_fixture.h"
 
 namespace orvcap_test {
