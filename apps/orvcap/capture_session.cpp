@@ -12,7 +12,7 @@
 #include "win16/headless.h"
 #include "win16/memory.h"
 #include "win16/user.h"
-#include "writers/video_writer.h"
+#include "writers/dib_stride.h"
 
 namespace tool {
 namespace {
