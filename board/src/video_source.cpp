@@ -45,8 +45,7 @@ void VideoSource::Draw() {
   const StandardTiming& t = TimingOf(config_.standard);
   int height = 2 * t.activeLinesPerField;
   generator_.Configure(config_.picture, t.activeWidth, height);
-  raster_.Resize(t.activeWidth, height);
-  raster_.CopyFrom(generator_.Background(), 0, 0, t.activeWidth, height);
+  generator_.DrawBackground(raster_);
   drawn_ = true;
 }
 

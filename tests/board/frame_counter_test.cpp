@@ -45,7 +45,8 @@ TEST(TestPattern, BarsAreTheSeventyFivePercentColoursAndTheTextIsCounterAndTime)
   EXPECT_EQ(yellow.cr, 142);
   board::TestPatternGenerator g;
   g.Configure(Picture::Bars, 768, 576);
-  const board::Raster& bg = g.Background();
+  board::Raster bg;
+  g.DrawBackground(bg);
   for (int bar = 0; bar < board::kBarCount; ++bar) {
     const board::BarColour& c = board::kBars[bar];
     board::Ycc want = board::YccFromRgb(c.r, c.g, c.b);

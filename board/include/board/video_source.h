@@ -35,7 +35,7 @@ class VideoSource {
   VideoSource& operator=(const VideoSource&) = delete;
 
   // Sets the picture and standard; a file starts playing (and gives no signal when it cannot be
-  // played). The rasters are made and the picture's background drawn at the first frame taken
+  // played). The raster is made and the picture's background drawn at the first frame taken
   // after it, so that a source never captured costs nothing.
   void Configure(const SourceConfig& config);
   const SourceConfig& Config() const { return config_; }
@@ -54,7 +54,7 @@ class VideoSource {
   PlaybackReport Playback(std::uint64_t micros) const;
 
  private:
-  // Makes the rasters for the configuration and draws the background.
+  // Makes the raster for the configuration and draws the picture's background into it.
   void Draw();
 
   SourceConfig config_{Picture::None, Standard::Ntsc};
