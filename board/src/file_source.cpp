@@ -47,7 +47,8 @@ bool ProbeFile(const std::string& path, FileFacts& facts, std::string& error) {
     error = "no picture decodes" + (input.LastError().empty() ? std::string() : " (" + input.LastError() + ")");
     return false;
   }
-  facts.rate = {input.FrameRate().num, input.FrameRate().den};
+  const AVRational rate = input.FrameRate();
+  facts.rate = {rate.num, rate.den};
   facts.width = input.Width();
   facts.height = input.Height();
   return true;
