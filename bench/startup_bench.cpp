@@ -1,7 +1,9 @@
 // The tool's start-up: the wall time of `orvcap info` and of a one-frame `orvcap snapshot` to a
 // BMP file, each a whole process from its start to its exit, beside an empty C++ program built in
-// the same tree, in the same run. The three run in alternating rounds; each reports its best
-// round. The targets: at most 25 ms each, and at most 10 times the empty program.
+// the same tree, in the same run. The targets: at most 25 ms each, and at most 10 times the empty
+// program. A snapshot to a PNG file, which loads the media writers module and FFmpeg's libraries,
+// is shown beside them for what the module costs the runs that need it. They run in alternating
+// rounds; each reports its best round.
 // Usage: startup_bench [--rounds R]
 #include <fcntl.h>
 #include <spawn.h>
@@ -29,6 +31,7 @@ constexpr int kDefaultRounds = 20;
 struct Command {
   std::string name;
   std::vector<std::string> argv;
+  bool targeted = true;  // held to the targets
   double bestMillis = 1e300;
 };
 
@@ -83,6 +86,7 @@ int main(int argc, char** argv) {
       {"empty C++ program", {bin + "/empty_program"}},
       {"orvcap info", {tool, "--registry", registry, "info"}},
       {"orvcap snapshot -o x.bmp", {tool, "--registry", registry, "snapshot", "-o", dir + "/x.bmp"}},
+      {"orvcap snapshot -o x.png", {tool, "--registry", registry, "snapshot", "-o", dir + "/x.png"}, false},
   };
   // One round unmeasured, so that every file is in the page cache.
   for (int round = -1; round < rounds; ++round) {
@@ -103,8 +107,12 @@ int main(int argc, char** argv) {
     const Command& c = commands[i];
     double ratio = c.bestMillis / empty;
     bool within = c.bestMillis <= kTargetMillis && ratio <= kTargetRatio;
-    std::printf("  %-26s %8.2f ms  %6.1fx the empty program  (target %.0f ms and %.0fx: %s)\n", c.name.c_str(),
-                c.bestMillis, ratio, kTargetMillis, kTargetRatio, within ? "met" : "not met");
+    std::printf("  %-26s %8.2f ms  %6.1fx the empty program", c.name.c_str(), c.bestMillis, ratio);
+    if (c.targeted) {
+      std::printf("  (target %.0f ms and %.0fx: %s)\n", kTargetMillis, kTargetRatio, within ? "met" : "not met");
+    } else {
+      std::printf("  (with the media writers module)\n");
+    }
   }
   return 0;
 }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "writers/video_writer.h"
+#include "writers/dib_stride.h"
 
 namespace orvcap_gst {
 

@@ -17,7 +17,7 @@
 #include "dib_rows.h"
 #include "properties.h"
 #include "win16/memory.h"
-#include "writers/video_writer.h"
+#include "writers/dib_stride.h"
 
 GST_DEBUG_CATEGORY_STATIC(orvcapsrc_debug);
 #define GST_CAT_DEFAULT orvcapsrc_debug

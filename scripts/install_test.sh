@@ -3,7 +3,7 @@
 # prefix, moves the build folder out of the way, and captures with the installed tool; then makes
 # the Debian package and captures with what it installs (with dpkg under CI, which runs as root;
 # unpacked into a folder otherwise), and checks that both hold the man page and the bash
-# completion. Run by scripts/test.sh after the tests.
+# completion and that their tools load the modules beside them. Run by scripts/test.sh after the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -42,6 +42,20 @@ check_desktop_module() {
   echo "install test: $tool loads its desktop module"
 }
 
+# The runs of the tool at $1 that need FFmpeg load the two media modules of its tree: a PNG
+# snapshot (the media writers) and a video file as the signal (the file player).
+check_media_modules() {
+  local tool=$1 name=$2
+  "$tool" --registry "$work/$name.reg" snapshot -o "$work/$name.png" >/dev/null
+  if [ "$(head -c 8 "$work/$name.png" | od -An -tx1 | tr -d ' \n')" != 89504e470d0a1a0a ]; then
+    echo "install test: $tool wrote no PNG file" >&2
+    exit 1
+  fi
+  "$tool" --registry "$work/$name.reg" --source "composite=file:$work/clip.mkv" \
+    capture -o "$work/$name-file.avi" --frames 3 --fast >/dev/null
+  echo "install test: $tool loads its media writers and file player modules"
+}
+
 # Captures 5 frames through the GStreamer plugin in the folder $1 and checks they came.
 capture_with_plugin() {
   local plugins=$1 name=$2
@@ -74,6 +88,7 @@ check_documents() {
   echo "install test: $tree has the man page and the completion"
 }
 
+ffmpeg -v error -f lavfi -i testsrc2=s=160x120:r=30000/1001 -frames:v 5 -c:v ffv1 "$work/clip.mkv"
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/orvcap_*.deb | head -n 1)
@@ -82,12 +97,14 @@ moved="$work/build-moved"
 mv "$build" "$moved"
 capture_with "$work/prefix/bin/orvcap" prefix
 check_desktop_module "$work/prefix/bin/orvcap" prefix
+check_media_modules "$work/prefix/bin/orvcap" prefix
 capture_with_plugin "$(dirname "$(find "$work/prefix" -name libgstorvcap.so)")" prefix
 check_documents "$work/prefix" "$work/prefix/bin/orvcap"
 
 dpkg-deb -x "$work/$(basename "$deb")" "$work/unpacked"
 capture_with "$work/unpacked/usr/bin/orvcap" unpacked
 check_desktop_module "$work/unpacked/usr/bin/orvcap" unpacked
+check_media_modules "$work/unpacked/usr/bin/orvcap" unpacked
 check_documents "$work/unpacked/usr" "$work/unpacked/usr/bin/orvcap"
 if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then
   dpkg -i "$work/$(basename "$deb")" >/dev/null

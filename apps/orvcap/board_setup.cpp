@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "board/board_config.h"
+#include "board/file_sources.h"
 
 namespace tool {
 

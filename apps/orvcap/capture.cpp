@@ -18,7 +18,7 @@
 #include "stream_handback.h"
 #include "tool.h"
 #include "win16/clock.h"
-#include "writers/video_writer.h"
+#include "writers/media_writers_loader.h"
 
 namespace tool {
 namespace {
@@ -114,7 +114,7 @@ struct StreamRun {
 
 // Takes the frames the stream hands back into the writer until the frames asked for are in, a
 // stop is asked for, a write fails, or the stream fails or stalls.
-StreamRun TakeFrames(CaptureSession& session, vfw::Stream& stream, Handback& handback, writers::VideoWriter& writer,
+StreamRun TakeFrames(CaptureSession& session, vfw::Stream& stream, Handback& handback, writers::VideoOutput& writer,
                      const StreamRequest& request, DWORD period, StopRequest& stop, ProgressLine& progress,
                      DWORD frameBytes) {
   StreamRun run;
@@ -260,7 +260,7 @@ StreamEnd EndStream(std::unique_ptr<vfw::Stream>& stream, Handback& handback) {
 }
 
 // The reader of the pipe quit: the capture ends there, as a stop that needs no exit status.
-int EndForClosedPipe(Context& context, writers::VideoWriter& writer) {
+int EndForClosedPipe(Context& context, writers::VideoOutput& writer) {
   const std::uint64_t written = writer.FramesWritten();
   writer.Discard();
   context.err << "orvcap: note: the reader of the output closed it: the capture ended after " << written << " frames\n";
@@ -268,7 +268,7 @@ int EndForClosedPipe(Context& context, writers::VideoWriter& writer) {
 }
 
 // A capture that got no frame, or whose stream failed, leaves the file as it was.
-int DiscardFile(Context& context, const StreamRequest& request, writers::VideoWriter& writer, const StreamRun& run,
+int DiscardFile(Context& context, const StreamRequest& request, writers::VideoOutput& writer, const StreamRun& run,
                 StopRequest& stop) {
   writer.Discard();
   const std::string untouched = "; " + request.output + " is left as it was";
@@ -279,7 +279,7 @@ int DiscardFile(Context& context, const StreamRequest& request, writers::VideoWr
 
 // Finishes the file with the frames written and tells how the capture went.
 int KeepFile(Context& context, const StreamRequest& request, const BITMAPINFOHEADER& format,
-             writers::VideoWriter& writer, const StreamRun& run, const StreamEnd& end, StopRequest& stop,
+             writers::VideoOutput& writer, const StreamRun& run, const StreamEnd& end, StopRequest& stop,
              const board::Board& board, DWORD period) {
   const std::uint64_t written = writer.FramesWritten();
   host::Status finished = writer.Close();
@@ -304,13 +304,16 @@ int KeepFile(Context& context, const StreamRequest& request, const BITMAPINFOHEA
 int Capture(Context& context, const CaptureOptions& options, const StreamRequest& request) {
   auto period = static_cast<DWORD>(std::llround(1e6 / request.rate));
 
+  // The writers' module first, so that a capture that cannot write stops before the driver loads.
+  auto media = writers::LoadMediaWriters();
+  if (!media) return Fail(context, media.error().Message());
   StopRequest stop(StopRequest::Keys::Terminal);
   CaptureSession session;
   if (host::Status started = session.Start(context, options); !started) return Fail(context, started.error().Message());
   const BITMAPINFOHEADER format = session.Format();
   auto buffers = AllocateBuffers(request.buffers, format.biSizeImage);
   if (!buffers) return Fail(context, buffers.error().Message());
-  auto writer = writers::VideoWriter::Open(request.output, {format.biWidth, format.biHeight, period}, request.encoding);
+  auto writer = (*media)->OpenVideo(request.output, {format.biWidth, format.biHeight, period}, request.encoding);
   if (!writer) return Fail(context, writer.error().Message());
   Handback handback(buffers->size());
   auto stream = StartStream(session.VideoIn(), period, handback, *buffers);

@@ -12,7 +12,7 @@
 #include "win16/headless.h"
 #include "win16/memory.h"
 #include "win16/user.h"
-#include "writers/video_writer.h"
+#include "writers/dib_stride.h"
 
 namespace tool {
 namespace {
@@ -215,7 +215,7 @@ host::Status CaptureSession::Start(const Context& context, const CaptureOptions&
     clockChanged_ = true;
     // From a moment at which frames of both standards begin, so that a run's frames fall the same
     // way whenever the run started.
-    win16::SetVirtualClock(board::CommonFrameStartAtOrAfter(win16::ClockMicros()));
+    win16::SetVirtualClock(board::CommonFrameStartAfter(win16::ClockMicros()));
   }
   if (host::Status opened = OpenDriver(context); !opened) return opened;
   if (options.source.Any()) {

@@ -124,7 +124,11 @@ host::Expected<Command> ParseCommandLine(const std::vector<std::string>& argv, s
     CLI::App* sub = app.add_subcommand(verb.name);
     sub->set_help_flag();
     sub->add_flag("-h,--help", verbHelp);
-    runs[sub] = {&verb, verb.define(*sub)};
+    // A verb's options are defined when the parse reaches the verb, before its words are read: a
+    // run defines only its own verb.
+    sub->preparse_callback([&runs, sub, &verb](std::size_t) {
+      if (!runs.contains(sub)) runs[sub] = {&verb, verb.define(*sub)};
+    });
   }
   std::vector<std::string> topics;
   CLI::App* help = app.add_subcommand(kHelpTopic);

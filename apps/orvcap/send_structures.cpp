@@ -1,8 +1,6 @@
 #include "send_structures.h"
 
-extern "C" {
-#include <libavutil/md5.h>
-}
+#include <nettle/md5.h>
 
 #include <array>
 #include <cctype>
@@ -45,7 +43,6 @@ struct Structure {
 
 namespace {
 
-constexpr int kMd5Bytes = 16;
 constexpr int kBitsPerByte = 8;
 constexpr DWORD kDwordSize = sizeof(DWORD);
 constexpr int kHexBase = 16, kDecimalBase = 10;
@@ -167,8 +164,11 @@ host::Expected<DWORD> ReadFourCC(const nlohmann::json& value) {
 }
 
 std::string Md5Hex(const std::uint8_t* data, std::size_t size) {
-  std::uint8_t digest[kMd5Bytes];
-  av_md5_sum(digest, data, size);
+  std::uint8_t digest[MD5_DIGEST_SIZE];
+  md5_ctx context;
+  md5_init(&context);
+  md5_update(&context, size, data);
+  md5_digest(&context, sizeof digest, digest);
   std::string hex;
   char two[3];
   for (std::uint8_t b : digest) {

@@ -276,7 +276,7 @@ class VirtualClockScope {
   explicit VirtualClockScope(bool on) : changed_(on && win16::GetClockMode() != win16::ClockMode::Virtual) {
     if (!changed_) return;
     win16::SetClockMode(win16::ClockMode::Virtual);
-    win16::SetVirtualClock(board::CommonFrameStartAtOrAfter(win16::ClockMicros()));
+    win16::SetVirtualClock(board::CommonFrameStartAfter(win16::ClockMicros()));
   }
   ~VirtualClockScope() {
     if (changed_) win16::SetClockMode(win16::ClockMode::Real);

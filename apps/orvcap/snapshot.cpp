@@ -8,6 +8,7 @@
 #include "output_guard.h"
 #include "tool.h"
 #include "writers/image_writer.h"
+#include "writers/media_writers_loader.h"
 
 namespace tool {
 namespace {
@@ -30,6 +31,11 @@ int RunSnapshot(Context& context, const SnapshotText& text) {
     return UsageError(context, "snapshot writes .bmp or .png files, not " + output);
   }
   if (host::Status own = RefuseOutputOfTheRun(context, output); !own) return UsageError(context, own.error().Message());
+  // A PNG file needs the writers' module: loaded first, so that a snapshot that cannot write stops before the
+  // driver loads.
+  if (writers::ImageKindOf(output) == writers::ImageKind::Png) {
+    if (auto media = writers::LoadMediaWriters(); !media) return Fail(context, media.error().Message());
+  }
 
   CaptureSession session;
   if (host::Status started = session.Start(context, *options); !started)

@@ -21,7 +21,7 @@ void Board::ApplySources() {
       wanted.standard = wanted.standard == Standard::Pal ? Standard::Ntsc : Standard::Pal;
     }
     VideoSource& source = sources_[i];
-    if (!(source.Config() == wanted) || source.Generator().Background().Width() == 0) source.Configure(wanted);
+    if (!(source.Config() == wanted) || !source.Configured()) source.Configure(wanted);
   }
   ++sourceGeneration_;
 }

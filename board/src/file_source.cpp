@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <limits>
 
 extern "C" {
@@ -16,7 +15,6 @@ namespace board {
 namespace {
 
 constexpr AVRational kPalField{1, 50}, kNtscField{1001, 60000};
-constexpr AVRational kPalRates[] = {{25, 1}, {50, 1}}, kNtscRates[] = {{30000, 1001}, {60000, 1001}};
 // Under the real clock the thread keeps the fields from this many before the one on the wire:
 // a capture takes the latest complete frame, two or three fields back.
 constexpr std::uint64_t kRealTimeLagFields = 4;
@@ -37,16 +35,7 @@ std::int64_t SaturatingSub(std::int64_t a, std::int64_t b) {
   return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
 
-double Distance(AVRational rate, const AVRational (&to)[2]) {
-  return std::min(std::fabs(av_q2d(rate) - av_q2d(to[0])), std::fabs(av_q2d(rate) - av_q2d(to[1])));
-}
-
 }  // namespace
-
-Standard StandardForRate(AVRational rate) {
-  if (rate.num <= 0 || rate.den <= 0) return Standard::Pal;
-  return Distance(rate, kPalRates) <= Distance(rate, kNtscRates) ? Standard::Pal : Standard::Ntsc;
-}
 
 bool ProbeFile(const std::string& path, FileFacts& facts, std::string& error) {
   MediaInput input;
@@ -58,21 +47,11 @@ bool ProbeFile(const std::string& path, FileFacts& facts, std::string& error) {
     error = "no picture decodes" + (input.LastError().empty() ? std::string() : " (" + input.LastError() + ")");
     return false;
   }
-  facts.rate = input.FrameRate();
+  const AVRational rate = input.FrameRate();
+  facts.rate = {rate.num, rate.den};
   facts.width = input.Width();
   facts.height = input.Height();
   return true;
-}
-
-host::Status ResolveFileSources(BoardConfig& config) {
-  for (SourceConfig& source : config.sources) {
-    if (source.picture != Picture::File) continue;
-    FileFacts facts;
-    std::string why;
-    if (!ProbeFile(source.file.path, facts, why)) return host::Error{"cannot play " + source.file.path + ": " + why};
-    if (!source.file.standardGiven) source.standard = StandardForRate(facts.rate);
-  }
-  return {};
 }
 
 FileSource::~FileSource() {

@@ -93,20 +93,6 @@ void Raster::Fill(int x0, int y0, int x1, int y1, Ycc colour) {
   }
 }
 
-void Raster::CopyFrom(const Raster& other, int x0, int y0, int x1, int y1) {
-  x0 = std::max(x0, 0);
-  y0 = std::max(y0, 0);
-  x1 = std::min(x1, width_);
-  y1 = std::min(y1, height_);
-  if (x0 >= x1) return;
-  auto n = static_cast<std::size_t>(x1 - x0);
-  for (int line = y0; line < y1; ++line) {
-    std::memcpy(Y(line) + x0, other.Y(line) + x0, n);
-    std::memcpy(Cb(line) + x0, other.Cb(line) + x0, n);
-    std::memcpy(Cr(line) + x0, other.Cr(line) + x0, n);
-  }
-}
-
 constexpr int kTextMarginDenominator = 16;
 
 void TestPatternGenerator::Configure(Picture picture, int width, int height) {
@@ -124,19 +110,26 @@ void TestPatternGenerator::Configure(Picture picture, int width, int height) {
   // that a capture window of either standard keeps (PAL's 275-line window drops the lowest lines).
   textTop_ = std::max(elementBottom_ + 2, (height - height / kTextMarginDenominator - kGlyphHeight * scaleY_) / 2 * 2);
   textLeft_ = width / 16;
-  background_.Resize(width, height);
   textMask_.assign(static_cast<std::size_t>(std::max(width, 0)), 0);
-  DrawBackground();
   drawnCount_ = 0;
 }
 
-void TestPatternGenerator::DrawBackground() {
+void TestPatternGenerator::DrawBackground(Raster& raster) {
+  raster.Resize(width_, height_);
+  DrawPicture(raster, {0, 0, width_, height_});
+  drawnCount_ = 0;
+}
+
+void TestPatternGenerator::DrawPicture(Raster& raster, const Area& clip) const {
+  // Fills the part of a rectangle inside the clip.
+  auto fill = [&](int x0, int y0, int x1, int y1, Ycc colour) {
+    raster.Fill(std::max(x0, clip.x0), std::max(y0, clip.y0), std::min(x1, clip.x1), std::min(y1, clip.y1), colour);
+  };
   int bandTop = height_ * kBandTopNumerator / kBandTopDenominator / 2 * 2;
   if (picture_ == Picture::Bars) {
     for (int i = 0; i < kBarCount; ++i) {
       const BarColour& bar = kBars[i];
-      background_.Fill(i * width_ / kBarCount, 0, (i + 1) * width_ / kBarCount, bandTop,
-                       YccFromRgb(bar.r, bar.g, bar.b));
+      fill(i * width_ / kBarCount, 0, (i + 1) * width_ / kBarCount, bandTop, YccFromRgb(bar.r, bar.g, bar.b));
     }
   } else if (picture_ == Picture::Pattern) {
     // A cross-hatch: lines two samples wide every sixteenth of the width, two lines high (one in
@@ -144,13 +137,18 @@ void TestPatternGenerator::DrawBackground() {
     Ycc line = YccFromRgb(191, 191, 191);
     for (int i = 0; i <= 16; ++i) {
       int x = std::min(i * width_ / 16, width_ - 2);
-      background_.Fill(x, 0, x + 2, bandTop, line);
+      fill(x, 0, x + 2, bandTop, line);
     }
     for (int i = 0; i < 12; ++i) {
       int y = i * bandTop / 12 / 2 * 2;
-      background_.Fill(0, y, width_, y + 2, line);
+      fill(0, y, width_, y + 2, line);
     }
   }
+}
+
+void TestPatternGenerator::RestoreBackground(Raster& raster, const Area& area) const {
+  raster.Fill(area.x0, area.y0, area.x1, area.y1, kBlack);
+  DrawPicture(raster, area);
 }
 
 int TestPatternGenerator::ElementLeft(std::uint64_t micros) const {
@@ -225,10 +223,7 @@ void TestPatternGenerator::DrawText(Raster& raster, const char* text) {
 
 void TestPatternGenerator::Render(Raster& raster, const FrameStamp& stamp) {
   if (picture_ == Picture::None || picture_ == Picture::File) return;
-  for (int i = 0; i < drawnCount_; ++i) {
-    const Area& a = drawn_[i];
-    raster.CopyFrom(background_, a.x0, a.y0, a.x1, a.y1);
-  }
+  for (int i = 0; i < drawnCount_; ++i) RestoreBackground(raster, drawn_[i]);
   drawnCount_ = 0;
   for (int field = 0; field < 2; ++field) {
     int left = ElementLeft(stamp.fieldMicros[field]);

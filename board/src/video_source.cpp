@@ -1,8 +1,18 @@
 #include "board/video_source.h"
 
-#include "board/file_source.h"
+#include "board/file_player_loader.h"
 
 namespace board {
+namespace {
+
+// The source's file playing, or why it does not play.
+host::Expected<std::unique_ptr<FilePlayback>> PlayFile(const SourceConfig& config) {
+  auto player = LoadFilePlayer();
+  if (!player) return player.error();
+  return (*player)->Play(config.file, config.standard, 0);
+}
+
+}  // namespace
 
 const char* NameOf(Input input) { return input == Input::Composite ? "composite" : "svideo"; }
 
@@ -11,17 +21,18 @@ VideoSource::~VideoSource() = default;
 
 void VideoSource::Configure(const SourceConfig& config) {
   config_ = config;
-  const StandardTiming& t = TimingOf(config.standard);
-  int height = 2 * t.activeLinesPerField;
-  generator_.Configure(config.picture, t.activeWidth, height);
-  raster_.Resize(t.activeWidth, height);
-  raster_.CopyFrom(generator_.Background(), 0, 0, t.activeWidth, height);
+  configured_ = true;
+  drawn_ = false;
   rendered_ = ~std::uint64_t{0};
   file_.reset();
   fileError_.clear();
   if (config.picture == Picture::File) {
-    file_ = std::make_unique<FileSource>();
-    if (!file_->Start(config.file, config.standard, fileError_)) file_.reset();
+    auto playing = PlayFile(config);
+    if (playing) {
+      file_ = std::move(*playing);
+    } else {
+      fileError_ = playing.error().Message();
+    }
   }
 }
 
@@ -30,7 +41,16 @@ bool VideoSource::HasSignalAt(std::uint64_t micros) const {
   return config_.picture != Picture::None;
 }
 
+void VideoSource::Draw() {
+  const StandardTiming& t = TimingOf(config_.standard);
+  int height = 2 * t.activeLinesPerField;
+  generator_.Configure(config_.picture, t.activeWidth, height);
+  generator_.DrawBackground(raster_);
+  drawn_ = true;
+}
+
 const Raster& VideoSource::Frame(std::uint64_t n) {
+  if (!drawn_) Draw();
   if (n == rendered_) return raster_;
   if (file_) {
     file_->LoadFrame(n, raster_);

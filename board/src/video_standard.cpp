@@ -39,8 +39,8 @@ std::uint64_t FrameAt(Standard standard, std::uint64_t micros) {
   return n;
 }
 
-std::uint64_t CommonFrameStartAtOrAfter(std::uint64_t micros) {
-  return (micros + kCommonFramePeriodMicros - 1) / kCommonFramePeriodMicros * kCommonFramePeriodMicros;
+std::uint64_t CommonFrameStartAfter(std::uint64_t micros) {
+  return (micros / kCommonFramePeriodMicros + 1) * kCommonFramePeriodMicros;
 }
 
 }  // namespace board

@@ -1,5 +1,6 @@
 // Nothing is allocated per frame: once a capture has set up its mappings, further frames through
-// command 4, the stream clock and the frame events allocate nothing.
+// command 4, the stream clock and the frame events allocate nothing. And nothing is drawn before
+// it is captured: a board whose inputs are never captured makes no rasters.
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -9,13 +10,17 @@
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<std::size_t> allocations{0};
+std::atomic<std::size_t> allocatedBytes{0};
 }  // namespace
 
 // The replacements hand out malloc's memory and give it back to free.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+  if (counting.load(std::memory_order_relaxed)) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    allocatedBytes.fetch_add(size, std::memory_order_relaxed);
+  }
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
@@ -67,6 +72,25 @@ TEST_F(BoardTest, FramesAfterTheFirstAllocateNothing) {
     EXPECT_EQ(allocations.load(), 0u) << c.width << " x " << c.height;
     board_.Unsubscribe(token);
   }
+}
+
+// One plane of the smallest raster a source draws (NTSC's active picture): the board makes none
+// until a frame of the source is taken, so that a run that captures nothing (orvcap info) or one
+// input does not draw every input's pictures.
+TEST_F(BoardTest, NoRasterIsMadeBeforeItsSourceIsCaptured) {
+  const board::StandardTiming& ntsc = board::TimingOf(board::Standard::Ntsc);
+  const std::size_t plane = static_cast<std::size_t>(ntsc.activeWidth) * 2 * ntsc.activeLinesPerField;
+  board::BoardConfig config;
+  config.sources[0] = {board::Picture::Bars, board::Standard::Pal};
+  config.sources[1] = {board::Picture::Pattern, board::Standard::Ntsc};
+  allocatedBytes = 0;
+  counting = true;
+  {
+    board::Board board(config);
+    board.SetSource(board::Input::SVideo, {board::Picture::Bars, board::Standard::Pal});
+  }
+  counting = false;
+  EXPECT_LT(allocatedBytes.load(), plane);
 }
 
 }  // namespace

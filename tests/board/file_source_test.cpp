@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "board/file_source.h"
+#include "board/file_sources.h"
 #include "board/picture_converter.h"
 #include "board/pixel_path.h"
 #include "board_fixture.h"

@@ -9,6 +9,25 @@ namespace {
 using board::Picture;
 using board::Standard;
 
+// A virtual clock started from the clock's reading (a fast capture's) starts at the first moment
+// after it at which frames of both standards begin: a reading of 0, from a clock made a moment
+// before, and one a few microseconds later start at the same moment, so that the counter and time
+// in the picture do not depend on how quickly the run got there.
+TEST(CommonFrameStart, EveryReadingBeforeAMomentGivesThatMoment) {
+  constexpr std::uint64_t kCommon = 40'040'000;
+  struct Case {
+    std::uint64_t reading, start;
+  };
+  for (Case c : {Case{0, kCommon}, Case{1, kCommon}, Case{3'000, kCommon}, Case{kCommon - 1, kCommon},
+                 Case{kCommon, 2 * kCommon}, Case{kCommon + 1, 2 * kCommon}}) {
+    const std::uint64_t start = board::CommonFrameStartAfter(c.reading);
+    EXPECT_EQ(start, c.start) << c.reading;
+    for (Standard standard : {Standard::Pal, Standard::Ntsc}) {
+      EXPECT_EQ(board::FrameStartMicros(standard, board::FrameAt(standard, start)), start) << c.reading;
+    }
+  }
+}
+
 TEST_F(BoardTest, EachCaptureShowsTheCounterAndTimeOfTheFrameItHolds) {
   ASSERT_NE(board::SetUpCapture(client_, {}), 0u);
   Dib& dib = NewDib(640, 480);
@@ -45,7 +64,8 @@ TEST(TestPattern, BarsAreTheSeventyFivePercentColoursAndTheTextIsCounterAndTime)
   EXPECT_EQ(yellow.cr, 142);
   board::TestPatternGenerator g;
   g.Configure(Picture::Bars, 768, 576);
-  const board::Raster& bg = g.Background();
+  board::Raster bg;
+  g.DrawBackground(bg);
   for (int bar = 0; bar < board::kBarCount; ++bar) {
     const board::BarColour& c = board::kBars[bar];
     board::Ycc want = board::YccFromRgb(c.r, c.g, c.b);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "support/platform_scope.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 #include "tool.h"
 #include "win16/types.h"
@@ -200,6 +201,22 @@ TEST_F(SendVerbTest, AStreamOnTheVirtualClockCallsBackWithEachFrame) {
   EXPECT_EQ(end[-2]["answerName"], "DV_ERR_OK");
   EXPECT_EQ(end[-1]["end"], "DRV_CLOSE");
   EXPECT_EQ(end[-1]["answer"], 1);
+}
+
+// A buffer is shown by the MD5 of the bytes it holds, as md5sum reads the same bytes.
+TEST_F(SendVerbTest, ABuffersDigestIsTheMd5OfTheBytesItHolds) {
+  const std::string frame = folder_.Path().string() + "/frame.raw";
+  ASSERT_EQ(
+      Send({kOpenIn,
+            R"({"msg": "DVM_FRAME", "channel": "in", "lParam1": {"VIDEOHDR": {"lpData": {"buffer": 50688, "file": ")" +
+                frame + R"("}}}})"}),
+      tool::kExitOk)
+      << err_;
+  const json buffer = Line(2)["lParam1"]["VIDEOHDR"]["lpData"]["buffer"];
+  ASSERT_EQ(buffer["bytes"], kDefaultFrameBytes) << buffer;
+  const std::string md5sum = orvcap_test::Shell("md5sum " + frame);
+  ASSERT_GE(md5sum.size(), 32u) << md5sum;
+  EXPECT_EQ(buffer["md5"], md5sum.substr(0, 32));
 }
 
 TEST_F(SendVerbTest, AScriptLineThatCannotBeSentStopsTheRunWithItsLine) {

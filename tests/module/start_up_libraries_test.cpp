@@ -1,14 +1,20 @@
 // The libraries a verb's process loads: the desktop's (SDL) only for the verbs that open windows,
-// loaded from the desktop module beside the platform library; a module of another interface
-// version or no module at all refused in one line.
+// FFmpeg's only for the runs that write video or PNG files or play a file source, each loaded from
+// its module beside the platform library; a module of another interface version or no module at
+// all refused in one line.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "board/file_player_loader.h"
 #include "desktop_loader.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
+#include "support/test_media.h"
+#include "writers/media_writers_loader.h"
 
 namespace {
 
@@ -43,6 +49,138 @@ TEST(StartUpLibraries, OnlyTheVerbsThatOpenWindowsLoadTheDesktop) {
     EXPECT_EQ(Opened(trace, "libSDL2"), c.windows) << c.args;
     EXPECT_EQ(Opened(trace, ORVCAP_BIN_DIR "/orvcap_desktop.so"), c.windows) << c.args;
   }
+}
+
+TEST(StartUpLibraries, OnlyTheRunsThatWriteVideoOrPngOrPlayAFileLoadFfmpeg) {
+  orvcap_test::TempDir dir;
+  orvcap_test::Shell(kTool + " --registry " + dir.File("registry.reg") + " setup >/dev/null 2>&1");
+  const std::string clip = dir.File("clip.mkv");
+  ASSERT_TRUE(orvcap_test::MakeMedia(clip, "-f lavfi -i testsrc2=s=160x120:r=25", "-frames:v 3 -c:v ffv1"));
+  const std::string script = dir.File("script.jsonl");
+  std::ofstream(script)
+      << R"({"open": "VIDEO_IN", "as": "in"})"
+         "\n"
+      << R"({"msg": "DVM_FRAME", "channel": "in", "lParam1": {"VIDEOHDR": {"lpData": {"buffer": 50688}}}})"
+      << "\n";
+  struct Case {
+    std::string args;
+    bool writers, player;
+  };
+  const Case cases[] = {
+      {"--version", false, false},
+      {"help board", false, false},
+      {"info", false, false},
+      {"settings", false, false},
+      {"list", false, false},
+      {"send --script " + script, false, false},
+      {"snapshot -o " + dir.File("frame.bmp"), false, false},
+      {"--source composite=pattern:pal snapshot -o " + dir.File("pattern.bmp"), false, false},
+      {"--source composite=none snapshot -o " + dir.File("placeholder.bmp"), false, false},
+      {"snapshot -o " + dir.File("frame.png"), true, false},
+      {"capture --fast --frames 2 -o " + dir.File("video.avi"), true, false},
+      {"--source composite=file:" + clip + " info", false, true},
+      {"--source composite=file:" + clip + " snapshot -o " + dir.File("file.bmp"), false, true},
+      {"--source composite=file:" + clip + " capture --fast --frames 2 -o " + dir.File("file.avi"), true, true},
+  };
+  for (const Case& c : cases) {
+    std::string trace = LoadedObjects(dir, c.args);
+    ASSERT_TRUE(Opened(trace, "libwin16.so")) << c.args << ": the trace shows no library at all:\n" << trace;
+    EXPECT_EQ(Opened(trace, ORVCAP_BIN_DIR "/orvcap_media_writers.so"), c.writers) << c.args;
+    EXPECT_EQ(Opened(trace, ORVCAP_BIN_DIR "/orvcap_file_player.so"), c.player) << c.args;
+    for (const char* library : {"libavformat", "libavcodec", "libavutil", "libswscale"}) {
+      EXPECT_EQ(Opened(trace, library), c.writers || c.player) << c.args << ": " << library;
+    }
+  }
+}
+
+// A tree of the tool's libraries and driver without the modules: the platform library, whose folder
+// is where the modules are looked for, is taken from there before the tool's own run path.
+class WithoutModules : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* file : {"libwin16.so", "orvcap.drv", "orvcap32.dll"}) {
+      std::filesystem::copy_file(std::string(ORVCAP_BIN_DIR "/") + file, tree_.File(file));
+    }
+    orvcap_test::Shell(Command("setup") + " >/dev/null 2>&1");
+  }
+  std::string Command(const std::string& args) const {
+    return "cd " + dir_.Path().string() + " && LD_LIBRARY_PATH=" + tree_.Path().string() + " " + kTool +
+           " --registry " + dir_.File("registry.reg") + " --driver " + tree_.File("orvcap.drv") + " " + args;
+  }
+  // The exit status of the tool run with `args`; its standard error in `errors`.
+  int Run(const std::string& args, std::string& errors) const {
+    int status = std::stoi(orvcap_test::Shell(Command(args) + " >/dev/null 2>" + dir_.File("errors") + "; echo $?"));
+    errors = orvcap_test::ReadFile(dir_.File("errors"));
+    return status;
+  }
+
+  orvcap_test::TempDir tree_, dir_;
+};
+
+TEST_F(WithoutModules, OnlyTheRunsThatNeedAModuleFailAndTheyNameIt) {
+  const std::string clip = dir_.File("clip.mkv");
+  ASSERT_TRUE(orvcap_test::MakeMedia(clip, "-f lavfi -i testsrc2=s=160x120:r=25", "-frames:v 3 -c:v ffv1"));
+  const std::string writers = "the media writers module " + tree_.File("orvcap_media_writers.so") + " cannot be loaded";
+  const std::string player = "the file player module " + tree_.File("orvcap_file_player.so") + " cannot be loaded";
+  struct Case {
+    std::string args;
+    std::string missing;  // the start of the one error line, or "" for a run that succeeds
+  };
+  const Case cases[] = {
+      {"info", ""},
+      {"snapshot -o " + dir_.File("frame.bmp"), ""},
+      {"snapshot -o " + dir_.File("frame.png"), writers},
+      {"capture --fast --frames 2 -o " + dir_.File("video.avi"), writers},
+      {"--source composite=file:" + clip + " info", player},
+  };
+  for (const Case& c : cases) {
+    std::string errors;
+    int status = Run(c.args, errors);
+    if (c.missing.empty()) {
+      EXPECT_EQ(status, 0) << c.args << ": " << errors;
+      continue;
+    }
+    EXPECT_EQ(status, 1) << c.args;
+    EXPECT_EQ(errors.rfind("orvcap: " + c.missing + ": ", 0), 0u) << c.args << ": " << errors;
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << c.args << ": not one line: " << errors;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("frame.png")));
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("video.avi")));
+}
+
+TEST(StartUpLibraries, TheMediaModulesAreCheckedBeforeTheyAreUsed) {
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  const Case writers[] = {
+      {ORVCAP_BIN_DIR "/no-such-module.so", "cannot be loaded"},
+      {ORVCAP_BIN_DIR "/libwin16.so", "is not a media writers module"},
+      {ORVCAP_BIN_DIR "/orvcap_file_player.so", "is not a media writers module"},
+  };
+  for (const Case& c : writers) {
+    auto loaded = writers::LoadMediaModule(c.path);
+    ASSERT_FALSE(loaded) << c.path;
+    EXPECT_NE(loaded.error().Message().find(c.message), std::string::npos) << loaded.error().Message();
+    EXPECT_NE(loaded.error().Message().find(c.path), std::string::npos) << loaded.error().Message();
+  }
+  const Case players[] = {
+      {ORVCAP_BIN_DIR "/no-such-module.so", "cannot be loaded"},
+      {ORVCAP_BIN_DIR "/libwin16.so", "is not a file player module"},
+      {ORVCAP_BIN_DIR "/orvcap_media_writers.so", "is not a file player module"},
+  };
+  for (const Case& c : players) {
+    auto loaded = board::LoadFilePlayerModule(c.path);
+    ASSERT_FALSE(loaded) << c.path;
+    EXPECT_NE(loaded.error().Message().find(c.message), std::string::npos) << loaded.error().Message();
+    EXPECT_NE(loaded.error().Message().find(c.path), std::string::npos) << loaded.error().Message();
+  }
+  auto media = writers::LoadMediaWriters();
+  ASSERT_TRUE(media) << media.error().Message();
+  EXPECT_NE(*media, nullptr);
+  auto player = board::LoadFilePlayer();
+  ASSERT_TRUE(player) << player.error().Message();
+  EXPECT_NE(*player, nullptr);
 }
 
 TEST(StartUpLibraries, TheDesktopModuleIsCheckedBeforeItIsUsed) {

@@ -29,9 +29,18 @@ struct Table {
   std::array<Descriptor, kSelectorCount> entries;
 };
 
+// The table lives until the process ends and is never destroyed: its 8192 entries are constant-
+// initialised (no page of them is touched before it is used), and at exit a destructor would only
+// read every one of them to free blocks the process gives back anyway.
+union ProcessTable {
+  Table table;
+  constexpr ProcessTable() : table() {}
+  ~ProcessTable() {}
+};
+
 Table& table() {
-  static Table t;
-  return t;
+  static ProcessTable t;
+  return t.table;
 }
 
 WORD SelectorFromIndex(std::size_t index) { return static_cast<WORD>((index << 3) | kSelectorRpl); }

@@ -89,13 +89,12 @@ bool BeginChangeLocked(PlatformRegistry& r, UniqueFd& lock, std::string& error) 
   if (r.path.empty()) return true;
   if (!LockExclusively(r.path, lock, error)) return false;
   RefreshRegistryLocked(r);
-  if (!TakesChanges(r, error)) return false;
-  RemoveTemporaries(r.path);  // every writer saves under the lock: what is there now is stale
-  return true;
+  return TakesChanges(r, error);
 }
 
 bool SaveChangeLocked(PlatformRegistry& r, std::string& error) {
   if (r.path.empty()) return true;
+  RemoveTemporaries(r.path);  // every writer saves under the lock: what is there now is stale
   UniqueFd written;
   if (!ReplaceFileAtomically(r.path, FormatRegistryText(r.store), written, error)) {
     RestoreLocked(r);

@@ -40,11 +40,11 @@ void RefreshRegistryLocked(PlatformRegistry& r);
 // Makes `path` the store's file and takes what it holds (or, afresh, ignores it).
 bool UseRegistryFileLocked(PlatformRegistry& r, const std::string& path, bool afresh, std::string& error);
 
-// Takes the lock between processes (held until `lock` closes) and the file's current content,
-// and clears what dead writers left. False when the store refuses changes or the lock cannot be
-// taken.
+// Takes the lock between processes (held until `lock` closes) and the file's current content.
+// False when the store refuses changes or the lock cannot be taken.
 bool BeginChangeLocked(PlatformRegistry& r, UniqueFd& lock, std::string& error);
-// Writes the store to its file; when that fails, the store is put back as the file has it.
+// Clears what dead writers left and writes the store to its file, under the lock; when the write
+// fails, the store is put back as the file has it.
 bool SaveChangeLocked(PlatformRegistry& r, std::string& error);
 
 // Applies `change` to the store's current content and writes the store to its file. `change`

@@ -159,8 +159,6 @@ std::int64_t TrailerRoom(std::uint64_t frames) {
 
 }  // namespace
 
-std::size_t DibStride(int width) { return (static_cast<std::size_t>(width) * kBytesPerPixel + 3) / 4 * 4; }
-
 struct VideoWriter::State {
   std::string path;
   std::unique_ptr<OutputFile> file;

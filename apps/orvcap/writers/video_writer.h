@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "host/expected.h"
+#include "writers/dib_stride.h"
 
 namespace writers {
 
@@ -81,8 +82,5 @@ class VideoWriter {
   std::int64_t lastPts_ = -1;      // the last frame's time in periods
   bool bottomUpInFile_ = false;    // AVI's DIB stream keeps the DIB's own row order
 };
-
-// The DIB line size of a 16-bit row: padded to 4 bytes.
-std::size_t DibStride(int width);
 
 }  // namespace writers

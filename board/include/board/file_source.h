@@ -22,44 +22,31 @@
 #include <string>
 #include <thread>
 
-#include "board/board_config.h"
 #include "board/field_ring.h"
 #include "board/file_input.h"
-#include "host/expected.h"
+#include "board/file_player.h"
 #include "board/media_input.h"
 #include "board/picture_converter.h"
 #include "board/video_standard.h"
 
 namespace board {
 
-// What a source reports of its playing.
-struct PlaybackReport {
-  bool file = false;           // the input carries a file
-  std::uint64_t repeated = 0;  // fields shown again because the decoder had not reached them
-  std::uint64_t damaged = 0;   // pictures the decoder could not decode whole, or not convert
-  bool signalLost = false;     // the file has ended and the wire carries no signal
-  std::string error;           // why the file does not play, when it does not
-};
-
-class FileSource {
+class FileSource final : public FilePlayback {
  public:
   // Fields decoded ahead: two frames for the board's capture, two for the thread's lead.
   static constexpr int kRingFields = 8;
 
   FileSource() = default;
-  ~FileSource();
+  ~FileSource() override;
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
 
   // Opens the file for `standard` and starts decoding ahead, with `threads` decoder threads (0:
   // the library's choice). False with the library's reason.
   bool Start(const FileInput& file, Standard standard, std::string& error, int threads = 0);
-  // Brings the two fields of the board's frame `frame` into `raster` (the standard's active
-  // picture, both fields); the first frame asked for is the source's start.
-  void LoadFrame(std::uint64_t frame, Raster& raster);
-  // Whether the wire carries a signal at `micros` on the platform clock.
-  bool SignalAt(std::uint64_t micros);
-  PlaybackReport Report(std::uint64_t micros);
+  void LoadFrame(std::uint64_t frame, Raster& raster) override;
+  bool SignalAt(std::uint64_t micros) override;
+  PlaybackReport Report(std::uint64_t micros) override;
 
  private:
   void Decode();
@@ -105,18 +92,7 @@ class FileSource {
   std::thread thread_;
 };
 
-// What a first look at a file tells.
-struct FileFacts {
-  AVRational rate{0, 1};
-  int width = 0, height = 0;
-};
 // Opens the file and decodes its first picture. False with the reason.
 bool ProbeFile(const std::string& path, FileFacts& facts, std::string& error);
-// The standard a file of this frame rate plays in: PAL when the rate is nearer 25 or 50 than
-// 30000/1001 or 60000/1001 (or unknown), else NTSC.
-Standard StandardForRate(AVRational rate);
-// Checks that every file source of `config` plays, and gives those whose word named no standard
-// the standard of their file's rate. False with one line naming the file and the reason.
-host::Status ResolveFileSources(BoardConfig& config);
 
 }  // namespace board

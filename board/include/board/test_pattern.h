@@ -50,8 +50,6 @@ class Raster {
   const std::uint8_t* Cb(int line) const { return cb_.data() + static_cast<std::size_t>(line) * stride_; }
   const std::uint8_t* Cr(int line) const { return cr_.data() + static_cast<std::size_t>(line) * stride_; }
   void Fill(int x0, int y0, int x1, int y1, Ycc colour);  // clipped to the picture
-  // Copies a rectangle from another raster of the same size.
-  void CopyFrom(const Raster& other, int x0, int y0, int x1, int y1);
 
  private:
   int width_ = 0, height_ = 0, stride_ = 0;
@@ -66,13 +64,16 @@ struct FrameStamp {
 
 class TestPatternGenerator {
  public:
-  // Sets the picture and raster size and draws the still background; allocates.
+  // Sets the picture and raster size; allocates.
   void Configure(Picture picture, int width, int height);
-  // Brings `raster` to frame `stamp`: restores what the previous frame drew over the background
-  // and draws the moving element and the text. No allocation.
+  // Makes `raster` the picture's size and draws the still background into it: black, with the
+  // bars or the cross-hatch above the band. The raster Render then brings to each frame.
+  void DrawBackground(Raster& raster);
+  // Brings `raster` (a background DrawBackground drew, or a frame Render brought) to frame
+  // `stamp`: restores the background where the previous frame drew over it and draws the moving
+  // element and the text. No allocation.
   void Render(Raster& raster, const FrameStamp& stamp);
 
-  const Raster& Background() const { return background_; }
   // Where the moving element's left edge is at `micros` (raster samples; it enters from the left
   // and wraps), and its size.
   int ElementLeft(std::uint64_t micros) const;
@@ -91,12 +92,14 @@ class TestPatternGenerator {
   struct Area {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   };
-  void DrawBackground();
+  // The background's bars or cross-hatch inside `clip`, over what the raster holds there.
+  void DrawPicture(Raster& raster, const Area& clip) const;
+  // The background inside `area`, as DrawBackground drew it.
+  void RestoreBackground(Raster& raster, const Area& area) const;
   void DrawElement(Raster& raster, int field, int left);
   void DrawText(Raster& raster, const char* text);
 
   Picture picture_ = Picture::None;
-  Raster background_;
   int width_ = 0, height_ = 0;
   int elementWidth_ = 0, elementTop_ = 0, elementBottom_ = 0;
   int textTop_ = 0, textLeft_ = 0, scaleX_ = 1, scaleY_ = 2;

@@ -1,6 +1,6 @@
 // A video source on one of the board's two inputs: a standard, a picture, and the raster of the
 // frame that is on the wire at a given time. The picture is one of the test pictures, or a file
-// (file_source.h).
+// (file_player.h).
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 
 namespace board {
 
-class FileSource;
+class FilePlayback;
 struct PlaybackReport;
 
 enum class Input { Composite, SVideo };
@@ -34,28 +34,36 @@ class VideoSource {
   VideoSource(const VideoSource&) = delete;
   VideoSource& operator=(const VideoSource&) = delete;
 
-  // Allocates the rasters for the picture; a file starts playing (and gives no signal when it
-  // cannot be played).
+  // Sets the picture and standard; a file starts playing (and gives no signal when it cannot be
+  // played). The raster is made and the picture's background drawn at the first frame taken
+  // after it, so that a source never captured costs nothing.
   void Configure(const SourceConfig& config);
   const SourceConfig& Config() const { return config_; }
+  // False until the first Configure.
+  bool Configured() const { return configured_; }
   // Whether the wire carries a signal at `micros` on the platform clock: a file that has ended
   // carries none.
   bool HasSignalAt(std::uint64_t micros) const;
   Standard SignalStandard() const { return config_.standard; }
   const StandardTiming& Timing() const { return TimingOf(config_.standard); }
 
-  // The raster carrying frame `n` (both fields); drawn on first use. No allocation.
+  // The raster carrying frame `n` (both fields); drawn on first use. No allocation after the
+  // first frame of a configuration.
   const Raster& Frame(std::uint64_t n);
-  const TestPatternGenerator& Generator() const { return generator_; }
   // How a file source plays (a report with `file` false for the test pictures).
   PlaybackReport Playback(std::uint64_t micros) const;
 
  private:
+  // Makes the raster for the configuration and draws the picture's background into it.
+  void Draw();
+
   SourceConfig config_{Picture::None, Standard::Ntsc};
+  bool configured_ = false;
+  bool drawn_ = false;
   TestPatternGenerator generator_;
   Raster raster_;
   std::uint64_t rendered_ = ~std::uint64_t{0};
-  std::unique_ptr<FileSource> file_;
+  std::unique_ptr<FilePlayback> file_;
   std::string fileError_;
 };
 

@@ -33,8 +33,9 @@ std::uint64_t FrameStartMicros(Standard standard, std::uint64_t n);
 std::uint64_t FieldStartMicros(Standard standard, std::uint64_t n, int field);
 // The frame in progress at `micros`.
 std::uint64_t FrameAt(Standard standard, std::uint64_t micros);
-// The first moment at or after `micros` at which a frame of each standard begins (they meet every
-// 40.04 s: 1001 PAL frames, 1200 NTSC frames).
-std::uint64_t CommonFrameStartAtOrAfter(std::uint64_t micros);
+// The first moment after `micros` at which a frame of each standard begins (they meet every
+// 40.04 s: 1001 PAL frames, 1200 NTSC frames). Strictly after, so that a clock read at its very
+// start and one read a few microseconds later give the same moment.
+std::uint64_t CommonFrameStartAfter(std::uint64_t micros);
 
 }  // namespace board

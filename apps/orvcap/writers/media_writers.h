@@ -1,0 +1,54 @@
+// What the tool sees of the writers that need the media libraries (libavformat, libavcodec,
+// libswscale): a video file and the PNG encoder behind abstract interfaces, so that they and their
+// libraries live in a module of their own (orvcap_media_writers.so), loaded only when a verb writes video
+// or a PNG file. The header names no type of those libraries.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/expected.h"
+#include "writers/video_writer.h"
+
+namespace writers {
+
+// Raised whenever these interfaces change; a module of another version is refused.
+constexpr int kMediaModuleInterfaceVersion = 1;
+// The module's file, and the two functions it exports (extern "C").
+constexpr const char* kMediaModuleFile = "orvcap_media_writers.so";
+constexpr const char* kMediaModuleVersionSymbol = "orvcap_media_writers_interface_version";
+constexpr const char* kMediaModuleEntrySymbol = "orvcap_media_writers_instance";
+
+// A video file being written: what VideoWriter does (video_writer.h).
+class VideoOutput {
+ public:
+  virtual ~VideoOutput() = default;
+  virtual host::Status Write(std::span<const std::uint8_t> dib, std::optional<std::uint32_t> capturedMillis) = 0;
+  virtual host::Status Close() = 0;
+  virtual void Discard() = 0;
+  virtual std::uint64_t FramesWritten() const = 0;
+  virtual bool ReaderClosed() const = 0;
+};
+
+// The module's one object.
+class MediaWriters {
+ public:
+  // Starts a video file for `path`, as VideoWriter::Open does.
+  virtual host::Expected<std::unique_ptr<VideoOutput>> OpenVideo(const std::string& path, const VideoFormat& format,
+                                                                 const VideoEncoding& encoding) = 0;
+  // The bytes of a PNG file of a 16-bit DIB of `width` x `height` (rows bottom-up when the height
+  // is positive), which holds at least the rows of that size.
+  virtual host::Expected<std::vector<std::uint8_t>> EncodePng(int width, int height,
+                                                              std::span<const std::uint8_t> dib) = 0;
+
+ protected:
+  ~MediaWriters() = default;
+};
+
+using MediaModuleEntryFunction = MediaWriters*();
+
+}  // namespace writers

@@ -1,0 +1,73 @@
+// What the board sees of its file sources: a file playing on an input behind abstract interfaces,
+// so that the decoding and its libraries (libavformat, libavcodec, libswscale) live in a module of
+// their own (orvcap_file_player.so), loaded only when a file source plays or is checked. How a
+// file plays is told in file_source.h. The header names no type of those libraries.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "board/file_input.h"
+#include "board/test_pattern.h"
+#include "board/video_standard.h"
+#include "host/expected.h"
+
+namespace board {
+
+// Raised whenever these interfaces change; a module of another version is refused.
+constexpr int kFilePlayerInterfaceVersion = 1;
+// The module's file, and the two functions it exports (extern "C").
+constexpr const char* kFilePlayerModuleFile = "orvcap_file_player.so";
+constexpr const char* kFilePlayerVersionSymbol = "orvcap_file_player_interface_version";
+constexpr const char* kFilePlayerEntrySymbol = "orvcap_file_player_instance";
+
+// What a source reports of its playing.
+struct PlaybackReport {
+  bool file = false;           // the input carries a file
+  std::uint64_t repeated = 0;  // fields shown again because the decoder had not reached them
+  std::uint64_t damaged = 0;   // pictures the decoder could not decode whole, or not convert
+  bool signalLost = false;     // the file has ended and the wire carries no signal
+  std::string error;           // why the file does not play, when it does not
+};
+
+// A file playing on an input.
+class FilePlayback {
+ public:
+  virtual ~FilePlayback() = default;
+  // Brings the two fields of the board's frame `frame` into `raster` (the standard's active
+  // picture, both fields); the first frame asked for is the source's start.
+  virtual void LoadFrame(std::uint64_t frame, Raster& raster) = 0;
+  // Whether the wire carries a signal at `micros` on the platform clock.
+  virtual bool SignalAt(std::uint64_t micros) = 0;
+  virtual PlaybackReport Report(std::uint64_t micros) = 0;
+};
+
+// A frame rate as a fraction; 0/1 when a file gives none.
+struct FrameRate {
+  int num = 0;
+  int den = 1;
+};
+
+// What a first look at a file tells.
+struct FileFacts {
+  FrameRate rate;
+  int width = 0, height = 0;
+};
+
+// The module's one object.
+class FilePlayer {
+ public:
+  // Opens the file for `standard` and starts it playing, with `threads` decoder threads (0: the
+  // library's choice). An error with the library's reason.
+  virtual host::Expected<std::unique_ptr<FilePlayback>> Play(const FileInput& file, Standard standard, int threads) = 0;
+  // Opens the file and decodes its first picture. An error with the reason.
+  virtual host::Expected<FileFacts> Probe(const std::string& path) = 0;
+
+ protected:
+  ~FilePlayer() = default;
+};
+
+using FilePlayerEntryFunction = FilePlayer*();
+
+}  // namespace board

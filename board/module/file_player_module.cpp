@@ -1,0 +1,38 @@
+// The file player module's entry points: the board's file sources on the media libraries behind
+// the interface the board sees.
+#include <memory>
+
+#include "board/file_player.h"
+#include "board/file_source.h"
+
+namespace board {
+namespace {
+
+class FilePlayerModule final : public FilePlayer {
+ public:
+  host::Expected<std::unique_ptr<FilePlayback>> Play(const FileInput& file, Standard standard, int threads) override {
+    auto source = std::make_unique<FileSource>();
+    std::string error;
+    if (!source->Start(file, standard, error, threads)) return host::Error{error};
+    return std::unique_ptr<FilePlayback>(std::move(source));
+  }
+
+  host::Expected<FileFacts> Probe(const std::string& path) override {
+    FileFacts facts;
+    std::string error;
+    if (!ProbeFile(path, facts, error)) return host::Error{error};
+    return facts;
+  }
+};
+
+}  // namespace
+}  // namespace board
+
+extern "C" __attribute__((visibility("default"))) int orvcap_file_player_interface_version() {
+  return board::kFilePlayerInterfaceVersion;
+}
+
+extern "C" __attribute__((visibility("default"))) board::FilePlayer* orvcap_file_player_instance() {
+  static board::FilePlayerModule module;
+  return &module;
+}
