@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "board/content_stamp.h"
+
 namespace board {
 namespace {
 
@@ -78,6 +80,14 @@ void Raster::Resize(int width, int height) {
   y_.assign(size, kBlack.y);
   cb_.assign(size, kBlack.cb);
   cr_.assign(size, kBlack.cr);
+  stamps_.assign(static_cast<std::size_t>(height) + 1, NewContentStamp());
+}
+
+void Raster::MarkChanged(int y0, int y1) {
+  y0 = std::max(y0, 0);
+  y1 = std::min(y1, height_ + 1);
+  if (y0 >= y1) return;
+  std::fill(stamps_.begin() + y0, stamps_.begin() + y1, NewContentStamp());
 }
 
 void Raster::Fill(int x0, int y0, int x1, int y1, Ycc colour) {
@@ -86,6 +96,7 @@ void Raster::Fill(int x0, int y0, int x1, int y1, Ycc colour) {
   x1 = std::min(x1, width_);
   y1 = std::min(y1, height_);
   if (x0 >= x1) return;
+  MarkChanged(y0, y1);
   for (int line = y0; line < y1; ++line) {
     std::memset(Y(line) + x0, colour.y, static_cast<std::size_t>(x1 - x0));
     std::memset(Cb(line) + x0, colour.cb, static_cast<std::size_t>(x1 - x0));
@@ -100,6 +111,7 @@ void Raster::CopyFrom(const Raster& other, int x0, int y0, int x1, int y1) {
   y1 = std::min(y1, height_);
   if (x0 >= x1) return;
   auto n = static_cast<std::size_t>(x1 - x0);
+  MarkChanged(y0, y1);
   for (int line = y0; line < y1; ++line) {
     std::memcpy(Y(line) + x0, other.Y(line) + x0, n);
     std::memcpy(Cb(line) + x0, other.Cb(line) + x0, n);
@@ -189,6 +201,7 @@ void TestPatternGenerator::FormatText(const FrameStamp& stamp, char (&text)[kTex
 
 void TestPatternGenerator::DrawElement(Raster& raster, int field, int left) {
   int x0 = std::max(left, 0), x1 = std::min(left + elementWidth_, width_);
+  if (x0 < x1) raster.MarkChanged(elementTop_ + field, elementBottom_);
   for (int line = elementTop_ + field; line < elementBottom_; line += 2) {
     if (x0 >= x1) break;
     auto n = static_cast<std::size_t>(x1 - x0);
@@ -204,6 +217,7 @@ void TestPatternGenerator::DrawText(Raster& raster, const char* text) {
   int span = std::min(kTextLength * kGlyphAdvance * scaleX_, width_ - textLeft_);
   if (span <= 0) return;
   std::uint8_t* mask = textMask_.data();
+  raster.MarkChanged(textTop_, textTop_ + kGlyphHeight * scaleY_);
   for (int row = 0; row < kGlyphHeight; ++row) {
     std::memset(mask, 0, static_cast<std::size_t>(span));
     for (int i = 0; text[i] != '\0'; ++i) {

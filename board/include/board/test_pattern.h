@@ -36,7 +36,13 @@ Ycc YccFromRgb(int r, int g, int b);
 constexpr int kBandTopNumerator = 3, kBandTopDenominator = 4;
 
 // A planar Y'CbCr raster. Every line has one extra sample after the picture, at index `width`,
-// which is always black: the decoder's samples that fall outside the picture read it.
+// which is always black: the decoder's samples that fall outside the picture read it. Below the
+// picture lies one more line, all black, at index `height`.
+//
+// Each line carries a content stamp (content_stamp.h) that changes whenever the line may have
+// changed: Resize, Fill and CopyFrom stamp the lines they write, and a writer through the line
+// pointers stamps what it wrote with MarkChanged. A line with the same stamp and index as before
+// holds the same samples as before, in whichever raster.
 class Raster {
  public:
   void Resize(int width, int height);
@@ -53,9 +59,15 @@ class Raster {
   // Copies a rectangle from another raster of the same size.
   void CopyFrom(const Raster& other, int x0, int y0, int x1, int y1);
 
+  // The stamp of line `line` (0 to height, the black line below the picture included).
+  std::uint64_t LineStamp(int line) const { return stamps_[static_cast<std::size_t>(line)]; }
+  // Gives lines y0 to y1 - 1 (clipped to those above) a new stamp.
+  void MarkChanged(int y0, int y1);
+
  private:
   int width_ = 0, height_ = 0, stride_ = 0;
   std::vector<std::uint8_t> y_, cb_, cr_;
+  std::vector<std::uint64_t> stamps_ = std::vector<std::uint64_t>(1);
 };
 
 // What the generator draws for one frame.
