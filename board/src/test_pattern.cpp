@@ -219,16 +219,16 @@ void TestPatternGenerator::DrawText(Raster& raster, const char* text) {
   std::uint8_t* mask = textMask_.data();
   raster.MarkChanged(textTop_, textTop_ + kGlyphHeight * scaleY_);
   for (int row = 0; row < kGlyphHeight; ++row) {
-    std::memset(mask, 0, static_cast<std::size_t>(span));
-    for (int i = 0; text[i] != '\0'; ++i) {
+    // Each column of a cell, the gap after the glyph included, scaleX samples wide.
+    int x = 0;
+    for (int i = 0; text[i] != '\0' && x < span; ++i) {
       std::uint8_t bits = GlyphOf(text[i])[row];
-      int cell = i * kGlyphAdvance * scaleX_;
-      for (int col = 0; col < kGlyphWidth; ++col) {
-        if ((bits & (0x10 >> col)) == 0) continue;
-        int x0 = cell + col * scaleX_, x1 = std::min(x0 + scaleX_, span);
-        if (x0 < x1) std::memset(mask + x0, 1, static_cast<std::size_t>(x1 - x0));
+      for (int col = 0; col < kGlyphAdvance; ++col) {
+        std::uint8_t lit = col < kGlyphWidth && (bits & (0x10 >> col)) != 0 ? 1 : 0;
+        for (int sub = 0; sub < scaleX_ && x < span; ++sub) mask[x++] = lit;
       }
     }
+    if (x < span) std::memset(mask + x, 0, static_cast<std::size_t>(span - x));
     for (int sub = 0; sub < scaleY_; ++sub) {
       int line = textTop_ + row * scaleY_ + sub;
       if (line >= height_) return;

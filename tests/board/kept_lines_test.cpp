@@ -1,0 +1,188 @@
+// Lines kept from frame to frame: the capture path leaves window lines that hold what it would
+// write, and the engine copies rows it kept. Whatever happened between two frames, a board that
+// has run a long stream captures exactly what a board set up afresh in the same state captures;
+// and of a still picture only the lines whose source changed are written again.
+#include <cstring>
+#include <memory>
+#include <random>
+#include <sstream>
+
+#include "board/capture_path.h"
+#include "board_fixture.h"
+
+namespace orvcap_test {
+namespace {
+
+using board::Input;
+using board::Picture;
+using board::Standard;
+
+struct Size {
+  int width, height;
+};
+constexpr Size kSizes[] = {{640, 480}, {176, 144}, {320, 240}, {40, 30}, {352, 288}, {800, 600}, {333, 250}};
+constexpr Picture kPictures[] = {Picture::Bars, Picture::Pattern, Picture::None};
+constexpr std::uint8_t kIformComposite = 0x58, kIformSVideo = 0x78;
+constexpr std::uint8_t kControlComposite = 0x20;
+constexpr std::uint32_t kModeBob = 9, kModeWeave = 0x209;
+constexpr std::uint32_t kClipFirst = 24, kClipLast = 280, kNoClipFirst = 0, kNoClipLast = 0xFFFF;
+constexpr std::uint8_t kScaleChange = 0x30;
+constexpr int kDibCount = 3;  // the last one at an odd address
+constexpr int kSteps = 160;
+constexpr unsigned kSeeds[] = {1, 2};
+
+// Everything a capture depends on, set on a board from its power-on state or changed step by step.
+struct State {
+  bool pal = false, composite = true, bob = false, filter = false, controls = false, clip = false, moved = false,
+       scaled = false;
+  int picture = 0, size = 0, dib = 0;
+  std::uint64_t frame = 3;
+  std::string Describe() const {
+    std::ostringstream s;
+    s << (pal ? "pal" : "ntsc") << (composite ? " composite" : " svideo") << " picture " << picture << " size "
+      << kSizes[size].width << "x" << kSizes[size].height << " dib " << dib << (bob ? " bob" : " weave")
+      << (filter ? " filter" : "") << (controls ? " controls" : "") << (clip ? " clip" : "")
+      << (moved ? " moved" : "") << (scaled ? " scaled" : "") << " frame " << frame;
+    return s.str();
+  }
+};
+
+class KeptLines : public BoardTest {
+ protected:
+  // The sources, and the registers that the state changes from what the set-up writes.
+  static void ApplySources(board::Board& b, const State& s) {
+    Standard standard = s.pal ? Standard::Pal : Standard::Ntsc;
+    b.SetSource(Input::Composite, {kPictures[s.picture], standard});
+    b.SetSource(Input::SVideo, {kPictures[(s.picture + 1) % 3], standard});
+  }
+  void ApplyRegisters(board::Board& b, board::EscapeClient& c, const State& s) {
+    board::SetPicture(c, s.controls ? 190 : 108, s.controls ? 100 : 127, s.controls ? 210 : 127, kControlComposite);
+    ASSERT_TRUE(c.DecoderWrite(board::reg::kIform, s.composite ? kIformComposite : kIformSVideo).ok());
+    ASSERT_TRUE(c.UnitWrite(board::unit::kMode, s.bob ? kModeBob : kModeWeave).ok());
+    ASSERT_TRUE(c.UnitWrite(board::unit::kClipFirst, s.clip ? kClipFirst : kNoClipFirst).ok());
+    ASSERT_TRUE(c.UnitWrite(board::unit::kClipLast, s.clip ? kClipLast : kNoClipLast).ok());
+    board::Window w = b.CaptureWindow();
+    ASSERT_TRUE(c.UnitWrite(board::unit::kWindowBase, s.moved ? w.base + 3 * w.pitch : w.base).ok());
+    for (std::uint8_t reg : {board::reg::kHscaleLo, board::reg::kVscaleLo}) {
+      ASSERT_TRUE(c.DecoderWrite(reg, s.scaled ? scales_[reg] ^ kScaleChange : scales_[reg]).ok());
+    }
+  }
+  void SetUp(board::Board& b, board::EscapeClient& c, const State& s) {
+    board::CaptureSetUp setUp;
+    setUp.pal = s.pal;
+    ASSERT_NE(board::SetUpCapture(c, setUp), 0u);
+    ApplyRegisters(b, c, s);
+  }
+  // The digest of the image a capture in state `s` writes into `dib` (at `offset` bytes into it).
+  static std::vector<std::uint8_t> Take(board::EscapeClient& c, Dib& dib, std::uint32_t offset, const State& s) {
+    auto answer = board::CaptureInto(c, dib.block.base + offset, s.pal, dib.width, dib.height, s.filter);
+    EXPECT_TRUE(answer.ok());
+    const std::uint8_t* image = dib.block.host + offset;
+    return {image, image + std::size_t{dib.Stride()} * dib.height};
+  }
+  Dib& DibOf(int size, int which) {
+    Dib*& d = streamDibs_[size][which];
+    if (d == nullptr) d = &NewDib(kSizes[size].width, kSizes[size].height, which == kDibCount - 1 ? 1 : 0);
+    return *d;
+  }
+  static std::uint32_t OffsetOf(int which) { return which == kDibCount - 1 ? 1 : 0; }
+
+  void RunStream(unsigned seed, bool pal) {
+    // The decoder table's scaling, from a board set up for the standard.
+    {
+      board::Board reference;
+      board::EscapeClient c(reference);
+      board::CaptureSetUp setUp;
+      setUp.pal = pal;
+      ASSERT_NE(board::SetUpCapture(c, setUp), 0u);
+      for (std::uint8_t reg : {board::reg::kHscaleLo, board::reg::kVscaleLo}) {
+        scales_[reg] = reference.DecoderRegister(reg);
+      }
+    }
+    std::mt19937 random(seed);
+    State s;
+    s.pal = pal;
+    s.frame = nextFrame_;
+    Standard standard = pal ? Standard::Pal : Standard::Ntsc;
+    board_.PowerOn();
+    ApplySources(board_, s);
+    SetUp(board_, client_, s);
+    for (int step = 0; step < kSteps; ++step) {
+      switch (random() % 14) {
+        case 0:
+        case 1:
+          ++s.frame;
+          break;
+        case 2:
+          break;  // the same frame again
+        case 3:
+          s.filter = !s.filter;
+          break;
+        case 4:
+          s.size = static_cast<int>(random() % std::size(kSizes));
+          break;
+        case 5:
+          s.controls = !s.controls;
+          break;
+        case 6:
+          s.composite = !s.composite;
+          break;
+        case 7:
+          s.picture = (s.picture + 1) % 3;
+          ApplySources(board_, s);
+          break;
+        case 8:
+          s.bob = !s.bob;
+          break;
+        case 9:
+          s.clip = !s.clip;
+          break;
+        case 10:
+          s.moved = !s.moved;
+          break;
+        case 11:
+          s.scaled = !s.scaled;
+          break;
+        case 12:
+          board_.PowerOn();
+          SetUp(board_, client_, s);
+          break;
+        case 13:
+          s.dib = (s.dib + 1) % kDibCount;
+          s.frame += random() % 3;
+          break;
+      }
+      ApplyRegisters(board_, client_, s);
+      GoToFrame(standard, s.frame);
+      std::vector<std::uint8_t> got = Take(client_, DibOf(s.size, s.dib), OffsetOf(s.dib), s);
+
+      board::Board fresh;
+      board::EscapeClient c(fresh);
+      ApplySources(fresh, s);
+      SetUp(fresh, c, s);
+      Dib& freshDib = NewDib(kSizes[s.size].width, kSizes[s.size].height, 1);
+      std::vector<std::uint8_t> want = Take(c, freshDib, OffsetOf(s.dib), s);
+      ASSERT_TRUE(got == want) << "seed " << seed << " step " << step << ": " << s.Describe();
+      win16::FreeBlock(freshDib.block.base);
+      dibs_.pop_back();
+    }
+    // Far enough on for the other standard's frames to lie after these.
+    nextFrame_ = 2 * s.frame + 2;
+  }
+
+  Dib* streamDibs_[std::size(kSizes)][kDibCount] = {};
+  std::uint64_t nextFrame_ = 3;  // the streams follow each other on the clock
+  std::uint8_t scales_[board::reg::kCount] = {};
+};
+
+TEST_F(KeptLines, AStreamOfChangesCapturesWhatABoardSetUpAfreshCaptures) {
+  for (unsigned seed : kSeeds) {
+    for (bool pal : {false, true}) {
+      RunStream(seed, pal);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvcap_test
