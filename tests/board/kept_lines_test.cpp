@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "board/capture_path.h"
+#include "board/content_stamp.h"
 #include "board_fixture.h"
 
 namespace orvcap_test {
@@ -41,8 +42,8 @@ struct State {
     std::ostringstream s;
     s << (pal ? "pal" : "ntsc") << (composite ? " composite" : " svideo") << " picture " << picture << " size "
       << kSizes[size].width << "x" << kSizes[size].height << " dib " << dib << (bob ? " bob" : " weave")
-      << (filter ? " filter" : "") << (controls ? " controls" : "") << (clip ? " clip" : "")
-      << (moved ? " moved" : "") << (scaled ? " scaled" : "") << " frame " << frame;
+      << (filter ? " filter" : "") << (controls ? " controls" : "") << (clip ? " clip" : "") << (moved ? " moved" : "")
+      << (scaled ? " scaled" : "") << " frame " << frame;
     return s.str();
   }
 };
@@ -182,6 +183,157 @@ TEST_F(KeptLines, AStreamOfChangesCapturesWhatABoardSetUpAfreshCaptures) {
       if (HasFatalFailure()) return;
     }
   }
+}
+
+// The samples of one raster line, the black sample after the picture included.
+std::vector<std::uint8_t> LineSamples(const board::Raster& r, int line) {
+  std::vector<std::uint8_t> samples;
+  for (const std::uint8_t* plane : {r.Y(line), r.Cb(line), r.Cr(line)}) {
+    samples.insert(samples.end(), plane, plane + r.Width() + 1);
+  }
+  return samples;
+}
+
+struct PictureCase {
+  Picture picture;
+  Standard standard;
+};
+
+class LineStamps : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(LineStamps, EveryLineAFrameChangesGetsANewStampAndThoseOfTheStillPictureKeepTheirs) {
+  const board::StandardTiming& t = board::TimingOf(GetParam().standard);
+  int width = t.activeWidth, height = 2 * t.activeLinesPerField;
+  board::TestPatternGenerator g;
+  g.Configure(GetParam().picture, width, height);
+  board::Raster raster;
+  raster.Resize(width, height);
+  raster.CopyFrom(g.Background(), 0, 0, width, height);
+  int stillLines = height * board::kBandTopNumerator / board::kBandTopDenominator / 2 * 2;
+  // Consecutive frames, the same frame again, and a jump.
+  for (std::uint64_t frame : {0u, 1u, 2u, 2u, 3u, 90u, 91u}) {
+    std::vector<std::vector<std::uint8_t>> before;
+    std::vector<std::uint64_t> stamps;
+    for (int line = 0; line <= height; ++line) {
+      before.push_back(LineSamples(raster, line));
+      stamps.push_back(raster.LineStamp(line));
+    }
+    board::FrameStamp stamp;
+    stamp.frame = frame;
+    stamp.fieldMicros[0] = board::FieldStartMicros(GetParam().standard, frame, 0);
+    stamp.fieldMicros[1] = board::FieldStartMicros(GetParam().standard, frame, 1);
+    g.Render(raster, stamp);
+    int changed = 0;
+    for (int line = 0; line <= height; ++line) {
+      auto index = static_cast<std::size_t>(line);
+      if (LineSamples(raster, line) != before[index]) {
+        ++changed;
+        EXPECT_NE(raster.LineStamp(line), stamps[index]) << "frame " << frame << " line " << line;
+      }
+      if (line < stillLines) {
+        EXPECT_EQ(raster.LineStamp(line), stamps[index]) << "frame " << frame << " line " << line;
+      }
+    }
+    if (frame != 2) {
+      EXPECT_GT(changed, 0) << "frame " << frame;  // the text at least
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PicturesAndStandards, LineStamps,
+                         ::testing::Values(PictureCase{Picture::Bars, Standard::Ntsc},
+                                           PictureCase{Picture::Pattern, Standard::Pal}),
+                         [](const ::testing::TestParamInfo<PictureCase>& param) {
+                           return std::string(board::NameOf(param.param.picture)) + board::NameOf(param.param.standard);
+                         });
+
+// The capture path on its own, with the decoder and unit in the state the driver's set-up leaves.
+class WrittenLines : public BoardTest {
+ protected:
+  void SetUp() override {
+    BoardTest::SetUp();
+    ASSERT_NE(board::SetUpCapture(client_, {}), 0u);
+    for (std::uint8_t reg = board::reg::kIform; reg < board::reg::kSreset; ++reg) {
+      decoder_.Write(reg, board_.DecoderRegister(reg));
+    }
+    std::uint32_t handle = 0;
+    ASSERT_TRUE(unit_.Acquire(handle));
+    unit_.Start();
+    board::Window placed;
+    board::Window w = board_.CaptureWindow();
+    ASSERT_TRUE(unit_.SetWindow(w.width, w.height, placed));
+    for (std::uint32_t reg = 0; reg < board::unit::kRegisterCount; ++reg) {
+      ASSERT_TRUE(unit_.WriteRegister(reg, board_.UnitRegister(reg)));
+    }
+    generator_.Configure(Picture::Bars, timing_.activeWidth, 2 * timing_.activeLinesPerField);
+    raster_.Resize(timing_.activeWidth, 2 * timing_.activeLinesPerField);
+    raster_.CopyFrom(generator_.Background(), 0, 0, raster_.Width(), raster_.Height());
+  }
+  void Render(std::uint64_t frame) {
+    board::FrameStamp stamp;
+    stamp.frame = frame;
+    stamp.fieldMicros[0] = board::FieldStartMicros(Standard::Ntsc, frame, 0);
+    stamp.fieldMicros[1] = board::FieldStartMicros(Standard::Ntsc, frame, 1);
+    generator_.Render(raster_, stamp);
+  }
+  void CaptureFrame(std::uint64_t frame) {
+    path_.CaptureFrame({&raster_, &timing_, true, true}, decoder_, unit_, frame);
+  }
+  std::vector<std::uint64_t> Versions() const {
+    std::vector<std::uint64_t> v;
+    for (std::uint32_t line = 0; line < 2 * unit_.CaptureWindow().height; ++line) v.push_back(unit_.LineVersion(line));
+    return v;
+  }
+  // The raster line frame line `line` of the window takes (the black line for none).
+  int SourceLine(std::uint32_t line) const {
+    std::int32_t source = path_.Lines(static_cast<int>(line % 2))[line / 2];
+    return source < 0 ? raster_.Height() : source;
+  }
+
+  const board::StandardTiming& timing_ = board::TimingOf(Standard::Ntsc);
+  board::Decoder decoder_;
+  board::CaptureUnit unit_;
+  board::CapturePath path_;
+  board::TestPatternGenerator generator_;
+  board::Raster raster_;
+};
+
+TEST_F(WrittenLines, OfAStillPictureOnlyTheLinesWhoseSourceChangedAreWrittenAgain) {
+  Render(0);
+  CaptureFrame(0);
+  std::vector<std::uint64_t> first = Versions();
+  for (std::uint64_t v : first) ASSERT_NE(v, board::kNoStamp);
+  std::vector<std::uint64_t> stamps;
+  for (int line = 0; line <= raster_.Height(); ++line) stamps.push_back(raster_.LineStamp(line));
+
+  CaptureFrame(0);
+  EXPECT_EQ(Versions(), first) << "the same frame again writes nothing";
+
+  Render(1);
+  CaptureFrame(1);
+  std::vector<std::uint64_t> second = Versions();
+  int written = 0;
+  for (std::uint32_t line = 0; line < second.size(); ++line) {
+    auto source = static_cast<std::size_t>(SourceLine(line));
+    bool sourceChanged = raster_.LineStamp(static_cast<int>(source)) != stamps[source];
+    EXPECT_EQ(second[line] != first[line], sourceChanged) << "window line " << line << " from " << source;
+    written += second[line] != first[line] ? 1 : 0;
+  }
+  EXPECT_GT(written, 0);
+  EXPECT_LT(written, static_cast<int>(second.size()) / 4);
+
+  // Another contrast changes every line's processing: all are written again.
+  ASSERT_TRUE(decoder_.Write(board::reg::kContrastLo, 0x40));
+  CaptureFrame(1);
+  std::vector<std::uint64_t> third = Versions();
+  for (std::uint32_t line = 0; line < third.size(); ++line) EXPECT_NE(third[line], second[line]) << line;
+
+  // Command 3 forgets what the window held.
+  board::Window placed;
+  ASSERT_TRUE(unit_.SetWindow(unit_.CaptureWindow().width, unit_.CaptureWindow().height, placed));
+  for (std::uint64_t v : Versions()) EXPECT_EQ(v, board::kNoStamp);
+  CaptureFrame(1);
+  for (std::uint64_t v : Versions()) EXPECT_NE(v, board::kNoStamp);
 }
 
 }  // namespace
