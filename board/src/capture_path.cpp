@@ -94,13 +94,13 @@ void CapturePath::CaptureLine(const Raster& raster, int line, const DecodeParams
   DecodeToRgb555(y_.data(), cb_.data(), cr_.data(), n, params, out);
 }
 
-bool CapturePath::Holds(const CaptureUnit& unit, std::uint32_t frameLine, const Raster& raster, int line) const {
+inline bool CapturePath::Holds(const CaptureUnit& unit, std::uint32_t frameLine, const Raster& raster, int line) const {
   const HeldLine& h = held_[frameLine];
   return h.version != kNoStamp && h.version == unit.LineVersion(frameLine) && h.line == line &&
          h.stamp == raster.LineStamp(line);
 }
 
-void CapturePath::Hold(CaptureUnit& unit, std::uint32_t frameLine, const Raster& raster, int line) {
+inline void CapturePath::Hold(CaptureUnit& unit, std::uint32_t frameLine, const Raster& raster, int line) {
   held_[frameLine] = {line, raster.LineStamp(line), unit.LineWritten(frameLine)};
 }
 

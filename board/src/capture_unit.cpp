@@ -10,7 +10,12 @@ namespace board {
 
 CaptureUnit::CaptureUnit() : lineVersions_(2 * std::size_t{kMaxWindowHeight}, kNoStamp) { Reset(); }
 
-std::uint64_t CaptureUnit::LineWritten(std::uint32_t line) { return lineVersions_[line] = NewContentStamp(); }
+// Versions are taken a window's worth at a time: a frame costs one update of the shared counter,
+// not one a line.
+void CaptureUnit::TakeVersions() {
+  nextVersion_ = NewContentStamps(lineVersions_.size());
+  versionsEnd_ = nextVersion_ + lineVersions_.size();
+}
 
 // The memory is taken from the system already zero (untouched pages cost nothing until a frame
 // is written into them); a reset after frames were written takes a fresh block the same way.

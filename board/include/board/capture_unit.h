@@ -88,15 +88,21 @@ class CaptureUnit {
   // Frame line `line` (below 2 x kMaxWindowHeight) of the window: its version, and a new version
   // for what was just written into it, which is given back.
   std::uint64_t LineVersion(std::uint32_t line) const { return lineVersions_[line]; }
-  std::uint64_t LineWritten(std::uint32_t line);
+  std::uint64_t LineWritten(std::uint32_t line) {
+    if (nextVersion_ == versionsEnd_) TakeVersions();
+    return lineVersions_[line] = nextVersion_++;
+  }
 
  private:
   struct Free {
     void operator()(std::uint16_t* p) const { std::free(p); }
   };
+  void TakeVersions();
+
   std::unique_ptr<std::uint16_t, Free> memory_;
   bool written_ = false;  // the memory was handed out for writing since it was taken
   std::vector<std::uint64_t> lineVersions_;
+  std::uint64_t nextVersion_ = 0, versionsEnd_ = 0;  // the versions taken and not yet given
   std::array<std::uint32_t, unit::kRegisterCount> regs_{};
   Window window_;
   std::uint32_t handle_ = 0;

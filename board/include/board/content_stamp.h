@@ -11,5 +11,7 @@ namespace board {
 constexpr std::uint64_t kNoStamp = 0;
 
 std::uint64_t NewContentStamp();
+// `count` new stamps at once: the first of `count` consecutive ones.
+std::uint64_t NewContentStamps(std::uint64_t count);
 
 }  // namespace board
