@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "board/content_stamp.h"
 
@@ -137,7 +138,8 @@ void TestPatternGenerator::Configure(Picture picture, int width, int height) {
   textTop_ = std::max(elementBottom_ + 2, (height - height / kTextMarginDenominator - kGlyphHeight * scaleY_) / 2 * 2);
   textLeft_ = width / 16;
   background_.Resize(width, height);
-  textMask_.assign(static_cast<std::size_t>(std::max(width, 0)), 0);
+  textMask_.assign(static_cast<std::size_t>(kGlyphHeight) * static_cast<std::size_t>(std::max(width, 0)), 0);
+  std::fill(std::begin(maskText_), std::end(maskText_), '\0');  // blank masks
   DrawBackground();
   drawnCount_ = 0;
 }
@@ -211,24 +213,37 @@ void TestPatternGenerator::DrawElement(Raster& raster, int field, int left) {
   }
 }
 
+void TestPatternGenerator::WriteCellMask(int cell, char c, int span) {
+  // Each column of the cell, the gap after the glyph included, scaleX samples wide.
+  const std::uint8_t* glyph = GlyphOf(c);
+  int left = cell * kGlyphAdvance * scaleX_;
+  for (int row = 0; row < kGlyphHeight; ++row) {
+    std::uint8_t* mask = textMask_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width_);
+    for (int col = 0; col < kGlyphAdvance; ++col) {
+      std::uint8_t lit = col < kGlyphWidth && (glyph[row] & (0x10 >> col)) != 0 ? 1 : 0;
+      int x0 = left + col * scaleX_, x1 = std::min(x0 + scaleX_, span);
+      for (int x = x0; x < x1; ++x) mask[x] = lit;
+    }
+  }
+}
+
 void TestPatternGenerator::DrawText(Raster& raster, const char* text) {
   // Each row of the glyphs as a mask of the text's width, which then lights the raster's lines
-  // of that row in one pass each.
+  // of that row in one pass each. The masks keep the last text: only the cells whose character
+  // changed are written again.
   int span = std::min(kTextLength * kGlyphAdvance * scaleX_, width_ - textLeft_);
   if (span <= 0) return;
-  std::uint8_t* mask = textMask_.data();
+  bool ended = false;
+  for (int i = 0; i < kTextLength; ++i) {
+    ended = ended || text[i] == '\0';
+    char c = ended ? '\0' : text[i];
+    if (c == maskText_[i]) continue;
+    WriteCellMask(i, c, span);
+    maskText_[i] = c;
+  }
   raster.MarkChanged(textTop_, textTop_ + kGlyphHeight * scaleY_);
   for (int row = 0; row < kGlyphHeight; ++row) {
-    // Each column of a cell, the gap after the glyph included, scaleX samples wide.
-    int x = 0;
-    for (int i = 0; text[i] != '\0' && x < span; ++i) {
-      std::uint8_t bits = GlyphOf(text[i])[row];
-      for (int col = 0; col < kGlyphAdvance; ++col) {
-        std::uint8_t lit = col < kGlyphWidth && (bits & (0x10 >> col)) != 0 ? 1 : 0;
-        for (int sub = 0; sub < scaleX_ && x < span; ++sub) mask[x++] = lit;
-      }
-    }
-    if (x < span) std::memset(mask + x, 0, static_cast<std::size_t>(span - x));
+    const std::uint8_t* mask = textMask_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width_);
     for (int sub = 0; sub < scaleY_; ++sub) {
       int line = textTop_ + row * scaleY_ + sub;
       if (line >= height_) return;

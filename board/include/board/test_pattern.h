@@ -106,13 +106,16 @@ class TestPatternGenerator {
   void DrawBackground();
   void DrawElement(Raster& raster, int field, int left);
   void DrawText(Raster& raster, const char* text);
+  // The masks of text cell `cell` for character `c`, up to `span` samples across the text.
+  void WriteCellMask(int cell, char c, int span);
 
   Picture picture_ = Picture::None;
   Raster background_;
   int width_ = 0, height_ = 0;
   int elementWidth_ = 0, elementTop_ = 0, elementBottom_ = 0;
   int textTop_ = 0, textLeft_ = 0, scaleX_ = 1, scaleY_ = 2;
-  std::vector<std::uint8_t> textMask_;  // one row of the glyphs across the text
+  std::vector<std::uint8_t> textMask_;  // each row of the glyphs across the text, `width_` apart
+  char maskText_[kTextLength] = {};     // the characters the masks hold
   Area drawn_[3];                       // areas the last Render drew over the background (element per field, text)
   int drawnCount_ = 0;
 };
