@@ -2,8 +2,6 @@
 // write, and the engine copies rows it kept. Whatever happened between two frames, a board that
 // has run a long stream captures exactly what a board set up afresh in the same state captures;
 // and of a still picture only the lines whose source changed are written again.
-#include <cstring>
-#include <memory>
 #include <random>
 #include <sstream>
 
@@ -25,6 +23,9 @@ constexpr Size kSizes[] = {{640, 480}, {176, 144}, {320, 240}, {40, 30}, {352, 2
 constexpr Picture kPictures[] = {Picture::Bars, Picture::Pattern, Picture::None};
 constexpr std::uint8_t kIformComposite = 0x58, kIformSVideo = 0x78;
 constexpr std::uint8_t kControlComposite = 0x20;
+// The driver's picture settings (0..255), and others.
+constexpr std::uint8_t kContrast = 108, kBrightness = 127, kColour = 127;
+constexpr std::uint8_t kOtherContrast = 190, kOtherBrightness = 100, kOtherColour = 210;
 constexpr std::uint32_t kModeBob = 9, kModeWeave = 0x209;
 constexpr std::uint32_t kClipFirst = 24, kClipLast = 280, kNoClipFirst = 0, kNoClipLast = 0xFFFF;
 constexpr std::uint8_t kScaleChange = 0x30;
@@ -57,7 +58,8 @@ class KeptLines : public BoardTest {
     b.SetSource(Input::SVideo, {kPictures[(s.picture + 1) % 3], standard});
   }
   void ApplyRegisters(board::Board& b, board::EscapeClient& c, const State& s) {
-    board::SetPicture(c, s.controls ? 190 : 108, s.controls ? 100 : 127, s.controls ? 210 : 127, kControlComposite);
+    board::SetPicture(c, s.controls ? kOtherContrast : kContrast, s.controls ? kOtherBrightness : kBrightness,
+                      s.controls ? kOtherColour : kColour, kControlComposite);
     ASSERT_TRUE(c.DecoderWrite(board::reg::kIform, s.composite ? kIformComposite : kIformSVideo).ok());
     ASSERT_TRUE(c.UnitWrite(board::unit::kMode, s.bob ? kModeBob : kModeWeave).ok());
     ASSERT_TRUE(c.UnitWrite(board::unit::kClipFirst, s.clip ? kClipFirst : kNoClipFirst).ok());
@@ -68,13 +70,13 @@ class KeptLines : public BoardTest {
       ASSERT_TRUE(c.DecoderWrite(reg, s.scaled ? scales_[reg] ^ kScaleChange : scales_[reg]).ok());
     }
   }
-  void SetUp(board::Board& b, board::EscapeClient& c, const State& s) {
+  void SetUpBoard(board::Board& b, board::EscapeClient& c, const State& s) {
     board::CaptureSetUp setUp;
     setUp.pal = s.pal;
     ASSERT_NE(board::SetUpCapture(c, setUp), 0u);
     ApplyRegisters(b, c, s);
   }
-  // The digest of the image a capture in state `s` writes into `dib` (at `offset` bytes into it).
+  // The image a capture in state `s` writes into `dib` (at `offset` bytes into its block).
   static std::vector<std::uint8_t> Take(board::EscapeClient& c, Dib& dib, std::uint32_t offset, const State& s) {
     auto answer = board::CaptureInto(c, dib.block.base + offset, s.pal, dib.width, dib.height, s.filter);
     EXPECT_TRUE(answer.ok());
@@ -107,7 +109,7 @@ class KeptLines : public BoardTest {
     Standard standard = pal ? Standard::Pal : Standard::Ntsc;
     board_.PowerOn();
     ApplySources(board_, s);
-    SetUp(board_, client_, s);
+    SetUpBoard(board_, client_, s);
     for (int step = 0; step < kSteps; ++step) {
       switch (random() % 14) {
         case 0:
@@ -146,7 +148,7 @@ class KeptLines : public BoardTest {
           break;
         case 12:
           board_.PowerOn();
-          SetUp(board_, client_, s);
+          SetUpBoard(board_, client_, s);
           break;
         case 13:
           s.dib = (s.dib + 1) % kDibCount;
@@ -160,7 +162,7 @@ class KeptLines : public BoardTest {
       board::Board fresh;
       board::EscapeClient c(fresh);
       ApplySources(fresh, s);
-      SetUp(fresh, c, s);
+      SetUpBoard(fresh, c, s);
       Dib& freshDib = NewDib(kSizes[s.size].width, kSizes[s.size].height, 1);
       std::vector<std::uint8_t> want = Take(c, freshDib, OffsetOf(s.dib), s);
       ASSERT_TRUE(got == want) << "seed " << seed << " step " << step << ": " << s.Describe();
