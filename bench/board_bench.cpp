@@ -5,11 +5,15 @@
 // and beside the tool's whole path writing its AVI to /dev/null:
 //   orvcap capture --fast --frames N --size WxH -o /dev/null
 // The board runs on the virtual clock, one frame period per capture, so every capture decodes a
-// new frame. Everything is measured in processor time (user and system), so that other work on
-// the machine does not count; the processes as a whole and per frame beyond the first (the
-// difference between the best runs of N frames and of one, which leaves out start-up). Every side
-// runs in alternating rounds and reports its best, so that a passing load on the machine weighs
-// on all alike. Usage: board_bench [--frames N] [--rounds R] [--size WxH] [--no-processes]
+// new frame. With ffmpeg installed the board also captures a 640 x 480 clip that changes all over
+// every frame (testsrc2 in H.264, made first, played in a loop; or --file PATH), weave filtered.
+// Everything is measured in processor time (user and system), so that other work on the machine
+// does not count: the board in its capturing thread (a file's decoding thread, which
+// file_source_bench measures, is left out), the processes as a whole and per frame beyond the
+// first (the difference between the best runs of N frames and of one, which leaves out start-up).
+// Every side runs in alternating rounds and reports its best, so that a passing load on the
+// machine weighs on all alike.
+// Usage: board_bench [--frames N] [--rounds R] [--size WxH] [--file PATH] [--no-processes]
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -29,10 +33,10 @@ namespace {
 
 constexpr double kMicrosPerSecond = 1e6, kNanosPerSecond = 1e9;
 
-// Processor seconds this process has used so far.
-double ProcessSeconds() {
+// Processor seconds this thread has used so far.
+double ThreadSeconds() {
   timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / kNanosPerSecond;
 }
 
@@ -46,15 +50,24 @@ struct Variant {
   const char* name;
   bool bob;
   bool filter;
+  bool file;  // the clip on the input instead of the bars
 };
-constexpr Variant kVariants[] = {{"board command 4, weave", false, false},
-                                 {"board command 4, bob", true, false},
-                                 {"board command 4, weave, filtered", false, true}};
+constexpr Variant kVariants[] = {{"board command 4, weave", false, false, false},
+                                 {"board command 4, bob", true, false, false},
+                                 {"board command 4, weave, filtered", false, true, false},
+                                 {"board command 4, file, weave, filtered", false, true, true}};
 constexpr int kVariantCount = sizeof kVariants / sizeof kVariants[0];
 
-double BoardMicrosPerFrame(const Variant& v, Size size, int frames) {
+// The clip's length: ten seconds of NTSC frames.
+constexpr int kClipFrames = 300;
+
+double BoardMicrosPerFrame(const Variant& v, Size size, int frames, const std::string& clip) {
   board::Board hardware;
   board::EscapeClient client(hardware);
+  if (v.file) {
+    hardware.SetSource(board::Input::Composite, {board::Picture::File, board::Standard::Ntsc,
+                                                 board::FileInput{clip, true, board::Fit::Aspect, true}});
+  }
   board::CaptureSetUp setUp;
   setUp.bob = v.bob;
   setUp.width = static_cast<std::uint32_t>(size.width);
@@ -69,7 +82,7 @@ double BoardMicrosPerFrame(const Variant& v, Size size, int frames) {
   // One warm-up frame prepares the mappings; then every capture takes the next frame.
   win16::SetVirtualClock(board::FrameStartMicros(board::Standard::Ntsc, first));
   board::CaptureInto(client, dib.base, false, size.width, size.height, v.filter);
-  double t0 = ProcessSeconds();
+  double t0 = ThreadSeconds();
   for (int i = 1; i <= frames; ++i) {
     win16::SetVirtualClock(board::FrameStartMicros(board::Standard::Ntsc, first + i));
     if (!board::CaptureInto(client, dib.base, false, size.width, size.height, v.filter).ok()) {
@@ -77,7 +90,7 @@ double BoardMicrosPerFrame(const Variant& v, Size size, int frames) {
       std::exit(1);
     }
   }
-  double seconds = ProcessSeconds() - t0;
+  double seconds = ThreadSeconds() - t0;
   win16::FreeBlock(dib.base);
   return seconds * kMicrosPerSecond / frames;
 }
@@ -96,6 +109,11 @@ double RunSeconds(const std::string& command) {
   int status = std::system((command + " >/dev/null 2>&1 </dev/null").c_str());
   if (status != 0) return -1;
   return ChildSeconds() - before;
+}
+
+std::string MakeClipCommand(const std::string& path) {
+  return "ffmpeg -v error -y -f lavfi -i testsrc2=size=640x480:rate=30000/1001 -frames:v " +
+         std::to_string(kClipFrames) + " -c:v libx264 -preset medium -pix_fmt yuv420p '" + path + "' </dev/null";
 }
 
 std::string SizeWord(Size size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
@@ -141,6 +159,7 @@ int main(int argc, char** argv) {
   int frames = 900, rounds = 3;
   bool processes = true;
   int only = -1;  // the index of the one size to measure, -1 for all
+  std::string clip;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
       frames = std::atoi(argv[++i]);
@@ -155,10 +174,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "board_bench: --size is one of 40x30, 176x144, 640x480\n");
         return 2;
       }
+    } else if (std::strcmp(argv[i], "--file") == 0 && i + 1 < argc) {
+      clip = argv[++i];
     } else if (std::strcmp(argv[i], "--no-processes") == 0) {
       processes = false;
     } else {
-      std::fprintf(stderr, "usage: board_bench [--frames N] [--rounds R] [--size WxH] [--no-processes]\n");
+      std::fprintf(stderr,
+                   "usage: board_bench [--frames N] [--rounds R] [--size WxH] [--file PATH] [--no-processes]\n");
       return 2;
     }
   }
@@ -166,10 +188,19 @@ int main(int argc, char** argv) {
   if (rounds <= 0) rounds = 3;
   win16::SetClockMode(win16::ClockMode::Virtual);
 
-  bool ffmpeg = processes;
-  if (ffmpeg && std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
+  bool haveFfmpeg = std::system("command -v ffmpeg >/dev/null 2>&1") == 0;
+  bool ffmpeg = processes && haveFfmpeg;
+  if (processes && !haveFfmpeg)
     std::printf("ffmpeg is not installed: the baseline is skipped (apt-get install ffmpeg)\n");
-    ffmpeg = false;
+  bool madeClip = clip.empty() && haveFfmpeg;
+  if (madeClip) {
+    clip = "/tmp/board_bench_" + std::to_string(getpid()) + ".mp4";
+    if (std::system(MakeClipCommand(clip).c_str()) != 0) {
+      std::printf("ffmpeg could not make the clip: the file source is skipped\n");
+      std::remove(clip.c_str());
+      clip.clear();
+      madeClip = false;
+    }
   }
   std::string tool = processes ? ToolPath(argv[0]) : std::string();
   if (processes && tool.empty()) std::printf("no orvcap beside the benchmark: the tool's path is skipped\n");
@@ -186,7 +217,8 @@ int main(int argc, char** argv) {
         MeasureProcess(whole[s], ToolCommand(tool, kSizes[s], frames), ToolCommand(tool, kSizes[s], 1), frames);
       }
       for (int v = 0; v < kVariantCount; ++v) {
-        double micros = BoardMicrosPerFrame(kVariants[v], kSizes[s], frames);
+        if (kVariants[v].file && clip.empty()) continue;
+        double micros = BoardMicrosPerFrame(kVariants[v], kSizes[s], frames, clip);
         board[s][v] = board[s][v] == 0 ? micros : std::min(board[s][v], micros);
       }
     }
@@ -204,6 +236,7 @@ int main(int argc, char** argv) {
                   base.TotalMicros(), base.MarginalMicros());
     }
     for (int v = 0; v < kVariantCount; ++v) {
+      if (board[s][v] == 0) continue;
       std::printf("  %-36s %9.2f us/frame", kVariants[v].name, board[s][v]);
       if (base.ok()) std::printf("   %6.2f x ffmpeg (beyond the first)", base.MarginalMicros() / board[s][v]);
       std::printf("\n");
@@ -218,5 +251,6 @@ int main(int argc, char** argv) {
       std::printf("\n");
     }
   }
+  if (madeClip) std::remove(clip.c_str());
   return 0;
 }

@@ -1,13 +1,18 @@
 #include "board/capture_path.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "board/content_stamp.h"
 #include "board/pixel_path.h"
 
 namespace board {
 
 CapturePath::CapturePath()
-    : y_(CaptureUnit::kMaxWindowWidth), cb_(CaptureUnit::kMaxWindowWidth), cr_(CaptureUnit::kMaxWindowWidth) {
+    : y_(CaptureUnit::kMaxWindowWidth),
+      cb_(CaptureUnit::kMaxWindowWidth),
+      cr_(CaptureUnit::kMaxWindowWidth),
+      held_(2 * std::size_t{CaptureUnit::kMaxWindowHeight}) {
   columns_.reserve(CaptureUnit::kMaxWindowWidth);
   for (auto& lines : lines_) lines.reserve(CaptureUnit::kMaxWindowHeight);
 }
@@ -44,6 +49,7 @@ void CapturePath::PrepareColumns(const ColumnKey& key) {
   first_ = columns_.empty() ? 0 : columns_[0];
   columnKey_ = key;
   haveColumns_ = true;
+  ++columnsGeneration_;
 }
 
 void CapturePath::PrepareLines(const LineKey& key, const DecoderGeometry& g) {
@@ -88,6 +94,16 @@ void CapturePath::CaptureLine(const Raster& raster, int line, const DecodeParams
   DecodeToRgb555(y_.data(), cb_.data(), cr_.data(), n, params, out);
 }
 
+inline bool CapturePath::Holds(const CaptureUnit& unit, std::uint32_t frameLine, const Raster& raster, int line) const {
+  const HeldLine& h = held_[frameLine];
+  return h.version != kNoStamp && h.version == unit.LineVersion(frameLine) && h.line == line &&
+         h.stamp == raster.LineStamp(line);
+}
+
+inline void CapturePath::Hold(CaptureUnit& unit, std::uint32_t frameLine, const Raster& raster, int line) {
+  held_[frameLine] = {line, raster.LineStamp(line), unit.LineWritten(frameLine)};
+}
+
 void CapturePath::CaptureFrame(const DecodedSignal& signal, const Decoder& decoder, CaptureUnit& unit,
                                std::uint64_t frame, const WindowReads* reads) {
   const Window& w = unit.CaptureWindow();
@@ -106,6 +122,11 @@ void CapturePath::CaptureFrame(const DecodedSignal& signal, const Decoder& decod
   if (!haveColumns_ || !(columns == columnKey_)) PrepareColumns(columns);
 
   DecodeParams params = MakeDecodeParams(decoder.Controls(), signal.colour);
+  Processing processing{columnsGeneration_, params};
+  if (!(processing == processing_)) {
+    std::fill(held_.begin(), held_.end(), HeldLine{});
+    processing_ = processing;
+  }
   // A decoder that has not locked to the signal's line count lets the picture roll: each field
   // starts by the difference of the two field lengths further on in the signal.
   int expected = g.Expects625() ? TimingOf(Standard::Pal).fieldLines : TimingOf(Standard::Ntsc).fieldLines;
@@ -122,9 +143,15 @@ void CapturePath::CaptureFrame(const DecodedSignal& signal, const Decoder& decod
     for (std::uint32_t k = 0; k < w.height; ++k) {
       std::uint32_t frameLine = weave ? 2 * k + static_cast<std::uint32_t>(field) : 2 * k;
       if (reads != nullptr && !reads->lines[frameLine] && (weave || !reads->lines[frameLine + 1])) continue;
+      int line = lines[k] < 0 ? blackLine : lines[k];
+      if (Holds(unit, frameLine, raster, line) && (weave || Holds(unit, frameLine + 1, raster, line))) continue;
       std::uint16_t* out = words + (w.base + std::size_t{frameLine} * w.pitch) / 2;
-      CaptureLine(raster, lines[k] < 0 ? blackLine : lines[k], params, out);
-      if (!weave) std::memcpy(out + w.pitch / 2, out, std::size_t{w.width} * 2);
+      CaptureLine(raster, line, params, out);
+      Hold(unit, frameLine, raster, line);
+      if (!weave) {
+        std::memcpy(out + w.pitch / 2, out, std::size_t{w.width} * 2);
+        Hold(unit, frameLine + 1, raster, line);
+      }
     }
   }
 }

@@ -4,9 +4,18 @@
 #include <cstdlib>
 #include <new>
 
+#include "board/content_stamp.h"
+
 namespace board {
 
-CaptureUnit::CaptureUnit() { Reset(); }
+CaptureUnit::CaptureUnit() : lineVersions_(2 * std::size_t{kMaxWindowHeight}, kNoStamp) { Reset(); }
+
+// Versions are taken a window's worth at a time: a frame costs one update of the shared counter,
+// not one a line.
+void CaptureUnit::TakeVersions() {
+  nextVersion_ = NewContentStamps(lineVersions_.size());
+  versionsEnd_ = nextVersion_ + lineVersions_.size();
+}
 
 // The memory is taken from the system already zero (untouched pages cost nothing until a frame
 // is written into them); a reset after frames were written takes a fresh block the same way.
@@ -18,6 +27,7 @@ void CaptureUnit::Reset() {
   }
   regs_.fill(0);
   window_ = {};
+  std::fill(lineVersions_.begin(), lineVersions_.end(), kNoStamp);
   handle_ = 0;
   running_ = false;
   ++generation_;
@@ -52,6 +62,7 @@ bool CaptureUnit::SetWindow(std::uint32_t width, std::uint32_t height, Window& p
   if (std::uint64_t{w.base} + std::uint64_t{w.pitch} * 2 * w.height > kMemorySize) return false;
   window_ = w;
   placed = w;
+  std::fill(lineVersions_.begin(), lineVersions_.end(), kNoStamp);
   ++generation_;
   return true;
 }

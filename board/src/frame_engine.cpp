@@ -3,9 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "board/content_stamp.h"
 #include "board/pixel_path.h"
 
 namespace board {
+namespace {
+
+// The largest destination whose rows are kept (2 MB of them).
+constexpr std::size_t kMaxKeptPixels = std::size_t{1} << 20;
+
+}  // namespace
 
 bool ValidFrameRequest(const FrameRequest& r) {
   if (r.dstBits != 16 || r.srcBits != 16 || r.bottomUp > 1) return false;
@@ -94,6 +101,19 @@ void FrameEngine::Prepare(const Key& k) {
   key_ = k;
   prepared_ = true;
   PrepareReads();
+  PrepareHeldRows();
+}
+
+void FrameEngine::PrepareHeldRows() {
+  heldRows_.assign(rowStart_.size(), HeldRow{});
+  std::size_t pixels = columns_.size() * rowStart_.size();
+  kept_.resize(pixels <= kMaxKeptPixels ? pixels : 0);
+}
+
+bool FrameEngine::KeepsRows(const CaptureUnit& unit, bool filter) const {
+  // A copy of the line costs as much as the row itself; the versions name the lines of the
+  // window the unit writes.
+  return !kept_.empty() && (scaling_ != Scaling::Copy || filter) && key_.window == unit.CaptureWindow();
 }
 
 // The pixels extLeft .. extRight - 1 of a destination row's frame line; what lies outside the
@@ -116,8 +136,10 @@ void FrameEngine::Transfer(const CaptureUnit& unit, const FrameRequest& r, std::
   Key k = KeyOf(unit, r);
   if (!prepared_ || !(k == key_)) Prepare(k);
   std::uint32_t stride = DibStride(r.dibWidth);
-  int extWidth = r.extRight - r.extLeft, dstWidth = r.dstRight - r.dstLeft;
+  int dstWidth = r.dstRight - r.dstLeft;
   auto rowBytes = static_cast<std::size_t>(dstWidth) * 2;
+  bool filter = r.filter != 0;
+  bool keeps = KeepsRows(unit, filter);
   for (std::size_t row = 0; row < rowStart_.size(); ++row) {
     auto y = static_cast<std::uint32_t>(r.dstTop) + static_cast<std::uint32_t>(row);
     std::uint32_t dibRow = r.bottomUp ? static_cast<std::uint32_t>(r.dstBottom) - 1 - y : y;
@@ -125,33 +147,49 @@ void FrameEngine::Transfer(const CaptureUnit& unit, const FrameRequest& r, std::
     // The last stage writes into the DIB itself when its rows hold whole pixels.
     bool inPlace = reinterpret_cast<std::uintptr_t>(to) % alignof(std::uint16_t) == 0;
     std::uint16_t* out = inPlace ? reinterpret_cast<std::uint16_t*>(to) : filtered_.data();
-    const std::uint16_t* src = SourceRow(unit, row);
-    bool filter = r.filter != 0;
-    switch (scaling_) {
-      case Scaling::Copy:
-        if (filter) {
-          FilterRow(src, dstWidth, out);
-        } else {
-          CopyRow(src, dstWidth, out);
-        }
-        break;
-      case Scaling::Double:
-        if (filter) {
-          FilterDoubledRow(src, extWidth, out);
-        } else {
-          DoubleRow(src, extWidth, out);
-        }
-        break;
-      case Scaling::Mapped:
-        if (filter) {
-          MapRow(src, extWidth, columns_.data(), dstWidth, scaled_.data());
-          FilterRow(scaled_.data(), dstWidth, out);
-        } else {
-          MapRow(src, extWidth, columns_.data(), dstWidth, out);
-        }
-        break;
+    std::uint64_t version =
+        keeps && rowDirect_[row] ? unit.LineVersion(static_cast<std::uint32_t>(rowLine_[row])) : kNoStamp;
+    HeldRow& held = heldRows_[row];
+    std::uint16_t* kept = version != kNoStamp ? kept_.data() + row * columns_.size() : nullptr;
+    if (kept != nullptr && held.kept == version && held.filter == filter) {
+      std::memcpy(to, kept, rowBytes);
+      continue;
     }
-    if (!inPlace) std::memcpy(to, out, rowBytes);
+    // A line that stayed since the last frame is likely to stay: its row is made where it is kept.
+    bool keep = kept != nullptr && held.seen == version;
+    held.seen = version;
+    if (keep) out = kept;
+    ScaleRow(SourceRow(unit, row), filter, out);
+    if (keep) held = {version, version, filter};
+    if (!inPlace || keep) std::memcpy(to, out, rowBytes);
+  }
+}
+
+void FrameEngine::ScaleRow(const std::uint16_t* src, bool filter, std::uint16_t* out) {
+  int extWidth = key_.extRight - key_.extLeft, dstWidth = key_.dstRight - key_.dstLeft;
+  switch (scaling_) {
+    case Scaling::Copy:
+      if (filter) {
+        FilterRow(src, dstWidth, out);
+      } else {
+        CopyRow(src, dstWidth, out);
+      }
+      break;
+    case Scaling::Double:
+      if (filter) {
+        FilterDoubledRow(src, extWidth, out);
+      } else {
+        DoubleRow(src, extWidth, out);
+      }
+      break;
+    case Scaling::Mapped:
+      if (filter) {
+        MapRow(src, extWidth, columns_.data(), dstWidth, scaled_.data());
+        FilterRow(scaled_.data(), dstWidth, out);
+      } else {
+        MapRow(src, extWidth, columns_.data(), dstWidth, out);
+      }
+      break;
   }
 }
 

@@ -7,6 +7,12 @@
 // source column for every window column and a source line for every window line; the lines
 // themselves then run through the loops of pixel_path.h without allocating. A capture may write
 // only the lines that the engine reads.
+//
+// A window line that already holds what the capture would write is left as it is: the path keeps,
+// per window line, the source line it decoded and that line's content stamp, with the line's
+// version in the unit (which a power-on or command 3 forgets); a change of the sampling or of the
+// decoder's processing forgets them all. Of a test picture, whose lines mostly stay from frame to
+// frame, a frame then decodes only the lines that changed.
 #pragma once
 
 #include <cstdint>
@@ -60,9 +66,22 @@ class CapturePath {
     int field, roll;
     bool operator==(const LineKey&) const = default;
   };
+  // What a window line holds: source line `line` of the content `stamp`, written as `version`.
+  struct HeldLine {
+    int line = -1;
+    std::uint64_t stamp = 0, version = 0;
+  };
+  // What the decode of every line depends on besides the line itself.
+  struct Processing {
+    std::uint64_t columns = 0;  // the sampling's generation
+    DecodeParams params;
+    bool operator==(const Processing&) const = default;
+  };
   void PrepareColumns(const ColumnKey& key);
   void PrepareLines(const LineKey& key, const DecoderGeometry& geometry);
   void CaptureLine(const Raster& raster, int line, const DecodeParams& params, std::uint16_t* out);
+  bool Holds(const CaptureUnit& unit, std::uint32_t frameLine, const Raster& raster, int line) const;
+  void Hold(CaptureUnit& unit, std::uint32_t frameLine, const Raster& raster, int line);
 
   std::vector<std::int32_t> columns_;
   Sampling sampling_ = Sampling::Mapped;
@@ -72,6 +91,9 @@ class CapturePath {
   ColumnKey columnKey_{};
   LineKey lineKey_[2]{};
   bool haveColumns_ = false, haveLines_[2] = {false, false};
+  std::uint64_t columnsGeneration_ = 0;
+  Processing processing_{};
+  std::vector<HeldLine> held_;  // per frame line of the window
 };
 
 }  // namespace board

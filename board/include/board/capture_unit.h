@@ -6,12 +6,17 @@
 // even lines and field 1 on the odd ones, in bob mode field 0 on both. Readers of the window
 // (the engine) find it through registers 149 to 152, so registers that do not hold what command
 // 3 answered read the wrong place.
+//
+// Each line of the window carries a version (content_stamp.h) that its writer renews whenever it
+// writes the line; a power-on and command 3 forget them all (kNoStamp), so that a copy of a line
+// made from one version is known to be current while the version stays.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace board {
 
@@ -80,13 +85,24 @@ class CaptureUnit {
   const std::uint16_t* Words() const { return memory_.get(); }
   const std::uint8_t* Bytes() const { return reinterpret_cast<const std::uint8_t*>(memory_.get()); }
   std::uint32_t Generation() const { return generation_; }
+  // Frame line `line` (below 2 x kMaxWindowHeight) of the window: its version, and a new version
+  // for what was just written into it, which is given back.
+  std::uint64_t LineVersion(std::uint32_t line) const { return lineVersions_[line]; }
+  std::uint64_t LineWritten(std::uint32_t line) {
+    if (nextVersion_ == versionsEnd_) TakeVersions();
+    return lineVersions_[line] = nextVersion_++;
+  }
 
  private:
   struct Free {
     void operator()(std::uint16_t* p) const { std::free(p); }
   };
+  void TakeVersions();
+
   std::unique_ptr<std::uint16_t, Free> memory_;
   bool written_ = false;  // the memory was handed out for writing since it was taken
+  std::vector<std::uint64_t> lineVersions_;
+  std::uint64_t nextVersion_ = 0, versionsEnd_ = 0;  // the versions taken and not yet given
   std::array<std::uint32_t, unit::kRegisterCount> regs_{};
   Window window_;
   std::uint32_t handle_ = 0;

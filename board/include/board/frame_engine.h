@@ -5,6 +5,12 @@
 // The external-in rectangle is in window units: x in pixels, y in window lines, each of which
 // holds two frame lines (one of each field). The row and column mappings are worked out once per
 // change of the geometry; a frame is then a loop of row copies without allocation.
+//
+// Rows that cost more than a copy (filtered or scaled to another width) are kept: a destination
+// row whose frame line has the same version in the unit (capture_unit.h) as when the row was
+// kept, under the same filter setting, is copied from what was kept. A row is kept once its line
+// stayed the same from one frame to the next, so that a picture that changes everywhere every
+// frame (a file) costs no more than before.
 #pragma once
 
 #include <cstdint>
@@ -56,8 +62,18 @@ class FrameEngine {
   };
   static Key KeyOf(const CaptureUnit& unit, const FrameRequest& r);
   void Prepare(const Key& key);
+  // Per destination row: the version of its frame line at the last transfer, and the version and
+  // filter setting of the row kept (kNoStamp for none).
+  struct HeldRow {
+    std::uint64_t seen = 0, kept = 0;
+    bool filter = false;
+  };
   void PrepareReads();
+  void PrepareHeldRows();
   const std::uint16_t* SourceRow(const CaptureUnit& unit, std::size_t row);
+  // Whether this transfer keeps rows (and takes kept ones) where their lines' versions allow.
+  bool KeepsRows(const CaptureUnit& unit, bool filter) const;
+  void ScaleRow(const std::uint16_t* src, bool filter, std::uint16_t* out);
 
   Key key_{};
   bool prepared_ = false;
@@ -68,6 +84,8 @@ class FrameEngine {
   std::vector<std::int64_t> rowLine_;    // per destination row: its frame line in the window, -1 none
   WindowReads reads_;
   std::vector<std::uint16_t> picture_, black_, scaled_, filtered_;
+  std::vector<HeldRow> heldRows_;
+  std::vector<std::uint16_t> kept_;  // the rows kept, destination width apart; empty when too large
 };
 
 }  // namespace board

@@ -15,6 +15,7 @@ struct DecodeParams {
   int yGain = 1024, uGain = 1024, vGain = 1024;
   int yOffset = 16;  // black level plus BRIGHT
   int yMin = 16, yMax = 253, cMin = 2, cMax = 253;
+  bool operator==(const DecodeParams&) const = default;
 };
 // `colour` false: the colour decoder has not locked, chroma is dropped (a monochrome picture).
 DecodeParams MakeDecodeParams(const PictureControls& controls, bool colour);

@@ -36,7 +36,13 @@ Ycc YccFromRgb(int r, int g, int b);
 constexpr int kBandTopNumerator = 3, kBandTopDenominator = 4;
 
 // A planar Y'CbCr raster. Every line has one extra sample after the picture, at index `width`,
-// which is always black: the decoder's samples that fall outside the picture read it.
+// which is always black: the decoder's samples that fall outside the picture read it. Below the
+// picture lies one more line, all black, at index `height`.
+//
+// Each line carries a content stamp (content_stamp.h) that changes whenever the line may have
+// changed: Resize and Fill stamp the lines they write, and a writer through the line
+// pointers stamps what it wrote with MarkChanged. A line with the same stamp and index as before
+// holds the same samples as before, in whichever raster.
 class Raster {
  public:
   void Resize(int width, int height);
@@ -51,9 +57,15 @@ class Raster {
   const std::uint8_t* Cr(int line) const { return cr_.data() + static_cast<std::size_t>(line) * stride_; }
   void Fill(int x0, int y0, int x1, int y1, Ycc colour);  // clipped to the picture
 
+  // The stamp of line `line` (0 to height, the black line below the picture included).
+  std::uint64_t LineStamp(int line) const { return stamps_[static_cast<std::size_t>(line)]; }
+  // Gives lines y0 to y1 - 1 (clipped to those above) a new stamp.
+  void MarkChanged(int y0, int y1);
+
  private:
   int width_ = 0, height_ = 0, stride_ = 0;
   std::vector<std::uint8_t> y_, cb_, cr_;
+  std::vector<std::uint64_t> stamps_ = std::vector<std::uint64_t>(1);
 };
 
 // What the generator draws for one frame.
@@ -98,12 +110,15 @@ class TestPatternGenerator {
   void RestoreBackground(Raster& raster, const Area& area) const;
   void DrawElement(Raster& raster, int field, int left);
   void DrawText(Raster& raster, const char* text);
+  // The masks of text cell `cell` for character `c`, up to `span` samples across the text.
+  void WriteCellMask(int cell, char c, int span);
 
   Picture picture_ = Picture::None;
   int width_ = 0, height_ = 0;
   int elementWidth_ = 0, elementTop_ = 0, elementBottom_ = 0;
   int textTop_ = 0, textLeft_ = 0, scaleX_ = 1, scaleY_ = 2;
-  std::vector<std::uint8_t> textMask_;  // one row of the glyphs across the text
+  std::vector<std::uint8_t> textMask_;  // each row of the glyphs across the text, `width_` apart
+  char maskText_[kTextLength] = {};     // the characters the masks hold
   Area drawn_[3];                       // areas the last Render drew over the background (element per field, text)
   int drawnCount_ = 0;
 };

@@ -1,0 +1,340 @@
+// Lines kept from frame to frame: the capture path leaves window lines that hold what it would
+// write, and the engine copies rows it kept. Whatever happened between two frames, a board that
+// has run a long stream captures exactly what a board set up afresh in the same state captures;
+// and of a still picture only the lines whose source changed are written again.
+#include <random>
+#include <sstream>
+
+#include "board/capture_path.h"
+#include "board/content_stamp.h"
+#include "board_fixture.h"
+
+namespace orvcap_test {
+namespace {
+
+using board::Input;
+using board::Picture;
+using board::Standard;
+
+struct Size {
+  int width, height;
+};
+constexpr Size kSizes[] = {{640, 480}, {176, 144}, {320, 240}, {40, 30}, {352, 288}, {800, 600}, {333, 250}};
+constexpr Picture kPictures[] = {Picture::Bars, Picture::Pattern, Picture::None};
+constexpr std::uint8_t kIformComposite = 0x58, kIformSVideo = 0x78;
+constexpr std::uint8_t kControlComposite = 0x20;
+// The driver's picture settings (0..255), and others.
+constexpr std::uint8_t kContrast = 108, kBrightness = 127, kColour = 127;
+constexpr std::uint8_t kOtherContrast = 190, kOtherBrightness = 100, kOtherColour = 210;
+constexpr std::uint32_t kModeBob = 9, kModeWeave = 0x209;
+constexpr std::uint32_t kClipFirst = 24, kClipLast = 280, kNoClipFirst = 0, kNoClipLast = 0xFFFF;
+constexpr std::uint8_t kScaleChange = 0x30;
+constexpr int kDibCount = 3;  // the last one at an odd address
+constexpr int kSteps = 160;
+constexpr unsigned kSeeds[] = {1, 2};
+
+// Everything a capture depends on, set on a board from its power-on state or changed step by step.
+struct State {
+  bool pal = false, composite = true, bob = false, filter = false, controls = false, clip = false, moved = false,
+       scaled = false;
+  int picture = 0, size = 0, dib = 0;
+  std::uint64_t frame = 3;
+  std::string Describe() const {
+    std::ostringstream s;
+    s << (pal ? "pal" : "ntsc") << (composite ? " composite" : " svideo") << " picture " << picture << " size "
+      << kSizes[size].width << "x" << kSizes[size].height << " dib " << dib << (bob ? " bob" : " weave")
+      << (filter ? " filter" : "") << (controls ? " controls" : "") << (clip ? " clip" : "") << (moved ? " moved" : "")
+      << (scaled ? " scaled" : "") << " frame " << frame;
+    return s.str();
+  }
+};
+
+class KeptLines : public BoardTest {
+ protected:
+  // The sources, and the registers that the state changes from what the set-up writes.
+  static void ApplySources(board::Board& b, const State& s) {
+    Standard standard = s.pal ? Standard::Pal : Standard::Ntsc;
+    b.SetSource(Input::Composite, {kPictures[s.picture], standard});
+    b.SetSource(Input::SVideo, {kPictures[(s.picture + 1) % 3], standard});
+  }
+  void ApplyRegisters(board::Board& b, board::EscapeClient& c, const State& s) {
+    board::SetPicture(c, s.controls ? kOtherContrast : kContrast, s.controls ? kOtherBrightness : kBrightness,
+                      s.controls ? kOtherColour : kColour, kControlComposite);
+    ASSERT_TRUE(c.DecoderWrite(board::reg::kIform, s.composite ? kIformComposite : kIformSVideo).ok());
+    ASSERT_TRUE(c.UnitWrite(board::unit::kMode, s.bob ? kModeBob : kModeWeave).ok());
+    ASSERT_TRUE(c.UnitWrite(board::unit::kClipFirst, s.clip ? kClipFirst : kNoClipFirst).ok());
+    ASSERT_TRUE(c.UnitWrite(board::unit::kClipLast, s.clip ? kClipLast : kNoClipLast).ok());
+    board::Window w = b.CaptureWindow();
+    ASSERT_TRUE(c.UnitWrite(board::unit::kWindowBase, s.moved ? w.base + 3 * w.pitch : w.base).ok());
+    for (std::uint8_t reg : {board::reg::kHscaleLo, board::reg::kVscaleLo}) {
+      ASSERT_TRUE(c.DecoderWrite(reg, s.scaled ? scales_[reg] ^ kScaleChange : scales_[reg]).ok());
+    }
+  }
+  void SetUpBoard(board::Board& b, board::EscapeClient& c, const State& s) {
+    board::CaptureSetUp setUp;
+    setUp.pal = s.pal;
+    ASSERT_NE(board::SetUpCapture(c, setUp), 0u);
+    ApplyRegisters(b, c, s);
+  }
+  // The image a capture in state `s` writes into `dib` (at `offset` bytes into its block).
+  static std::vector<std::uint8_t> Take(board::EscapeClient& c, Dib& dib, std::uint32_t offset, const State& s) {
+    auto answer = board::CaptureInto(c, dib.block.base + offset, s.pal, dib.width, dib.height, s.filter);
+    EXPECT_TRUE(answer.ok());
+    const std::uint8_t* image = dib.block.host + offset;
+    return {image, image + std::size_t{dib.Stride()} * dib.height};
+  }
+  Dib& DibOf(int size, int which) {
+    Dib*& d = streamDibs_[size][which];
+    if (d == nullptr) d = &NewDib(kSizes[size].width, kSizes[size].height, which == kDibCount - 1 ? 1 : 0);
+    return *d;
+  }
+  static std::uint32_t OffsetOf(int which) { return which == kDibCount - 1 ? 1 : 0; }
+
+  void RunStream(unsigned seed, bool pal) {
+    // The decoder table's scaling, from a board set up for the standard.
+    {
+      board::Board reference;
+      board::EscapeClient c(reference);
+      board::CaptureSetUp setUp;
+      setUp.pal = pal;
+      ASSERT_NE(board::SetUpCapture(c, setUp), 0u);
+      for (std::uint8_t reg : {board::reg::kHscaleLo, board::reg::kVscaleLo}) {
+        scales_[reg] = reference.DecoderRegister(reg);
+      }
+    }
+    std::mt19937 random(seed);
+    State s;
+    s.pal = pal;
+    s.frame = nextFrame_;
+    Standard standard = pal ? Standard::Pal : Standard::Ntsc;
+    board_.PowerOn();
+    ApplySources(board_, s);
+    SetUpBoard(board_, client_, s);
+    for (int step = 0; step < kSteps; ++step) {
+      switch (random() % 14) {
+        case 0:
+        case 1:
+          ++s.frame;
+          break;
+        case 2:
+          break;  // the same frame again
+        case 3:
+          s.filter = !s.filter;
+          break;
+        case 4:
+          s.size = static_cast<int>(random() % std::size(kSizes));
+          break;
+        case 5:
+          s.controls = !s.controls;
+          break;
+        case 6:
+          s.composite = !s.composite;
+          break;
+        case 7:
+          s.picture = (s.picture + 1) % 3;
+          ApplySources(board_, s);
+          break;
+        case 8:
+          s.bob = !s.bob;
+          break;
+        case 9:
+          s.clip = !s.clip;
+          break;
+        case 10:
+          s.moved = !s.moved;
+          break;
+        case 11:
+          s.scaled = !s.scaled;
+          break;
+        case 12:
+          board_.PowerOn();
+          SetUpBoard(board_, client_, s);
+          break;
+        case 13:
+          s.dib = (s.dib + 1) % kDibCount;
+          s.frame += random() % 3;
+          break;
+      }
+      ApplyRegisters(board_, client_, s);
+      GoToFrame(standard, s.frame);
+      std::vector<std::uint8_t> got = Take(client_, DibOf(s.size, s.dib), OffsetOf(s.dib), s);
+
+      board::Board fresh;
+      board::EscapeClient c(fresh);
+      ApplySources(fresh, s);
+      SetUpBoard(fresh, c, s);
+      Dib& freshDib = NewDib(kSizes[s.size].width, kSizes[s.size].height, 1);
+      std::vector<std::uint8_t> want = Take(c, freshDib, OffsetOf(s.dib), s);
+      ASSERT_TRUE(got == want) << "seed " << seed << " step " << step << ": " << s.Describe();
+      win16::FreeBlock(freshDib.block.base);
+      dibs_.pop_back();
+    }
+    // Far enough on for the other standard's frames to lie after these.
+    nextFrame_ = 2 * s.frame + 2;
+  }
+
+  Dib* streamDibs_[std::size(kSizes)][kDibCount] = {};
+  std::uint64_t nextFrame_ = 3;  // the streams follow each other on the clock
+  std::uint8_t scales_[board::reg::kCount] = {};
+};
+
+TEST_F(KeptLines, AStreamOfChangesCapturesWhatABoardSetUpAfreshCaptures) {
+  for (unsigned seed : kSeeds) {
+    for (bool pal : {false, true}) {
+      RunStream(seed, pal);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// The samples of one raster line, the black sample after the picture included.
+std::vector<std::uint8_t> LineSamples(const board::Raster& r, int line) {
+  std::vector<std::uint8_t> samples;
+  for (const std::uint8_t* plane : {r.Y(line), r.Cb(line), r.Cr(line)}) {
+    samples.insert(samples.end(), plane, plane + r.Width() + 1);
+  }
+  return samples;
+}
+
+struct PictureCase {
+  Picture picture;
+  Standard standard;
+};
+
+class LineStamps : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(LineStamps, EveryLineAFrameChangesGetsANewStampAndThoseOfTheStillPictureKeepTheirs) {
+  const board::StandardTiming& t = board::TimingOf(GetParam().standard);
+  int width = t.activeWidth, height = 2 * t.activeLinesPerField;
+  board::TestPatternGenerator g;
+  g.Configure(GetParam().picture, width, height);
+  board::Raster raster;
+  g.DrawBackground(raster);
+  int stillLines = height * board::kBandTopNumerator / board::kBandTopDenominator / 2 * 2;
+  // Consecutive frames, the same frame again, and a jump.
+  for (std::uint64_t frame : {0u, 1u, 2u, 2u, 3u, 90u, 91u}) {
+    std::vector<std::vector<std::uint8_t>> before;
+    std::vector<std::uint64_t> stamps;
+    for (int line = 0; line <= height; ++line) {
+      before.push_back(LineSamples(raster, line));
+      stamps.push_back(raster.LineStamp(line));
+    }
+    board::FrameStamp stamp;
+    stamp.frame = frame;
+    stamp.fieldMicros[0] = board::FieldStartMicros(GetParam().standard, frame, 0);
+    stamp.fieldMicros[1] = board::FieldStartMicros(GetParam().standard, frame, 1);
+    g.Render(raster, stamp);
+    int changed = 0;
+    for (int line = 0; line <= height; ++line) {
+      auto index = static_cast<std::size_t>(line);
+      if (LineSamples(raster, line) != before[index]) {
+        ++changed;
+        EXPECT_NE(raster.LineStamp(line), stamps[index]) << "frame " << frame << " line " << line;
+      }
+      if (line < stillLines) {
+        EXPECT_EQ(raster.LineStamp(line), stamps[index]) << "frame " << frame << " line " << line;
+      }
+    }
+    if (frame != 2) {
+      EXPECT_GT(changed, 0) << "frame " << frame;  // the text at least
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PicturesAndStandards, LineStamps,
+                         ::testing::Values(PictureCase{Picture::Bars, Standard::Ntsc},
+                                           PictureCase{Picture::Pattern, Standard::Pal}),
+                         [](const ::testing::TestParamInfo<PictureCase>& param) {
+                           return std::string(board::NameOf(param.param.picture)) + board::NameOf(param.param.standard);
+                         });
+
+// The capture path on its own, with the decoder and unit in the state the driver's set-up leaves.
+class WrittenLines : public BoardTest {
+ protected:
+  void SetUp() override {
+    BoardTest::SetUp();
+    ASSERT_NE(board::SetUpCapture(client_, {}), 0u);
+    for (std::uint8_t reg = board::reg::kIform; reg < board::reg::kSreset; ++reg) {
+      decoder_.Write(reg, board_.DecoderRegister(reg));
+    }
+    std::uint32_t handle = 0;
+    ASSERT_TRUE(unit_.Acquire(handle));
+    unit_.Start();
+    board::Window placed;
+    board::Window w = board_.CaptureWindow();
+    ASSERT_TRUE(unit_.SetWindow(w.width, w.height, placed));
+    for (std::uint32_t reg = 0; reg < board::unit::kRegisterCount; ++reg) {
+      ASSERT_TRUE(unit_.WriteRegister(reg, board_.UnitRegister(reg)));
+    }
+    generator_.Configure(Picture::Bars, timing_.activeWidth, 2 * timing_.activeLinesPerField);
+    generator_.DrawBackground(raster_);
+  }
+  void Render(std::uint64_t frame) {
+    board::FrameStamp stamp;
+    stamp.frame = frame;
+    stamp.fieldMicros[0] = board::FieldStartMicros(Standard::Ntsc, frame, 0);
+    stamp.fieldMicros[1] = board::FieldStartMicros(Standard::Ntsc, frame, 1);
+    generator_.Render(raster_, stamp);
+  }
+  void CaptureFrame(std::uint64_t frame) {
+    path_.CaptureFrame({&raster_, &timing_, true, true}, decoder_, unit_, frame);
+  }
+  std::vector<std::uint64_t> Versions() const {
+    std::vector<std::uint64_t> v;
+    for (std::uint32_t line = 0; line < 2 * unit_.CaptureWindow().height; ++line) v.push_back(unit_.LineVersion(line));
+    return v;
+  }
+  // The raster line frame line `line` of the window takes (the black line for none).
+  int SourceLine(std::uint32_t line) const {
+    std::int32_t source = path_.Lines(static_cast<int>(line % 2))[line / 2];
+    return source < 0 ? raster_.Height() : source;
+  }
+
+  const board::StandardTiming& timing_ = board::TimingOf(Standard::Ntsc);
+  board::Decoder decoder_;
+  board::CaptureUnit unit_;
+  board::CapturePath path_;
+  board::TestPatternGenerator generator_;
+  board::Raster raster_;
+};
+
+TEST_F(WrittenLines, OfAStillPictureOnlyTheLinesWhoseSourceChangedAreWrittenAgain) {
+  Render(0);
+  CaptureFrame(0);
+  std::vector<std::uint64_t> first = Versions();
+  for (std::uint64_t v : first) ASSERT_NE(v, board::kNoStamp);
+  std::vector<std::uint64_t> stamps;
+  for (int line = 0; line <= raster_.Height(); ++line) stamps.push_back(raster_.LineStamp(line));
+
+  CaptureFrame(0);
+  EXPECT_EQ(Versions(), first) << "the same frame again writes nothing";
+
+  Render(1);
+  CaptureFrame(1);
+  std::vector<std::uint64_t> second = Versions();
+  int written = 0;
+  for (std::uint32_t line = 0; line < second.size(); ++line) {
+    auto source = static_cast<std::size_t>(SourceLine(line));
+    bool sourceChanged = raster_.LineStamp(static_cast<int>(source)) != stamps[source];
+    EXPECT_EQ(second[line] != first[line], sourceChanged) << "window line " << line << " from " << source;
+    written += second[line] != first[line] ? 1 : 0;
+  }
+  EXPECT_GT(written, 0);
+  EXPECT_LT(written, static_cast<int>(second.size()) / 4);
+
+  // Another contrast changes every line's processing: all are written again.
+  ASSERT_TRUE(decoder_.Write(board::reg::kContrastLo, 0x40));
+  CaptureFrame(1);
+  std::vector<std::uint64_t> third = Versions();
+  for (std::uint32_t line = 0; line < third.size(); ++line) EXPECT_NE(third[line], second[line]) << line;
+
+  // Command 3 forgets what the window held.
+  board::Window placed;
+  ASSERT_TRUE(unit_.SetWindow(unit_.CaptureWindow().width, unit_.CaptureWindow().height, placed));
+  for (std::uint64_t v : Versions()) EXPECT_EQ(v, board::kNoStamp);
+  CaptureFrame(1);
+  for (std::uint64_t v : Versions()) EXPECT_NE(v, board::kNoStamp);
+}
+
+}  // namespace
+}  // namespace orvcap_test
