@@ -10,6 +10,9 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -44,14 +47,28 @@ class FixedText : public std::streambuf {
 };
 
 // A named pipe the tool writes into and a thread that reads everything from it into one buffer,
-// as a player at the other end would.
+// as a player at the other end would. The thread has started before the constructor returns and
+// ends only in the destructor, so that what the C library and a sanitizer allocate for a thread's
+// start and end falls outside a count taken between the two.
 class PipeReader {
  public:
   explicit PipeReader(const std::string& path) : path_(path) {
     ok_ = ::mkfifo(path.c_str(), 0600) == 0;
-    if (ok_) reader_ = std::thread([this] { Drain(); });
+    if (!ok_) return;
+    std::promise<void> started;
+    std::future<void> running = started.get_future();
+    reader_ = std::thread([this, &started] {
+      started.set_value();
+      Drain();
+    });
+    running.wait();
   }
   ~PipeReader() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    releasedSignal_.notify_one();
     if (reader_.joinable()) reader_.join();
   }
   PipeReader(const PipeReader&) = delete;
@@ -61,14 +78,20 @@ class PipeReader {
  private:
   void Drain() {
     int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    while (::read(fd, buffer_.data(), buffer_.size()) > 0) {
+    if (fd >= 0) {
+      while (::read(fd, buffer_.data(), buffer_.size()) > 0) {
+      }
+      ::close(fd);
     }
-    ::close(fd);
+    std::unique_lock lock(mutex_);
+    releasedSignal_.wait(lock, [this] { return released_; });
   }
   std::string path_;
   bool ok_ = false;
   std::array<char, 1 << 16> buffer_{};
+  std::mutex mutex_;
+  std::condition_variable releasedSignal_;
+  bool released_ = false;
   std::thread reader_;
 };
 
