@@ -5,6 +5,7 @@
 // two C functions: its interface version, and the entry that gives its one object.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 namespace win16 {
@@ -16,6 +17,7 @@ struct HostModuleInterface {
   const char* entrySymbol = "";    // the entry, whose type the loader knows
   int version = 0;                 // the interface version the loader was built with
   const char* user = "";           // who needs that version, in messages: "the tool"
+  const char* object = "";         // what its entry gives, in messages: "a desktop"
 };
 
 // The path of the module file `file` in the platform library's folder (the name alone where the
@@ -26,5 +28,28 @@ std::string HostModulePath(const std::string& file);
 // with one line in `error`, naming the module and its path, when it cannot be loaded, lacks either
 // function or is of another version (its entry is then never called).
 void* OpenHostModule(const std::string& path, const HostModuleInterface& interface, std::string& error);
+
+// Loads the module at `path` (OpenHostModule) and calls its entry, an `Object* ()`: the module's
+// one object, or nullptr with one line in `error` when it cannot be loaded or gives none.
+template <class Object>
+Object* OpenHostModuleObject(const std::string& path, const HostModuleInterface& interface, std::string& error) {
+  auto* entry = reinterpret_cast<Object* (*)()>(OpenHostModule(path, interface, error));
+  if (entry == nullptr) return nullptr;
+  Object* object = entry();
+  if (object == nullptr)
+    error = std::string("the ") + interface.kind + " module " + path + " gave no " + interface.object;
+  return object;
+}
+
+// The object of module file `file` in the platform library's folder (HostModulePath), loaded at
+// the first call that succeeds and kept for the process; a failed load is tried again next time.
+template <class Object>
+Object* LoadHostModuleObject(const std::string& file, const HostModuleInterface& interface, std::string& error) {
+  static std::mutex lock;
+  static Object* loaded = nullptr;
+  std::lock_guard held(lock);
+  if (loaded == nullptr) loaded = OpenHostModuleObject<Object>(HostModulePath(file), interface, error);
+  return loaded;
+}
 
 }  // namespace win16
