@@ -1,7 +1,7 @@
-// Counts every heap allocation the process makes, in all and on each thread, from any library: malloc and its relatives as libc, libstdc++'s operator new and libav's av_malloc reach
-// them. The test binary that links allocation_counter.cpp replaces them with versions that count
-// and hand on to the C library's own; under a sanitizer, whose runtime owns them, its allocation
-// hook counts instead.
+// Counts every heap allocation the process makes, in all and on each thread, from any library: malloc and its relatives
+// as libc, libstdc++'s operator new and libav's av_malloc reach them. The test binary that links allocation_counter.cpp
+// replaces them with versions that count and hand on to the C library's own; under a sanitizer, whose runtime owns
+// them, its allocation hook counts instead.
 #pragma once
 
 #include <cstddef>
