@@ -39,14 +39,8 @@ GstPadProbeReturn MarkBuffer(GstPad*, GstPadProbeInfo*, gpointer data) {
 Marks RunMarked(const std::string& source, const std::string& tail, std::string& error) {
   Marks marks;
   const std::string description = source + " num-buffers=" + std::to_string(kMarkAt.back() + 1) + " ! " + tail;
-  GError* parseError = nullptr;
-  GstElement* pipeline = gst_parse_launch(description.c_str(), &parseError);
-  if (pipeline == nullptr || parseError != nullptr) {
-    error = parseError != nullptr ? parseError->message : "parse failed";
-    g_clear_error(&parseError);
-    if (pipeline != nullptr) gst_object_unref(pipeline);
-    return marks;
-  }
+  GstElement* pipeline = ParsePipeline(description, error);
+  if (pipeline == nullptr) return marks;
   GstElement* src = gst_bin_get_by_name(GST_BIN(pipeline), "src");
   GstPad* pad = gst_element_get_static_pad(src, "src");
   gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, MarkBuffer, &marks, nullptr);
@@ -59,10 +53,7 @@ Marks RunMarked(const std::string& source, const std::string& tail, std::string&
   if (end == nullptr) {
     error = "no end in 60 s";
   } else if (GST_MESSAGE_TYPE(end) == GST_MESSAGE_ERROR) {
-    GError* failure = nullptr;
-    gst_message_parse_error(end, &failure, nullptr);
-    error = failure != nullptr ? failure->message : "error";
-    g_clear_error(&failure);
+    error = MessageText(end);
   }
   if (end != nullptr) gst_message_unref(end);
   gst_element_set_state(pipeline, GST_STATE_NULL);

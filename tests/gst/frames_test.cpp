@@ -26,14 +26,8 @@ struct Size {
 // the stride's padding.
 std::vector<std::string> PulledFrames(const std::string& description, std::string& error) {
   std::vector<std::string> frames;
-  GError* parseError = nullptr;
-  GstElement* pipeline = gst_parse_launch(description.c_str(), &parseError);
-  if (pipeline == nullptr || parseError != nullptr) {
-    error = parseError != nullptr ? parseError->message : "parse failed";
-    g_clear_error(&parseError);
-    if (pipeline != nullptr) gst_object_unref(pipeline);
-    return frames;
-  }
+  GstElement* pipeline = ParsePipeline(description, error);
+  if (pipeline == nullptr) return frames;
   GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
   gst_element_set_state(pipeline, GST_STATE_PLAYING);
   while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 10 * GST_SECOND)) {

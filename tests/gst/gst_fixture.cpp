@@ -38,6 +38,8 @@ GstPadProbeReturn KeepBuffer(GstPad*, GstPadProbeInfo* info, gpointer data) {
   return GST_PAD_PROBE_OK;
 }
 
+}  // namespace
+
 std::string MessageText(GstMessage* message) {
   GError* error = nullptr;
   gchar* debug = nullptr;
@@ -52,7 +54,15 @@ std::string MessageText(GstMessage* message) {
   return text;
 }
 
-}  // namespace
+GstElement* ParsePipeline(const std::string& description, std::string& error) {
+  GError* parseError = nullptr;
+  GstElement* pipeline = gst_parse_launch(description.c_str(), &parseError);
+  if (pipeline != nullptr && parseError == nullptr) return pipeline;
+  error = parseError != nullptr ? parseError->message : "parse failed";
+  g_clear_error(&parseError);
+  if (pipeline != nullptr) gst_object_unref(pipeline);
+  return nullptr;
+}
 
 void GstSourceTest::SetUp() {
   ASSERT_FALSE(dir_.Path().empty());
@@ -65,12 +75,10 @@ std::string GstSourceTest::Source(const std::string& properties) const {
 
 PipelineRun GstSourceTest::Run(const std::string& description, double seconds) {
   PipelineRun run;
-  GError* parseError = nullptr;
-  GstElement* pipeline = gst_parse_launch(description.c_str(), &parseError);
-  if (pipeline == nullptr || parseError != nullptr) {
-    run.error = parseError != nullptr ? std::string("parse: ") + parseError->message : "parse failed";
-    g_clear_error(&parseError);
-    if (pipeline != nullptr) gst_object_unref(pipeline);
+  std::string parseError;
+  GstElement* pipeline = ParsePipeline(description, parseError);
+  if (pipeline == nullptr) {
+    run.error = "parse: " + parseError;
     return run;
   }
   if (GstElement* src = gst_bin_get_by_name(GST_BIN(pipeline), "src")) {

@@ -35,6 +35,12 @@ struct PipelineRun {
   std::vector<SeenQos> qos;
 };
 
+// `description` parsed into a pipeline; nullptr, with the parser's message in `error`, when it does
+// not parse.
+GstElement* ParsePipeline(const std::string& description, std::string& error);
+// The text of an error or warning message.
+std::string MessageText(GstMessage* message);
+
 class GstSourceTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -18,6 +18,7 @@
 #include "support/shell.h"
 #include "support/temp_dir.h"
 #include "tool.h"
+#include "tool_runner.h"
 #include "win16/memory.h"
 #include "writers/video_writer.h"
 
@@ -96,12 +97,7 @@ class CaptureVerbTest : public ::testing::Test {
     registry_ = dir_ + "/capture_verb.reg";
   }
   int Tool(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--registry", registry_, "--driver", std::string(ORVCAP_BIN_DIR) + "/orvcap.drv"});
-    std::ostringstream out, err;
-    int status = tool::RunTool(args, out, err);
-    out_ = out.str();
-    err_ = err.str();
-    return status;
+    return orvcap_test::RunToolWith(orvcap_test::RegistryAndDriver(registry_), std::move(args), out_, err_);
   }
   std::string Probe(const std::string& path, const std::string& entries) {
     return Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=" + entries +

@@ -10,6 +10,7 @@
 
 #include "support/temp_dir.h"
 #include "tool.h"
+#include "tool_runner.h"
 
 namespace {
 
@@ -18,12 +19,8 @@ class CommandLineTest : public ::testing::Test {
   // Runs the tool with this test's registry store and the built driver module after the verb, so
   // that the global options given there are what the cases show.
   int Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--registry", dir_.File("registry.reg"), "--driver", kModule});
-    std::ostringstream out, err;
-    int status = tool::RunTool(args, out, err);
-    out_ = out.str();
-    err_ = err.str();
-    return status;
+    return orvcap_test::RunToolWith(orvcap_test::RegistryAndDriver(dir_.File("registry.reg"), kModule), std::move(args),
+                                    out_, err_);
   }
   static constexpr const char* kModule = ORVCAP_BIN_DIR "/orvcap.drv";
   orvcap_test::TempDir dir_;

@@ -9,6 +9,7 @@
 #include "support/platform_scope.h"
 #include "support/temp_dir.h"
 #include "tool.h"
+#include "tool_runner.h"
 
 namespace {
 
@@ -16,12 +17,8 @@ class DialogVerbTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(Run({"setup"}), tool::kExitOk) << err_; }
   int Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--registry", dir_.File("registry.reg"), "--driver", ORVCAP_BIN_DIR "/orvcap.drv"});
-    std::ostringstream o, e;
-    int status = tool::RunTool(args, o, e);
-    out_ = o.str();
-    err_ = e.str();
-    return status;
+    return orvcap_test::RunToolWith(orvcap_test::RegistryAndDriver(dir_.File("registry.reg")), std::move(args), out_,
+                                    err_);
   }
   int RunScript(const std::string& dialog, const std::string& script, std::vector<std::string> global = {}) {
     orvcap_test::WriteFile(dir_.File("script.txt"), script);

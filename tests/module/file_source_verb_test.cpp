@@ -13,6 +13,7 @@
 #include "support/temp_dir.h"
 #include "support/test_media.h"
 #include "tool.h"
+#include "tool_runner.h"
 
 namespace {
 
@@ -25,13 +26,8 @@ class FileSourceVerbTest : public ::testing::Test {
     if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg makes the test media and reads the captures";
     registry_ = dir_.File("registry.reg");
   }
-  int Tool(std::vector<std::string> args, const std::string& driver = std::string(ORVCAP_BIN_DIR) + "/orvcap.drv") {
-    args.insert(args.begin(), {"--registry", registry_, "--driver", driver});
-    std::ostringstream out, err;
-    int status = tool::RunTool(args, out, err);
-    out_ = out.str();
-    err_ = err.str();
-    return status;
+  int Tool(std::vector<std::string> args, const std::string& driver = orvcap_test::kBuiltDriver) {
+    return orvcap_test::RunToolWith(orvcap_test::RegistryAndDriver(registry_, driver), std::move(args), out_, err_);
   }
   // The number the counting clip's picture carries in the first frame of a 640 x 480 capture.
   int FirstCode(const std::string& path) {

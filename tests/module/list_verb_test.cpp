@@ -10,6 +10,7 @@
 #include "support/platform_scope.h"
 #include "support/temp_dir.h"
 #include "tool.h"
+#include "tool_runner.h"
 
 namespace {
 
@@ -19,12 +20,7 @@ class ListVerbTest : public ::testing::Test {
  protected:
   void SetUp() override { registry_ = folder_.Path().string() + "/list_verb.reg"; }
   int Tool(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--registry", registry_, "--driver", std::string(ORVCAP_BIN_DIR) + "/orvcap.drv"});
-    std::ostringstream out, err;
-    int status = tool::RunTool(args, out, err);
-    out_ = out.str();
-    err_ = err.str();
-    return status;
+    return orvcap_test::RunToolWith(orvcap_test::RegistryAndDriver(registry_), std::move(args), out_, err_);
   }
   // `list ARGS --json`, parsed.
   json List(std::vector<std::string> args) {

@@ -10,6 +10,7 @@
 
 #include "support/platform_scope.h"
 #include "tool.h"
+#include "tool_runner.h"
 
 namespace {
 
@@ -30,12 +31,7 @@ class SettingsVerbsTest : public ::testing::Test {
     return path_.substr(0, slash + 1) + "." + path_.substr(slash + 1) + ".lock";
   }
   int Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--registry", path_});
-    std::ostringstream o, e;
-    int status = tool::RunTool(args, o, e);
-    out_ = o.str();
-    err_ = e.str();
-    return status;
+    return orvcap_test::RunToolWith({"--registry", path_}, std::move(args), out_, err_);
   }
   std::string File() {
     std::ifstream in(path_);
