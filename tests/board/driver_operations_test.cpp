@@ -2,8 +2,8 @@
 // they leave, the pictures they capture, standard detection, and every fault as the driver sees it.
 #include <cstring>
 
+#include "board/driver_on_board.h"
 #include "board/test_pattern.h"
-#include "board_fixture.h"
 #include "capture/formats.h"
 #include "driver/driver_state.h"
 #include "hw/capture_unit.h"
@@ -20,18 +20,12 @@ using board::Input;
 using board::Picture;
 using board::Standard;
 
-class DriverOnBoard : public BoardTest {
+class DriverOnBoard : public DriverOnBoardTest {
  protected:
   void SetUp() override {
-    BoardTest::SetUp();
-    win16::InstallDisplayDriver(&board_);
-    DriverState = DriverStateRecord{};
-    DriverState.ScreenDC = GetDC(0);
-    ASSERT_NE(DriverState.ScreenDC, 0);
-    DriverState.Source = {kConnectorComposite, kStandardNtsc, 108, 127, 127, 1};
+    DriverOnBoardTest::SetUp();
     DriverState.Format = {0, 0, 8};
   }
-  void TearDown() override { DriverState = DriverStateRecord{}; }
   // The external-in open's hardware steps, then the capture format.
   void Open(INT16 connector, INT16 standard, LONG width, LONG height) {
     DriverState.Source.InputConnector = connector;

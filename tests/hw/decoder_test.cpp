@@ -6,7 +6,7 @@
 #include <tuple>
 #include <utility>
 
-#include "board/board_fixture.h"
+#include "board/driver_on_board.h"
 #include "board/decoder.h"
 #include "board/test_pattern.h"
 #include "capture/formats.h"
@@ -164,23 +164,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The standard tables on the board: what the decoder makes of a signal with the registers the
 // driver writes, and the picture that comes out of it.
-class StandardTableOnBoard : public orvcap_test::BoardTest {
+class StandardTableOnBoard : public orvcap_test::DriverOnBoardTest {
  protected:
   static constexpr int kWidth = 320, kHeight = 240;
   static constexpr std::uint64_t kFramesToWait = 3;
 
   void SetUp() override {
-    BoardTest::SetUp();
-    win16::InstallDisplayDriver(&board_);
-    DriverState = DriverStateRecord{};
-    DriverState.ScreenDC = GetDC(0);
-    ASSERT_NE(DriverState.ScreenDC, 0);
-    DriverState.Source = {kConnectorComposite, kStandardNtsc, 108, 127, 127, 1};
+    DriverOnBoardTest::SetUp();
     ASSERT_EQ(CaptureUnitAcquire(), 1);
     ASSERT_EQ(CaptureUnitStart(), 1);  // the decoder reset, then set up
     DecoderSelectInput(kConnectorComposite);
   }
-  void TearDown() override { DriverState = DriverStateRecord{}; }
 
   static board::Standard BoardStandard(INT16 standard) {
     return standard == kStandardPal ? board::Standard::Pal : board::Standard::Ntsc;
