@@ -53,7 +53,6 @@ class Block {
   std::string Decode() const;
   // The block at `pointer`, this one or one below it, or nullptr.
   const Block* Find(FARPTR pointer) const;
-  const std::string& Kind() const { return kind_; }
 
  private:
   Block() = default;

@@ -68,6 +68,4 @@ class FilePlayer {
   ~FilePlayer() = default;
 };
 
-using FilePlayerEntryFunction = FilePlayer*();
-
 }  // namespace board

@@ -72,7 +72,4 @@ class Desktop {
   ~Desktop() = default;
 };
 
-using ModuleVersionFunction = int();
-using ModuleEntryFunction = Desktop*();
-
 }  // namespace desktop
