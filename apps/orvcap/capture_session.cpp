@@ -2,13 +2,11 @@
 
 #include "board/decoder.h"
 #include "board/escape_client.h"
-#include "board/video_standard.h"
 #include "capture/capture_modes.h"
 #include "command_line.h"
 #include "dialogs/dialog_ids.h"
 #include "numbers.h"
 #include "platform_setup.h"
-#include "win16/clock.h"
 #include "win16/headless.h"
 #include "win16/memory.h"
 #include "win16/user.h"
@@ -19,8 +17,7 @@ namespace {
 
 constexpr int kModeCount = kCaptureModeCount;
 constexpr int kMaxWidth = 4094, kMaxHeight = 4096;
-constexpr int kMaxLevel = 255;              // the picture controls take 0 to this
-constexpr int kMuxShift = 5, kMuxMask = 3;  // the decoder's input multiplexer: IFORM bits 6-5
+constexpr int kMaxLevel = 255;  // the picture controls take 0 to this
 constexpr std::size_t kBytesPerMegabyte = 1 << 20;
 
 // "WxH" with each part a decimal number within its limit.
@@ -168,10 +165,7 @@ std::string CaptureOptionsHelp() {
          BoardOptionsReference();
 }
 
-CaptureSession::~CaptureSession() {
-  Finish();
-  if (clockChanged_) win16::SetClockMode(win16::ClockMode::Real);
-}
+CaptureSession::~CaptureSession() { Finish(); }
 
 host::Status CaptureSession::Finish() {
   videoIn_.reset();
@@ -185,7 +179,7 @@ std::optional<DecoderSignal> CaptureSession::Signal() {
   board::EscapeClient::Answer status = decoder.DecoderRead(board::reg::kStatus);
   board::EscapeClient::Answer iform = decoder.DecoderRead(board::reg::kIform);
   if (!status.ok() || !iform.ok()) return std::nullopt;
-  int mux = (escape::Get(iform.out, escape::decoder::kReply) >> kMuxShift) & kMuxMask;
+  int mux = board::MuxOf(escape::Get(iform.out, escape::decoder::kReply));
   std::uint8_t bits = escape::Get(status.out, escape::decoder::kReply);
   DecoderSignal signal;
   signal.input = mux == board::kMuxComposite ? "composite" : mux == board::kMuxSVideo ? "S-Video" : "selected";
@@ -210,13 +204,7 @@ host::Status CaptureSession::Start(const Context& context, const CaptureOptions&
   if (host::Status board = board_.Start(context); !board) return board;
   NoteMissingSettingsKey(context);
   fast_ = options.fast;
-  if (fast_ && win16::GetClockMode() != win16::ClockMode::Virtual) {
-    win16::SetClockMode(win16::ClockMode::Virtual);
-    clockChanged_ = true;
-    // From a moment at which frames of both standards begin, so that a run's frames fall the same
-    // way whenever the run started.
-    win16::SetVirtualClock(board::CommonFrameStartAfter(win16::ClockMicros()));
-  }
+  if (fast_) clock_.emplace(true);
   if (host::Status opened = OpenDriver(context); !opened) return opened;
   if (options.source.Any()) {
     if (host::Status applied = ApplySource(options.source); !applied) return applied;

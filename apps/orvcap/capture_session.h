@@ -12,6 +12,7 @@
 #include "board_setup.h"
 #include "settings_save_check.h"
 #include "tool.h"
+#include "virtual_clock_scope.h"
 #include "vfw/capture.h"
 #include "win16/headless.h"
 
@@ -103,7 +104,8 @@ class CaptureSession {
   std::unique_ptr<vfw::Channel> videoIn_;
   BITMAPINFOHEADER format_{};
   bool fast_ = false;
-  bool clockChanged_ = false;
+  // Last: the clock goes back to real right after the driver is closed, before the board goes.
+  std::optional<VirtualClockScope> clock_;
 };
 
 }  // namespace tool

@@ -11,7 +11,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "board/video_standard.h"
 #include "board_setup.h"
 #include "command_line.h"
 #include "platform_setup.h"
@@ -20,6 +19,7 @@
 #include "send_structures.h"
 #include "stream_handback.h"
 #include "tool.h"
+#include "virtual_clock_scope.h"
 #include "vfw/capture.h"
 #include "vfw/result.h"
 #include "win16/clock.h"
@@ -269,24 +269,6 @@ void SendRun::Finish() {
   open_.clear();
   driver_.reset();
 }
-
-// The virtual clock for the run, from a moment at which frames of both standards begin.
-class VirtualClockScope {
- public:
-  explicit VirtualClockScope(bool on) : changed_(on && win16::GetClockMode() != win16::ClockMode::Virtual) {
-    if (!changed_) return;
-    win16::SetClockMode(win16::ClockMode::Virtual);
-    win16::SetVirtualClock(board::CommonFrameStartAfter(win16::ClockMicros()));
-  }
-  ~VirtualClockScope() {
-    if (changed_) win16::SetClockMode(win16::ClockMode::Real);
-  }
-  VirtualClockScope(const VirtualClockScope&) = delete;
-  VirtualClockScope& operator=(const VirtualClockScope&) = delete;
-
- private:
-  bool changed_;
-};
 
 int RunSend(Context& context, const SendText& text) {
   if (!text.args.empty()) return UsageError(context, "unexpected argument " + text.args.front());

@@ -24,6 +24,9 @@ constexpr int kCount = 0x20;
 constexpr std::uint8_t kStatusPres = 0x80, kStatusHloc = 0x40, kStatusField = 0x20, kStatusNuml = 0x10;
 // IFORM: input multiplexer in bits 6-5.
 constexpr int kMuxComposite = 2, kMuxSVideo = 3;
+constexpr int kMuxShift = 5, kMuxMask = 3;
+// The input multiplexer an IFORM value selects.
+constexpr int MuxOf(std::uint8_t iform) { return (iform >> kMuxShift) & kMuxMask; }
 // CONTROL bits.
 constexpr std::uint8_t kControlComp = 0x40, kControlConMsb = 0x04, kControlSatUMsb = 0x02, kControlSatVMsb = 0x01;
 // ADC: the chroma ADC sleeps while bit 1 is set.
@@ -81,7 +84,7 @@ class Decoder {
   // Colour is decoded only when locked and the chroma path suits the signal: Y/C mode with the
   // chroma ADC awake for S-Video, composite mode for a composite signal.
   bool ColourLocked(const Signal& signal) const;
-  int Mux() const { return (regs_[reg::kIform] >> 5) & 3; }
+  int Mux() const { return MuxOf(regs_[reg::kIform]); }
   PictureControls Controls() const;
   DecoderGeometry Geometry() const;
   // Changes with every write, so that users of derived values know when to recompute them.
