@@ -1,6 +1,7 @@
 // orvcap setup and orvcap settings: the driver's registry key and its nine values.
 #include <iomanip>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include "board_setup.h"
@@ -121,8 +122,9 @@ int ResetSettings(Context& context, const std::string& key, bool json) {
   return kExitOk;
 }
 
-// The usage checks of `settings ACTION ...`: what is wrong, or nothing.
-host::Status CheckSettingsArguments(const std::vector<std::string>& args) {
+// The usage checks of `settings ACTION ...`: what is wrong, or the value `set` stores (none for
+// the other actions).
+host::Expected<std::optional<SettingValue>> CheckSettingsArguments(const std::vector<std::string>& args) {
   std::string action = args.empty() ? "show" : args[0];
   if (action != "show" && action != "set" && action != "reset") {
     return host::Error{"settings takes show, set NAME VALUE or reset, not " + action};
@@ -130,20 +132,21 @@ host::Status CheckSettingsArguments(const std::vector<std::string>& args) {
   if (action == "show" && args.size() > 1) return host::Error{"settings show takes no arguments"};
   if (action == "reset" && args.size() != 1) return host::Error{"settings reset takes no arguments"};
   if (action == "set") {
-    if (auto set = ReadSettingValue(args); !set) return set.error();
+    auto set = ReadSettingValue(args);
+    if (!set) return set.error();
+    return std::optional<SettingValue>(*set);
   }
-  return {};
+  return std::optional<SettingValue>();
 }
 
 int RunSettings(Context& context, const std::vector<std::string>& args, bool json) {
-  if (host::Status checked = CheckSettingsArguments(args); !checked)
-    return UsageError(context, checked.error().Message());
+  auto checked = CheckSettingsArguments(args);
+  if (!checked) return UsageError(context, checked.error().Message());
   BoardSession board;
   auto key = Prepare(context, board);
   if (!key) return Fail(context, key.error().Message());
-  const std::string action = args.empty() ? "show" : args[0];
-  if (action == "set") return SetSetting(context, *key, *ReadSettingValue(args), json);
-  if (action == "reset") return ResetSettings(context, *key, json);
+  if (const std::optional<SettingValue>& set = *checked) return SetSetting(context, *key, *set, json);
+  if (!args.empty() && args[0] == "reset") return ResetSettings(context, *key, json);
   return ShowSettings(context, *key, json);
 }
 
