@@ -49,9 +49,9 @@ struct LoadedSettings {
 };
 
 host::Expected<LoadedSettings> LoadSettings() {
-  auto name = DisplayVendorKeyName();
-  if (!name) return name.error();
-  return LoadedSettings{SettingsAsLoaded(SettingsKeyPath(*name))};
+  auto key = SettingsKey();
+  if (!key) return key.error();
+  return LoadedSettings{SettingsAsLoaded(*key)};
 }
 
 // The Video Source dialog: each input selected in turn with the decoder's status read, then

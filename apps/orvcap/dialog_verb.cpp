@@ -91,9 +91,9 @@ int RunDialog(Context& context, DialogOptions& options) {
   BoardSession board;
   if (host::Status started = board.Start(context); !started) return Fail(context, started.error().Message());
   NoteMissingSettingsKey(context);
-  auto keyName = DisplayVendorKeyName();
-  if (!keyName) return Fail(context, keyName.error().Message());
-  const std::string settingsKey = SettingsKeyPath(*keyName);
+  auto key = SettingsKey();
+  if (!key) return Fail(context, key.error().Message());
+  const std::string settingsKey = *key;
   const std::vector<LoadedSetting> settingsBefore = SettingsAsLoaded(settingsKey);
 
   win16::HeadlessDesktop scripted(actions);

@@ -23,6 +23,9 @@ host::Status UseRegistry(const Context& context) {
   return {};
 }
 
+namespace {
+
+// The name the installed display driver's information block reports at byte 64.
 host::Expected<std::string> DisplayVendorKeyName() {
   win16::DisplayDriver* display = win16::InstalledDisplayDriver();
   if (display == nullptr) return host::Error{"no display driver is installed"};
@@ -40,14 +43,18 @@ host::Expected<std::string> DisplayVendorKeyName() {
   return std::string(name);
 }
 
-std::string SettingsKeyPath(const std::string& vendorKeyName) {
-  return "HKEY_LOCAL_MACHINE\\SOFTWARE\\" + vendorKeyName + "\\VFW";
+}  // namespace
+
+host::Expected<std::string> SettingsKey() {
+  auto name = DisplayVendorKeyName();
+  if (!name) return name.error();
+  return "HKEY_LOCAL_MACHINE\\SOFTWARE\\" + *name + "\\VFW";
 }
 
 void NoteMissingSettingsKey(const Context& context) {
-  auto name = DisplayVendorKeyName();
-  if (!name || win16::RegistryListValues(SettingsKeyPath(*name))) return;
-  context.err << "orvcap: note: " << SettingsKeyPath(*name)
+  auto key = SettingsKey();
+  if (!key || win16::RegistryListValues(*key)) return;
+  context.err << "orvcap: note: " << *key
               << " does not exist, so the driver keeps no settings (orvcap setup creates it)\n";
 }
 

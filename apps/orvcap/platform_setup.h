@@ -13,11 +13,9 @@ namespace tool {
 // overwritten, unless --fresh-registry asks to start afresh.
 host::Status UseRegistry(const Context& context);
 
-// The name the installed display driver's information block reports at byte 64.
-host::Expected<std::string> DisplayVendorKeyName();
-
-// "HKEY_LOCAL_MACHINE\SOFTWARE\<name>\VFW", the key the driver keeps its settings under.
-std::string SettingsKeyPath(const std::string& vendorKeyName);
+// "HKEY_LOCAL_MACHINE\SOFTWARE\<name>\VFW", the key the driver keeps its settings under, with
+// <name> as the installed display driver's information block reports it at byte 64.
+host::Expected<std::string> SettingsKey();
 
 // With the display driver installed: a one-line note on stderr when the driver's settings key
 // does not exist, since the driver then keeps none of the settings a verb changes.

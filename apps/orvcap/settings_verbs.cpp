@@ -22,9 +22,7 @@ namespace {
 host::Expected<std::string> Prepare(const Context& context, BoardSession& board) {
   if (host::Status registry = UseRegistry(context); !registry) return registry.error();
   if (host::Status started = board.Start(context); !started) return started.error();
-  auto name = DisplayVendorKeyName();
-  if (!name) return name.error();
-  return SettingsKeyPath(*name);
+  return SettingsKey();
 }
 
 int RunSetup(Context& context) {
