@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "vfw/result.h"
+
 namespace tool::send {
 namespace {
 
@@ -73,29 +75,6 @@ constexpr std::array kConstants = {
     Named{"DCB_NOSWITCH", DCB_NOSWITCH},
     Named{"TIME_MS", TIME_MS},
     Named{"BI_RGB", BI_RGB},
-    Named{"DV_ERR_OK", DV_ERR_OK},
-    Named{"DV_ERR_NONSPECIFIC", DV_ERR_NONSPECIFIC},
-    Named{"DV_ERR_BADFORMAT", DV_ERR_BADFORMAT},
-    Named{"DV_ERR_STILLPLAYING", DV_ERR_STILLPLAYING},
-    Named{"DV_ERR_UNPREPARED", DV_ERR_UNPREPARED},
-    Named{"DV_ERR_SYNC", DV_ERR_SYNC},
-    Named{"DV_ERR_TOOMANYCHANNELS", DV_ERR_TOOMANYCHANNELS},
-    Named{"DV_ERR_NOTDETECTED", DV_ERR_NOTDETECTED},
-    Named{"DV_ERR_BADINSTALL", DV_ERR_BADINSTALL},
-    Named{"DV_ERR_CREATEPALETTE", DV_ERR_CREATEPALETTE},
-    Named{"DV_ERR_SIZEFIELD", DV_ERR_SIZEFIELD},
-    Named{"DV_ERR_PARAM1", DV_ERR_PARAM1},
-    Named{"DV_ERR_PARAM2", DV_ERR_PARAM2},
-    Named{"DV_ERR_CONFIG1", DV_ERR_CONFIG1},
-    Named{"DV_ERR_CONFIG2", DV_ERR_CONFIG2},
-    Named{"DV_ERR_FLAGS", DV_ERR_FLAGS},
-    Named{"DV_ERR_NOTSUPPORTED", DV_ERR_NOTSUPPORTED},
-    Named{"DV_ERR_NOMEM", DV_ERR_NOMEM},
-    Named{"DV_ERR_ALLOCATED", DV_ERR_ALLOCATED},
-    Named{"DV_ERR_BADDEVICEID", DV_ERR_BADDEVICEID},
-    Named{"DV_ERR_INVALHANDLE", DV_ERR_INVALHANDLE},
-    Named{"DV_ERR_BADERRNUM", DV_ERR_BADERRNUM},
-    Named{"DV_ERR_NO_BUFFERS", DV_ERR_NO_BUFFERS},
 };
 
 constexpr std::array kCallbacks = {
@@ -137,7 +116,10 @@ bool AnswersWithErrorCode(UINT message) {
   return message >= DVM_PALETTE;
 }
 
-std::optional<DWORD> ConstantValue(std::string_view name) { return ValueOf(kConstants, name); }
+std::optional<DWORD> ConstantValue(std::string_view name) {
+  if (auto value = ValueOf(kConstants, name)) return value;
+  return vfw::ErrorCode(name);
+}
 
 std::string CallbackName(UINT message) { return NameOf(kCallbacks, message); }
 

@@ -1,6 +1,7 @@
 // Results of the runtime's calls: a value, or the driver's VfW error code with its name.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,8 @@ namespace vfw {
 
 // "DV_ERR_PARAM1" for 11, and so on; "DV_ERR_<n>" for a number without a name.
 std::string ErrorName(DWORD code);
+// The code "DV_ERR_PARAM1" names, and so on; nothing for a name no code has.
+std::optional<DWORD> ErrorCode(std::string_view name);
 
 struct Error {
   DWORD code = DV_ERR_NONSPECIFIC;
