@@ -163,7 +163,7 @@ FileIdentity IdentityOf(int fd) {
 }
 
 UniqueFd OpenToRead(const std::string& path, FileIdentity& identity) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd) {
     identity = FileIdentity{};
     identity.openError = errno;

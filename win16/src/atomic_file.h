@@ -31,8 +31,9 @@ struct FileIdentity {
 
 FileIdentity IdentityOf(int fd);
 
-// Opens `path` to read it, without waiting when it is a FIFO or a device; `identity` tells what
-// was found. An empty descriptor when it could not be opened.
+// Opens `path` to read it, without waiting when it is a FIFO or a device, and never making a
+// terminal the process's controlling one; `identity` tells what was found. An empty descriptor
+// when it could not be opened.
 UniqueFd OpenToRead(const std::string& path, FileIdentity& identity);
 // Reads the whole of a file opened by OpenToRead. False, and `error` "path: why", when it is not
 // a regular file, holds more than `maxSize` bytes or cannot be read.

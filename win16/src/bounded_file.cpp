@@ -1,11 +1,12 @@
 #include "win16/bounded_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "atomic_file.h"
 
 namespace win16 {
 namespace {
@@ -20,49 +21,25 @@ const char* TypeOf(mode_t mode) {
   return nullptr;
 }
 
-class File {
- public:
-  explicit File(const std::string& path)
-      : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)), openError_(fd_ < 0 ? errno : 0) {}
-  ~File() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  int fd() const { return fd_; }
-  int OpenError() const { return openError_; }
-
- private:
-  int fd_;
-  int openError_;
-};
-
 std::string Prefix(const std::string& path, const FileKind& kind) {
   return "cannot read " + (kind.name.empty() ? std::string() : std::string(kind.name) + " ") + path + ": ";
 }
 
 // Checks the opened file; its size in `size`.
-bool CheckOpened(const std::string& path, const FileKind& kind, const File& file, std::uint64_t& size,
-                 std::string& error, bool* missing) {
-  if (missing != nullptr) *missing = false;
-  if (file.fd() < 0) {
-    if (missing != nullptr) *missing = file.OpenError() == ENOENT;
-    error = Prefix(path, kind) + std::strerror(file.OpenError());
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(file.fd(), &st) != 0) {
-    const int statError = errno;
-    error = Prefix(path, kind) + std::strerror(statError);
-    return false;
-  }
+bool CheckOpened(const std::string& path, const FileKind& kind, const UniqueFd& file, const FileIdentity& identity,
+                 std::uint64_t& size, std::string& error, bool* missing) {
+  if (missing != nullptr) *missing = !file && identity.openError == ENOENT;
   const std::string prefix = Prefix(path, kind);
-  if (!S_ISREG(st.st_mode)) {
-    const char* type = TypeOf(st.st_mode);
+  if (identity.openError != 0) {
+    error = prefix + std::strerror(identity.openError);
+    return false;
+  }
+  if (identity.type != S_IFREG) {
+    const char* type = TypeOf(identity.type);
     error = prefix + "it is " + (type != nullptr ? std::string(type) + ", not a regular file" : "not a regular file");
     return false;
   }
-  size = static_cast<std::uint64_t>(st.st_size);
+  size = static_cast<std::uint64_t>(identity.size);
   if (size > kind.maxBytes) {
     error = prefix + "it is " + std::to_string(size) + " bytes, over the limit of " + std::to_string(kind.maxBytes);
     return false;
@@ -75,13 +52,14 @@ bool CheckOpened(const std::string& path, const FileKind& kind, const File& file
 bool ReadBoundedFile(const std::string& path, const FileKind& kind, std::string& content, std::string& error,
                      bool* missing) {
   content.clear();
-  File file(path);
+  FileIdentity identity;
+  const UniqueFd file = OpenToRead(path, identity);
   std::uint64_t size = 0;
-  if (!CheckOpened(path, kind, file, size, error, missing)) return false;
+  if (!CheckOpened(path, kind, file, identity, size, error, missing)) return false;
   content.resize(size);
   ssize_t n = 0;
   do {
-    n = ::read(file.fd(), content.data(), content.size());
+    n = ::read(file.Get(), content.data(), content.size());
   } while (n < 0 && errno == EINTR);
   if (n < 0) {
     const int readError = errno;
@@ -98,9 +76,10 @@ bool ReadBoundedFile(const std::string& path, const FileKind& kind, std::string&
 }
 
 bool CheckBoundedFile(const std::string& path, const FileKind& kind, std::string& error) {
-  File file(path);
+  FileIdentity identity;
+  const UniqueFd file = OpenToRead(path, identity);
   std::uint64_t size = 0;
-  return CheckOpened(path, kind, file, size, error, nullptr);
+  return CheckOpened(path, kind, file, identity, size, error, nullptr);
 }
 
 }  // namespace win16

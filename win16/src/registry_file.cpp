@@ -84,7 +84,6 @@ bool UseRegistryFileLocked(PlatformRegistry& r, const std::string& path, bool af
 
 bool BeginChangeLocked(PlatformRegistry& r, UniqueFd& lock, std::string& error) {
   // A store that refuses changes is left without a lock file beside it.
-  RefreshRegistryLocked(r);
   if (!TakesChanges(r, error)) return false;
   if (r.path.empty()) return true;
   if (!LockExclusively(r.path, lock, error)) return false;

@@ -204,6 +204,7 @@ std::optional<std::vector<std::string>> RegistryListSubkeys(std::string_view key
 RegistryOutcome SaveRegistry() {
   PlatformRegistry& r = Registry();
   std::lock_guard lock(r.mutex);
+  RefreshRegistryLocked(r);
   RegistryOutcome outcome;
   if (!ChangeRegistry(
           r, [](RegistryStore&) { return true; }, outcome.message))

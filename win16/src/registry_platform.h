@@ -41,7 +41,9 @@ void RefreshRegistryLocked(PlatformRegistry& r);
 bool UseRegistryFileLocked(PlatformRegistry& r, const std::string& path, bool afresh, std::string& error);
 
 // Takes the lock between processes (held until `lock` closes) and the file's current content.
-// False when the store refuses changes or the lock cannot be taken.
+// False when the store refuses changes or the lock cannot be taken. Called right after
+// RefreshRegistryLocked, under the same hold of the mutex: the file is taken again only once the
+// lock is held.
 bool BeginChangeLocked(PlatformRegistry& r, UniqueFd& lock, std::string& error);
 // Clears what dead writers left and writes the store to its file, under the lock; when the write
 // fails, the store is put back as the file has it.
@@ -49,7 +51,8 @@ bool SaveChangeLocked(PlatformRegistry& r, std::string& error);
 
 // Applies `change` to the store's current content and writes the store to its file. `change`
 // gives false when it changed nothing; then nothing is written. When the write fails or the store
-// refuses changes, the store stays as the file has it. Called with the mutex held.
+// refuses changes, the store stays as the file has it. Called with the mutex held, right after
+// RefreshRegistryLocked.
 template <class Change>
 bool ChangeRegistry(PlatformRegistry& r, Change change, std::string& error) {
   UniqueFd lock;
