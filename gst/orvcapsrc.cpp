@@ -14,7 +14,6 @@
 
 #include "capture/capture_modes.h"
 #include "capture_source.h"
-#include "dib_rows.h"
 #include "properties.h"
 #include "win16/memory.h"
 #include "writers/dib_stride.h"
@@ -342,9 +341,9 @@ bool FillFrame(State& state, const orvcap_gst::TakenFrame& frame, GstBuffer* buf
   GstVideoFrame video;
   if (!gst_video_frame_map(&video, &state.info, buffer, GST_MAP_WRITE)) return false;
   const bool copied =
-      orvcap_gst::CopyDibTopDown(frame.dib, GST_VIDEO_INFO_WIDTH(&state.info), GST_VIDEO_INFO_HEIGHT(&state.info),
-                                 static_cast<std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&video, 0)),
-                                 static_cast<std::size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(&video, 0)));
+      writers::CopyDibTopDown(frame.dib, GST_VIDEO_INFO_WIDTH(&state.info), GST_VIDEO_INFO_HEIGHT(&state.info),
+                              static_cast<std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&video, 0)),
+                              static_cast<std::size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(&video, 0)));
   gst_video_frame_unmap(&video);
   GST_BUFFER_PTS(buffer) = pts;
   GST_BUFFER_DTS(buffer) = pts;
