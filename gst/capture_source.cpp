@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "stream_client.h"
 #include "win16/clock.h"
 #include "win16/trace.h"
 
@@ -9,7 +10,6 @@ namespace orvcap_gst {
 namespace {
 
 constexpr std::chrono::milliseconds kWaitSlice{100};
-constexpr std::uint64_t kMicrosPerSecond = 1'000'000;
 // The skips kept with their times between two frames taken: a pipeline paused for minutes makes
 // the driver skip every frame event meanwhile.
 constexpr std::size_t kMaxKeptSkips = 4096;
@@ -76,18 +76,12 @@ bool CaptureSource::SetSize(int width, int height, std::string& error) {
 
 bool CaptureSource::StartStream(DWORD period, int buffers, std::string& error) {
   StopStream();
-  const DWORD frameBytes = Format().biSizeImage;
-  for (int i = 0; i < buffers; ++i) {
-    auto buffer = vfw::FrameBuffer::Allocate(frameBytes);
-    if (!buffer) {
-      error = "frame buffer " + std::to_string(i + 1) + " of " + std::to_string(buffers) + " (" +
-              std::to_string(frameBytes) + " bytes): " + buffer.error().Message() +
-              ": segmented client memory is full; ask for fewer buffers or a smaller size";
-      buffers_.clear();
-      return false;
-    }
-    buffers_.push_back(std::move(*buffer));
+  auto allocated = tool::AllocateFrameBuffers(buffers, Format().biSizeImage, "buffers");
+  if (!allocated) {
+    error = allocated.error().Message();
+    return false;
   }
+  buffers_ = std::move(*allocated);
   handback_ = std::make_unique<tool::Handback>(buffers_.size());
   pending_.reserve(buffers_.size());
   skipMicros_.reserve(kMaxKeptSkips);
@@ -123,13 +117,7 @@ bool CaptureSource::StartStream(DWORD period, int buffers, std::string& error) {
 }
 
 void CaptureSource::StopStream() {
-  if (stream_) {
-    stream_->Stop();
-    handback_->Close();
-    stream_->Reset();
-    stream_->Fini();
-    stream_.reset();
-  }
+  if (stream_) tool::EndStream(stream_, *handback_);
   pending_.clear();
   nextPending_ = 0;
   current_ = nullptr;
@@ -148,8 +136,7 @@ bool CaptureSource::TakeFilled(std::string& error) {
     nextPending_ = 0;
     const std::uint64_t stall = tool::StallMicros(period_);
     if (pending_.empty() && win16::ClockMicros() - lastFrameMicros_ > stall) {
-      error = "the stream stalled: no frame came back for " + std::to_string(stall / kMicrosPerSecond) +
-              " s of stream time";
+      error = tool::StallError(stall);
       return false;
     }
   }

@@ -15,6 +15,7 @@
 #include "numbers.h"
 #include "output_guard.h"
 #include "stop_request.h"
+#include "stream_client.h"
 #include "stream_handback.h"
 #include "tool.h"
 #include "win16/clock.h"
@@ -30,7 +31,6 @@ constexpr int kMaxBuffers = 64;
 constexpr double kMinRate = 0.1, kMaxRate = 1000.0;
 constexpr double kMinSeconds = 0.001, kMaxSeconds = 1e6;
 constexpr std::chrono::milliseconds kWaitSlice{100};
-constexpr std::uint64_t kMicrosPerSecond = 1'000'000;
 
 struct StreamRequest {
   std::string output;
@@ -155,8 +155,7 @@ StreamRun TakeFrames(CaptureSession& session, vfw::Stream& stream, Handback& han
                      writer.FramesWritten() * frameBytes});
     }
     if (win16::ClockMicros() - lastFrame > stall) {
-      return end(StreamRun::Ending::Failed, "the stream stalled: no frame came back for " +
-                                                std::to_string(stall / kMicrosPerSecond) + " s of stream time");
+      return end(StreamRun::Ending::Failed, StallError(stall));
     }
   }
   return run;
@@ -216,21 +215,6 @@ void PrintSummary(Context& context, const StreamRequest& request, const BITMAPIN
       << "effective rate:   " << std::setprecision(2) << rate << " frames/s\n";
 }
 
-// The frame buffers the stream takes, each one block of segmented client memory.
-host::Expected<std::vector<std::unique_ptr<vfw::FrameBuffer>>> AllocateBuffers(int count, DWORD bytes) {
-  std::vector<std::unique_ptr<vfw::FrameBuffer>> buffers;
-  for (int i = 0; i < count; ++i) {
-    auto buffer = vfw::FrameBuffer::Allocate(bytes);
-    if (!buffer) {
-      return host::Error{"frame buffer " + std::to_string(i + 1) + " of " + std::to_string(count) + " (" +
-                         std::to_string(bytes) + " bytes): " + buffer.error().Message() +
-                         ": segmented client memory is full; ask for fewer --buffers or a smaller size"};
-    }
-    buffers.push_back(std::move(*buffer));
-  }
-  return buffers;
-}
-
 // The stream at `period`, its callback handing the filled buffers back, with `buffers` queued and
 // started.
 host::Expected<std::unique_ptr<vfw::Stream>> StartStream(vfw::Channel& videoIn, DWORD period, Handback& handback,
@@ -246,16 +230,13 @@ host::Expected<std::unique_ptr<vfw::Stream>> StartStream(vfw::Channel& videoIn, 
   return std::move(*stream);
 }
 
-// Ends the stream as a client ends it, however the frame loop ended.
-StreamEnd EndStream(std::unique_ptr<vfw::Stream>& stream, Handback& handback) {
+// What the stream tells at its end, then the stream ended as a client ends it, however the frame
+// loop ended.
+StreamEnd TellAndEndStream(std::unique_ptr<vfw::Stream>& stream, Handback& handback) {
   StreamEnd end;
   if (auto position = stream->GetPosition()) end.position = *position;
   if (auto report = stream->GetError()) end.skipped = report->skipped;
-  stream->Stop();
-  handback.Close();
-  stream->Reset();
-  stream->Fini();
-  stream.reset();
+  EndStream(stream, handback);
   return end;
 }
 
@@ -311,7 +292,7 @@ int Capture(Context& context, const CaptureOptions& options, const StreamRequest
   CaptureSession session;
   if (host::Status started = session.Start(context, options); !started) return Fail(context, started.error().Message());
   const BITMAPINFOHEADER format = session.Format();
-  auto buffers = AllocateBuffers(request.buffers, format.biSizeImage);
+  auto buffers = AllocateFrameBuffers(request.buffers, format.biSizeImage, "--buffers");
   if (!buffers) return Fail(context, buffers.error().Message());
   auto writer = (*media)->OpenVideo(request.output, {format.biWidth, format.biHeight, period}, request.encoding);
   if (!writer) return Fail(context, writer.error().Message());
@@ -324,7 +305,7 @@ int Capture(Context& context, const CaptureOptions& options, const StreamRequest
       TakeFrames(session, **stream, handback, **writer, request, period, stop, progress, format.biSizeImage);
   progress.Done();
   std::string signalWarning = session.SignalWarning();
-  StreamEnd end = EndStream(*stream, handback);
+  StreamEnd end = TellAndEndStream(*stream, handback);
   int status = run.ending == StreamRun::Ending::ReaderClosed ? EndForClosedPipe(context, **writer)
                : (*writer)->FramesWritten() > 0 && run.ending != StreamRun::Ending::Failed
                    ? KeepFile(context, request, format, **writer, run, end, stop, session.Board(), period)

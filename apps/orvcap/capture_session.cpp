@@ -16,7 +16,6 @@ namespace tool {
 namespace {
 
 constexpr int kModeCount = kCaptureModeCount;
-constexpr int kMaxWidth = 4094, kMaxHeight = 4096;
 constexpr int kMaxLevel = 255;  // the picture controls take 0 to this
 constexpr std::size_t kBytesPerMegabyte = 1 << 20;
 
@@ -30,11 +29,6 @@ std::optional<std::pair<int, int>> ReadSize(const std::string& text) {
   return std::pair<int, int>{static_cast<int>(*width), static_cast<int>(*height)};
 }
 
-// The bytes of one frame at `size`: 16-bit rows padded to 4 bytes.
-std::size_t FrameBytes(const std::pair<int, int>& size) {
-  return writers::DibStride(size.first) * static_cast<std::size_t>(size.second);
-}
-
 // A frame buffer is one block of the client's segmented memory, which holds at most this.
 std::string FrameLimitText() { return std::to_string(win16::kMaxBlockSize / kBytesPerMegabyte) + " MB"; }
 
@@ -43,6 +37,8 @@ bool Checked(HWND dialog, INT16 id) { return SendMessage(GetDlgItem(dialog, id),
 std::string Id(INT16 id) { return std::to_string(id); }
 
 }  // namespace
+
+std::size_t FrameBytes(int width, int height) { return writers::DibStride(width) * static_cast<std::size_t>(height); }
 
 host::Status RunDriverDialog(vfw::Channel& channel, const std::function<void(HWND, win16::HeadlessDesktop&)>& script) {
   win16::HeadlessDesktop desktop;
@@ -120,10 +116,10 @@ host::Status ReadFormat(const CaptureOptionsText& text, FormatOptions& format) {
       return host::Error{"--size takes WIDTHxHEIGHT (width 1 to " + std::to_string(kMaxWidth) + ", height 1 to " +
                          std::to_string(kMaxHeight) + "), not " + *text.size};
     }
-    if (FrameBytes(*size) > win16::kMaxBlockSize) {
-      return host::Error{"--size " + *text.size + " makes frames of " + std::to_string(FrameBytes(*size)) +
-                         " bytes, more than the " + FrameLimitText() +
-                         " a frame buffer of segmented client memory holds"};
+    if (FrameBytes(size->first, size->second) > win16::kMaxBlockSize) {
+      return host::Error{"--size " + *text.size + " makes frames of " +
+                         std::to_string(FrameBytes(size->first, size->second)) + " bytes, more than the " +
+                         FrameLimitText() + " a frame buffer of segmented client memory holds"};
     }
     format.size = size;
   }

@@ -3,6 +3,7 @@
 // applied through the driver's own dialogs, as a person would set them.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +18,13 @@
 #include "win16/headless.h"
 
 namespace tool {
+
+// The largest capture size the verbs and the element ask the driver for.
+constexpr int kMaxWidth = 4094, kMaxHeight = 4096;
+
+// The bytes of one frame of `width` x `height`: 16-bit rows padded to 4 bytes. A frame buffer is
+// one block of segmented client memory, so a frame takes at most win16::kMaxBlockSize.
+std::size_t FrameBytes(int width, int height);
 
 struct SourceOptions {
   std::optional<INT16> connector;       // 1 composite, 0 S-Video

@@ -247,10 +247,7 @@ std::span<const std::uint8_t> ContainerRows(std::span<const std::uint8_t> dib, c
   const bool flip = format.height > 0;
   if (!flip && row == stride) return dib.first(row * rows);
   copy.resize(row * rows);
-  for (int y = 0; y < rows; ++y) {
-    int from = flip ? rows - 1 - y : y;
-    std::memcpy(copy.data() + row * y, dib.data() + stride * from, row);
-  }
+  CopyDibTopDown(dib, format.width, format.height, copy.data(), row);
   return copy;
 }
 

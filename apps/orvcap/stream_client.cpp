@@ -1,0 +1,39 @@
+#include "stream_client.h"
+
+namespace tool {
+namespace {
+
+constexpr std::uint64_t kMicrosPerSecond = 1'000'000;
+
+}  // namespace
+
+host::Expected<std::vector<std::unique_ptr<vfw::FrameBuffer>>> AllocateFrameBuffers(int count, DWORD bytes,
+                                                                                    std::string_view optionName) {
+  std::vector<std::unique_ptr<vfw::FrameBuffer>> buffers;
+  for (int i = 0; i < count; ++i) {
+    auto buffer = vfw::FrameBuffer::Allocate(bytes);
+    if (!buffer) {
+      return host::Error{"frame buffer " + std::to_string(i + 1) + " of " + std::to_string(count) + " (" +
+                         std::to_string(bytes) + " bytes): " + buffer.error().Message() +
+                         ": segmented client memory is full; ask for fewer " + std::string(optionName) +
+                         " or a smaller size"};
+    }
+    buffers.push_back(std::move(*buffer));
+  }
+  return buffers;
+}
+
+void EndStream(std::unique_ptr<vfw::Stream>& stream, Handback& handback) {
+  stream->Stop();
+  handback.Close();
+  stream->Reset();
+  stream->Fini();
+  stream.reset();
+}
+
+std::string StallError(std::uint64_t stallMicros) {
+  return "the stream stalled: no frame came back for " + std::to_string(stallMicros / kMicrosPerSecond) +
+         " s of stream time";
+}
+
+}  // namespace tool

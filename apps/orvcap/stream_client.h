@@ -1,0 +1,29 @@
+// What the stream's clients (the capture verb, the GStreamer element) do alike around a stream:
+// the frame buffers they queue, how they end the stream, and what they tell when it stalls.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/expected.h"
+#include "stream_handback.h"
+#include "vfw/capture.h"
+
+namespace tool {
+
+// `count` frame buffers of `bytes` each, each one block of segmented client memory. The error
+// names the buffer that could not be had and asks for fewer `optionName` (the option or property
+// that sets the count) or a smaller size.
+host::Expected<std::vector<std::unique_ptr<vfw::FrameBuffer>>> AllocateFrameBuffers(int count, DWORD bytes,
+                                                                                    std::string_view optionName);
+
+// Ends `stream` as a client ends it (stop, the handback closed, reset, fini) and lets it go.
+void EndStream(std::unique_ptr<vfw::Stream>& stream, Handback& handback);
+
+// The error of a stream that handed back no frame for `stallMicros` (StallMicros).
+std::string StallError(std::uint64_t stallMicros);
+
+}  // namespace tool
