@@ -35,23 +35,27 @@ std::int64_t SaturatingSub(std::int64_t a, std::int64_t b) {
   return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
 
+// A file whose first picture does not decode, with the library's reason when it gave one.
+host::Error NoPicture(const MediaInput& input) {
+  return host::Error{"no picture decodes" +
+                     (input.LastError().empty() ? std::string() : " (" + input.LastError() + ")")};
+}
+
 }  // namespace
 
-bool ProbeFile(const std::string& path, FileFacts& facts, std::string& error) {
+host::Expected<FileFacts> ProbeFile(const std::string& path) {
   MediaInput input;
-  if (!input.Open(path, 1, error)) return false;
+  if (std::string error; !input.Open(path, 1, error)) return host::Error{error};
   AVFrame* frame = av_frame_alloc();
   bool decoded = frame != nullptr && input.Next(frame);
   av_frame_free(&frame);
-  if (!decoded) {
-    error = "no picture decodes" + (input.LastError().empty() ? std::string() : " (" + input.LastError() + ")");
-    return false;
-  }
+  if (!decoded) return NoPicture(input);
   const AVRational rate = input.FrameRate();
+  FileFacts facts;
   facts.rate = {rate.num, rate.den};
   facts.width = input.Width();
   facts.height = input.Height();
-  return true;
+  return facts;
 }
 
 FileSource::~FileSource() {
@@ -66,25 +70,19 @@ FileSource::~FileSource() {
   av_frame_free(&next_);
 }
 
-bool FileSource::Start(const FileInput& file, Standard standard, std::string& error, int threads) {
+host::Status FileSource::Start(const FileInput& file, Standard standard, int threads) {
   file_ = file;
   standard_ = standard;
   fieldPeriod_ = standard == Standard::Pal ? kPalField : kNtscField;
-  if (!input_.Open(file.path, threads, error)) return false;
+  if (std::string error; !input_.Open(file.path, threads, error)) return host::Error{error};
   timeBase_ = input_.TimeBase();
   AVRational rate = input_.FrameRate();
   defaultDuration_ =
       std::max<std::int64_t>(1, av_rescale_q(1, rate.num > 0 ? av_inv_q(rate) : fieldPeriod_, timeBase_));
   current_ = av_frame_alloc();
   next_ = av_frame_alloc();
-  if (current_ == nullptr || next_ == nullptr) {
-    error = MediaErrorText(AVERROR(ENOMEM));
-    return false;
-  }
-  if (!FetchNext()) {
-    error = "no picture decodes" + (input_.LastError().empty() ? std::string() : " (" + input_.LastError() + ")");
-    return false;
-  }
+  if (current_ == nullptr || next_ == nullptr) return host::Error{MediaErrorText(AVERROR(ENOMEM))};
+  if (!FetchNext()) return NoPicture(input_);
   std::swap(current_, next_);
   haveNext_ = false;
   currentId_ = 1;
@@ -94,7 +92,7 @@ bool FileSource::Start(const FileInput& file, Standard standard, std::string& er
   thread_ = std::thread(&FileSource::Decode, this);
   std::unique_lock lock(mutex_);
   ready_.wait(lock, [&] { return produced_ >= kPrimedFields || ended_; });
-  return true;
+  return {};
 }
 
 std::uint64_t FileSource::WireField(std::uint64_t micros) const {

@@ -28,6 +28,7 @@
 #include "board/media_input.h"
 #include "board/picture_converter.h"
 #include "board/video_standard.h"
+#include "host/expected.h"
 
 namespace board {
 
@@ -42,8 +43,8 @@ class FileSource final : public FilePlayback {
   FileSource& operator=(const FileSource&) = delete;
 
   // Opens the file for `standard` and starts decoding ahead, with `threads` decoder threads (0:
-  // the library's choice). False with the library's reason.
-  bool Start(const FileInput& file, Standard standard, std::string& error, int threads = 0);
+  // the library's choice). An error with the library's reason.
+  host::Status Start(const FileInput& file, Standard standard, int threads = 0);
   void LoadFrame(std::uint64_t frame, Raster& raster) override;
   bool SignalAt(std::uint64_t micros) override;
   PlaybackReport Report(std::uint64_t micros) override;
@@ -92,7 +93,7 @@ class FileSource final : public FilePlayback {
   std::thread thread_;
 };
 
-// Opens the file and decodes its first picture. False with the reason.
-bool ProbeFile(const std::string& path, FileFacts& facts, std::string& error);
+// Opens the file and decodes its first picture: its facts, or the reason it does not play.
+host::Expected<FileFacts> ProbeFile(const std::string& path);
 
 }  // namespace board
