@@ -8,8 +8,8 @@ namespace {
 
 constexpr Ycc kBlack{16, 128, 128};
 
-}  // namespace
-
+// Copies `lines` lines, from line `fromFirst` of `from` every `fromStep` onto line `toFirst` of
+// `to` every `toStep`, as far as both rasters reach.
 void CopyField(const Raster& from, int fromFirst, int fromStep, Raster& to, int toFirst, int toStep, int lines) {
   auto n = static_cast<std::size_t>(std::min(from.Width(), to.Width()));
   for (int i = 0; i < lines; ++i) {
@@ -20,6 +20,8 @@ void CopyField(const Raster& from, int fromFirst, int fromStep, Raster& to, int 
     std::memcpy(to.Cr(target), from.Cr(source), n);
   }
 }
+
+}  // namespace
 
 void BlackField(Raster& raster, int parity) {
   for (int line = parity; line < raster.Height(); line += 2) raster.Fill(0, line, raster.Width(), line + 1, kBlack);

@@ -14,7 +14,6 @@ class FieldRing {
  public:
   // Slots for fields of `width` samples and `lines` lines each; allocates.
   void Configure(int slots, int width, int lines);
-  int Slots() const { return static_cast<int>(slots_.size()); }
   // Stores the lines of parity `field % 2` of `from` as field `field`.
   void Store(std::uint64_t field, const Raster& from);
   bool Holds(std::uint64_t field) const;
@@ -30,9 +29,7 @@ class FieldRing {
   std::vector<Slot> slots_;
 };
 
-// Copies the lines of parity `parity` from one raster to those of another (of the same width),
-// or fills them black.
-void CopyField(const Raster& from, int fromFirst, int fromStep, Raster& to, int toFirst, int toStep, int lines);
+// Fills the lines of parity `parity` of `raster` black.
 void BlackField(Raster& raster, int parity);
 
 }  // namespace board
