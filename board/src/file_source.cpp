@@ -9,6 +9,7 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
+#include "board/content_stamp.h"
 #include "win16/clock.h"
 
 namespace board {
@@ -88,7 +89,10 @@ host::Status FileSource::Start(const FileInput& file, Standard standard, int thr
   currentId_ = 1;
   const StandardTiming& t = TimingOf(standard);
   staging_.Resize(t.activeWidth, 2 * t.activeLinesPerField);
+  stagingContent_ = NewContentStamp();
   ring_.Configure(kRingFields, t.activeWidth, t.activeLinesPerField);
+  blackContent_ = NewContentStamp();
+  loadedStamps_.assign(2 * static_cast<std::size_t>(t.activeLinesPerField), kNoStamp);
   thread_ = std::thread(&FileSource::Decode, this);
   std::unique_lock lock(mutex_);
   ready_.wait(lock, [&] { return produced_ >= kPrimedFields || ended_; });
@@ -158,6 +162,8 @@ bool FileSource::AdvanceTo(std::uint64_t field) {
 void FileSource::Stage(std::uint64_t field) {
   int parity = static_cast<int>(field % 2);
   if (stagedId_[parity] == currentId_) return;
+  // A conversion may change any line of the staging raster, whatever it reports.
+  stagingContent_ = NewContentStamp();
   unsigned wrote = converter_.Convert(*current_, parity, file_.fit, staging_);
   if (wrote == 0) {
     ++unconverted_;
@@ -194,7 +200,7 @@ void FileSource::Decode() {
       ready_.notify_all();
       return;
     }
-    ring_.Store(field, staging_);
+    ring_.Store(field, staging_, stagingContent_);
     produced_ = field + 1;
     ready_.notify_all();
     ++field;
@@ -211,13 +217,38 @@ void FileSource::LoadFrame(std::uint64_t frame, Raster& raster) {
     if (VirtualClock()) {
       ready_.wait(lock, [&] { return ring_.Holds(field) || produced_ > field || ended_ || stop_; });
     }
+    int parity = static_cast<int>(field % 2);
     if (ring_.Holds(field)) {
+      std::uint64_t content = ring_.Content(field);
+      if (RasterHolds(raster, parity, content)) continue;
       ring_.Load(field, raster);
+      Loaded(raster, parity, content);
     } else if (ended_ && field >= endField_) {
-      BlackField(raster, static_cast<int>(field % 2));
+      if (RasterHolds(raster, parity, blackContent_)) continue;
+      BlackField(raster, parity);
+      Loaded(raster, parity, blackContent_);
     } else {
       ++repeated_;
     }
+  }
+}
+
+bool FileSource::RasterHolds(const Raster& raster, int parity, std::uint64_t content) const {
+  if (content != loadedContent_[parity] || static_cast<std::size_t>(raster.Height()) != loadedStamps_.size()) {
+    return false;
+  }
+  for (int line = parity; line < raster.Height(); line += 2) {
+    if (raster.LineStamp(line) != loadedStamps_[static_cast<std::size_t>(line)]) return false;
+  }
+  return true;
+}
+
+void FileSource::Loaded(const Raster& raster, int parity, std::uint64_t content) {
+  bool fits = static_cast<std::size_t>(raster.Height()) == loadedStamps_.size();
+  loadedContent_[parity] = fits ? content : kNoStamp;
+  if (!fits) return;
+  for (int line = parity; line < raster.Height(); line += 2) {
+    loadedStamps_[static_cast<std::size_t>(line)] = raster.LineStamp(line);
   }
 }
 
