@@ -31,11 +31,10 @@ Run SourceRun(const std::string& path, board::Standard standard) {
   Run run;
   auto t0 = Clock::now();
   board::FileSource source;
-  std::string error;
   board::FileInput file;
   file.path = path;
-  if (!source.Start(file, standard, error, 1)) {
-    std::fprintf(stderr, "file_source_bench: %s: %s\n", path.c_str(), error.c_str());
+  if (host::Status started = source.Start(file, standard, 1); !started) {
+    std::fprintf(stderr, "file_source_bench: %s: %s\n", path.c_str(), started.error().Message().c_str());
     std::exit(1);
   }
   const board::StandardTiming& t = board::TimingOf(standard);
@@ -90,10 +89,9 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  board::FileFacts facts;
-  std::string error;
-  if (!board::ProbeFile(path, facts, error)) {
-    std::fprintf(stderr, "file_source_bench: %s: %s\n", path.c_str(), error.c_str());
+  host::Expected<board::FileFacts> facts = board::ProbeFile(path);
+  if (!facts) {
+    std::fprintf(stderr, "file_source_bench: %s: %s\n", path.c_str(), facts.error().Message().c_str());
     return 1;
   }
   win16::SetClockMode(win16::ClockMode::Virtual);
@@ -110,7 +108,7 @@ int main(int argc, char** argv) {
   }
   double perFrame = best.seconds * 1000 / static_cast<double>(best.frames);
   std::printf("%s: %dx%d at %d/%d frames/s, %llu frames of 640 x 480 NTSC, one decoding thread, best of %d\n",
-              path.c_str(), facts.width, facts.height, facts.rate.num, facts.rate.den,
+              path.c_str(), facts->width, facts->height, facts->rate.num, facts->rate.den,
               static_cast<unsigned long long>(best.frames), rounds);
   std::printf("  %-40s %8.3f ms/frame\n", "file source (decode, scale, convert, ring)", perFrame);
   if (baseline > 0) {

@@ -12,17 +12,11 @@ class FilePlayerModule final : public FilePlayer {
  public:
   host::Expected<std::unique_ptr<FilePlayback>> Play(const FileInput& file, Standard standard, int threads) override {
     auto source = std::make_unique<FileSource>();
-    std::string error;
-    if (!source->Start(file, standard, error, threads)) return host::Error{error};
+    if (host::Status started = source->Start(file, standard, threads); !started) return started.error();
     return std::unique_ptr<FilePlayback>(std::move(source));
   }
 
-  host::Expected<FileFacts> Probe(const std::string& path) override {
-    FileFacts facts;
-    std::string error;
-    if (!ProbeFile(path, facts, error)) return host::Error{error};
-    return facts;
-  }
+  host::Expected<FileFacts> Probe(const std::string& path) override { return ProbeFile(path); }
 };
 
 }  // namespace

@@ -276,7 +276,7 @@ std::uint64_t Board::UpdateCaptureWindow(std::uint64_t now, const FrameRequest& 
   // Only the part of the window that the engine reads, when the registers describe the window the
   // unit writes.
   const WindowReads* reads = nullptr;
-  if (unit_.RegisterWindow() == unit_.CaptureWindow()) {
+  if (FrameEngine::ReadsWrittenWindow(unit_)) {
     const WindowReads& r = engine_.Reads(unit_, request);
     if (r.known) reads = &r;
   }

@@ -8,8 +8,8 @@ namespace {
 
 constexpr Ycc kBlack{16, 128, 128};
 
-}  // namespace
-
+// Copies `lines` lines, from line `fromFirst` of `from` every `fromStep` onto line `toFirst` of
+// `to` every `toStep`, as far as both rasters reach, and stamps the lines it writes.
 void CopyField(const Raster& from, int fromFirst, int fromStep, Raster& to, int toFirst, int toStep, int lines) {
   auto n = static_cast<std::size_t>(std::min(from.Width(), to.Width()));
   for (int i = 0; i < lines; ++i) {
@@ -18,8 +18,11 @@ void CopyField(const Raster& from, int fromFirst, int fromStep, Raster& to, int 
     std::memcpy(to.Y(target), from.Y(source), n);
     std::memcpy(to.Cb(target), from.Cb(source), n);
     std::memcpy(to.Cr(target), from.Cr(source), n);
+    to.MarkChanged(target, target + 1);
   }
 }
+
+}  // namespace
 
 void BlackField(Raster& raster, int parity) {
   for (int line = parity; line < raster.Height(); line += 2) raster.Fill(0, line, raster.Width(), line + 1, kBlack);
@@ -30,10 +33,11 @@ void FieldRing::Configure(int slots, int width, int lines) {
   for (Slot& slot : slots_) slot.lines.Resize(width, lines);
 }
 
-void FieldRing::Store(std::uint64_t field, const Raster& from) {
+void FieldRing::Store(std::uint64_t field, const Raster& from, std::uint64_t content) {
   Slot& slot = slots_[field % slots_.size()];
   CopyField(from, static_cast<int>(field % 2), 2, slot.lines, 0, 1, slot.lines.Height());
   slot.field = field;
+  slot.content = content;
   slot.filled = true;
 }
 
@@ -42,6 +46,8 @@ bool FieldRing::Holds(std::uint64_t field) const {
   const Slot& slot = slots_[field % slots_.size()];
   return slot.filled && slot.field == field;
 }
+
+std::uint64_t FieldRing::Content(std::uint64_t field) const { return slots_[field % slots_.size()].content; }
 
 void FieldRing::Load(std::uint64_t field, Raster& to) const {
   const Slot& slot = slots_[field % slots_.size()];

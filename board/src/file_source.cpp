@@ -9,6 +9,7 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
+#include "board/content_stamp.h"
 #include "win16/clock.h"
 
 namespace board {
@@ -35,23 +36,27 @@ std::int64_t SaturatingSub(std::int64_t a, std::int64_t b) {
   return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
 
+// A file whose first picture does not decode, with the library's reason when it gave one.
+host::Error NoPicture(const MediaInput& input) {
+  return host::Error{"no picture decodes" +
+                     (input.LastError().empty() ? std::string() : " (" + input.LastError() + ")")};
+}
+
 }  // namespace
 
-bool ProbeFile(const std::string& path, FileFacts& facts, std::string& error) {
+host::Expected<FileFacts> ProbeFile(const std::string& path) {
   MediaInput input;
-  if (!input.Open(path, 1, error)) return false;
+  if (std::string error; !input.Open(path, 1, error)) return host::Error{error};
   AVFrame* frame = av_frame_alloc();
   bool decoded = frame != nullptr && input.Next(frame);
   av_frame_free(&frame);
-  if (!decoded) {
-    error = "no picture decodes" + (input.LastError().empty() ? std::string() : " (" + input.LastError() + ")");
-    return false;
-  }
+  if (!decoded) return NoPicture(input);
   const AVRational rate = input.FrameRate();
+  FileFacts facts;
   facts.rate = {rate.num, rate.den};
   facts.width = input.Width();
   facts.height = input.Height();
-  return true;
+  return facts;
 }
 
 FileSource::~FileSource() {
@@ -66,35 +71,32 @@ FileSource::~FileSource() {
   av_frame_free(&next_);
 }
 
-bool FileSource::Start(const FileInput& file, Standard standard, std::string& error, int threads) {
+host::Status FileSource::Start(const FileInput& file, Standard standard, int threads) {
   file_ = file;
   standard_ = standard;
   fieldPeriod_ = standard == Standard::Pal ? kPalField : kNtscField;
-  if (!input_.Open(file.path, threads, error)) return false;
+  if (std::string error; !input_.Open(file.path, threads, error)) return host::Error{error};
   timeBase_ = input_.TimeBase();
   AVRational rate = input_.FrameRate();
   defaultDuration_ =
       std::max<std::int64_t>(1, av_rescale_q(1, rate.num > 0 ? av_inv_q(rate) : fieldPeriod_, timeBase_));
   current_ = av_frame_alloc();
   next_ = av_frame_alloc();
-  if (current_ == nullptr || next_ == nullptr) {
-    error = MediaErrorText(AVERROR(ENOMEM));
-    return false;
-  }
-  if (!FetchNext()) {
-    error = "no picture decodes" + (input_.LastError().empty() ? std::string() : " (" + input_.LastError() + ")");
-    return false;
-  }
+  if (current_ == nullptr || next_ == nullptr) return host::Error{MediaErrorText(AVERROR(ENOMEM))};
+  if (!FetchNext()) return NoPicture(input_);
   std::swap(current_, next_);
   haveNext_ = false;
   currentId_ = 1;
   const StandardTiming& t = TimingOf(standard);
   staging_.Resize(t.activeWidth, 2 * t.activeLinesPerField);
+  stagingContent_ = NewContentStamp();
   ring_.Configure(kRingFields, t.activeWidth, t.activeLinesPerField);
+  blackContent_ = NewContentStamp();
+  loadedStamps_.assign(2 * static_cast<std::size_t>(t.activeLinesPerField), kNoStamp);
   thread_ = std::thread(&FileSource::Decode, this);
   std::unique_lock lock(mutex_);
   ready_.wait(lock, [&] { return produced_ >= kPrimedFields || ended_; });
-  return true;
+  return {};
 }
 
 std::uint64_t FileSource::WireField(std::uint64_t micros) const {
@@ -160,6 +162,8 @@ bool FileSource::AdvanceTo(std::uint64_t field) {
 void FileSource::Stage(std::uint64_t field) {
   int parity = static_cast<int>(field % 2);
   if (stagedId_[parity] == currentId_) return;
+  // A conversion may change any line of the staging raster, whatever it reports.
+  stagingContent_ = NewContentStamp();
   unsigned wrote = converter_.Convert(*current_, parity, file_.fit, staging_);
   if (wrote == 0) {
     ++unconverted_;
@@ -196,7 +200,7 @@ void FileSource::Decode() {
       ready_.notify_all();
       return;
     }
-    ring_.Store(field, staging_);
+    ring_.Store(field, staging_, stagingContent_);
     produced_ = field + 1;
     ready_.notify_all();
     ++field;
@@ -213,13 +217,38 @@ void FileSource::LoadFrame(std::uint64_t frame, Raster& raster) {
     if (VirtualClock()) {
       ready_.wait(lock, [&] { return ring_.Holds(field) || produced_ > field || ended_ || stop_; });
     }
+    int parity = static_cast<int>(field % 2);
     if (ring_.Holds(field)) {
+      std::uint64_t content = ring_.Content(field);
+      if (RasterHolds(raster, parity, content)) continue;
       ring_.Load(field, raster);
+      Loaded(raster, parity, content);
     } else if (ended_ && field >= endField_) {
-      BlackField(raster, static_cast<int>(field % 2));
+      if (RasterHolds(raster, parity, blackContent_)) continue;
+      BlackField(raster, parity);
+      Loaded(raster, parity, blackContent_);
     } else {
       ++repeated_;
     }
+  }
+}
+
+bool FileSource::RasterHolds(const Raster& raster, int parity, std::uint64_t content) const {
+  if (content != loadedContent_[parity] || static_cast<std::size_t>(raster.Height()) != loadedStamps_.size()) {
+    return false;
+  }
+  for (int line = parity; line < raster.Height(); line += 2) {
+    if (raster.LineStamp(line) != loadedStamps_[static_cast<std::size_t>(line)]) return false;
+  }
+  return true;
+}
+
+void FileSource::Loaded(const Raster& raster, int parity, std::uint64_t content) {
+  bool fits = static_cast<std::size_t>(raster.Height()) == loadedStamps_.size();
+  loadedContent_[parity] = fits ? content : kNoStamp;
+  if (!fits) return;
+  for (int line = parity; line < raster.Height(); line += 2) {
+    loadedStamps_[static_cast<std::size_t>(line)] = raster.LineStamp(line);
   }
 }
 

@@ -57,6 +57,8 @@ const WindowReads& FrameEngine::Reads(const CaptureUnit& unit, const FrameReques
   return reads_;
 }
 
+bool FrameEngine::ReadsWrittenWindow(const CaptureUnit& unit) { return unit.RegisterWindow() == unit.CaptureWindow(); }
+
 void FrameEngine::PrepareReads() {
   const Window& w = key_.window;
   ++reads_.generation;
@@ -113,7 +115,7 @@ void FrameEngine::PrepareHeldRows() {
 bool FrameEngine::KeepsRows(const CaptureUnit& unit, bool filter) const {
   // A copy of the line costs as much as the row itself; the versions name the lines of the
   // window the unit writes.
-  return !kept_.empty() && (scaling_ != Scaling::Copy || filter) && key_.window == unit.CaptureWindow();
+  return !kept_.empty() && (scaling_ != Scaling::Copy || filter) && ReadsWrittenWindow(unit);
 }
 
 // The pixels extLeft .. extRight - 1 of a destination row's frame line; what lies outside the

@@ -53,9 +53,7 @@ const Raster& VideoSource::Frame(std::uint64_t n) {
   if (!drawn_) Draw();
   if (n == rendered_) return raster_;
   if (file_) {
-    // The file's thread writes whole fields: every line may have changed.
     file_->LoadFrame(n, raster_);
-    raster_.MarkChanged(0, raster_.Height() + 1);
   } else {
     FrameStamp stamp;
     stamp.frame = n;

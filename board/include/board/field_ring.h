@@ -14,25 +14,26 @@ class FieldRing {
  public:
   // Slots for fields of `width` samples and `lines` lines each; allocates.
   void Configure(int slots, int width, int lines);
-  int Slots() const { return static_cast<int>(slots_.size()); }
-  // Stores the lines of parity `field % 2` of `from` as field `field`.
-  void Store(std::uint64_t field, const Raster& from);
+  // Stores the lines of parity `field % 2` of `from` as field `field`; `content` names what those
+  // lines hold (content_stamp.h): the same number, the same samples.
+  void Store(std::uint64_t field, const Raster& from, std::uint64_t content);
   bool Holds(std::uint64_t field) const;
-  // Writes field `field`, which the ring holds, onto the lines of its parity of `to`.
+  // The `content` field `field`, which the ring holds, was stored with.
+  std::uint64_t Content(std::uint64_t field) const;
+  // Writes field `field`, which the ring holds, onto the lines of its parity of `to`, and stamps
+  // the lines it writes.
   void Load(std::uint64_t field, Raster& to) const;
 
  private:
   struct Slot {
     Raster lines;
-    std::uint64_t field = 0;
+    std::uint64_t field = 0, content = 0;
     bool filled = false;
   };
   std::vector<Slot> slots_;
 };
 
-// Copies the lines of parity `parity` from one raster to those of another (of the same width),
-// or fills them black.
-void CopyField(const Raster& from, int fromFirst, int fromStep, Raster& to, int toFirst, int toStep, int lines);
+// Fills the lines of parity `parity` of `raster` black, and stamps them.
 void BlackField(Raster& raster, int parity);
 
 }  // namespace board

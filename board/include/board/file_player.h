@@ -36,7 +36,8 @@ class FilePlayback {
  public:
   virtual ~FilePlayback() = default;
   // Brings the two fields of the board's frame `frame` into `raster` (the standard's active
-  // picture, both fields); the first frame asked for is the source's start.
+  // picture, both fields); the first frame asked for is the source's start. Only the lines it
+  // writes get new stamps: a field that stays as the raster holds it is not written again.
   virtual void LoadFrame(std::uint64_t frame, Raster& raster) = 0;
   // Whether the wire carries a signal at `micros` on the platform clock.
   virtual bool SignalAt(std::uint64_t micros) = 0;

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "board/field_ring.h"
 #include "board/file_input.h"
@@ -28,6 +29,7 @@
 #include "board/media_input.h"
 #include "board/picture_converter.h"
 #include "board/video_standard.h"
+#include "host/expected.h"
 
 namespace board {
 
@@ -42,8 +44,8 @@ class FileSource final : public FilePlayback {
   FileSource& operator=(const FileSource&) = delete;
 
   // Opens the file for `standard` and starts decoding ahead, with `threads` decoder threads (0:
-  // the library's choice). False with the library's reason.
-  bool Start(const FileInput& file, Standard standard, std::string& error, int threads = 0);
+  // the library's choice). An error with the library's reason.
+  host::Status Start(const FileInput& file, Standard standard, int threads = 0);
   void LoadFrame(std::uint64_t frame, Raster& raster) override;
   bool SignalAt(std::uint64_t micros) override;
   PlaybackReport Report(std::uint64_t micros) override;
@@ -58,6 +60,11 @@ class FileSource final : public FilePlayback {
   bool FetchNext();
   bool StartPass();
   void Stage(std::uint64_t field);
+  // Whether the lines of parity `parity` of `raster` still hold `content` as this source wrote it
+  // there (their stamps unchanged since), so that loading it again would write the same samples.
+  bool RasterHolds(const Raster& raster, int parity, std::uint64_t content) const;
+  // Records that the lines of parity `parity` of `raster` now hold `content`.
+  void Loaded(const Raster& raster, int parity, std::uint64_t content);
 
   // Set by Start, then the decoding thread's own.
   FileInput file_;
@@ -76,6 +83,7 @@ class FileSource final : public FilePlayback {
   std::uint64_t passPictures_ = 0, passes_ = 0;
   bool still_ = false;
   std::uint64_t currentId_ = 0, stagedId_[2] = {0, 0};
+  std::uint64_t stagingContent_ = 0;  // names what staging_ holds; new at every conversion
   std::uint64_t unconverted_ = 0;
 
   // Shared with the board, under mutex_.
@@ -89,10 +97,14 @@ class FileSource final : public FilePlayback {
   bool stop_ = false;
   std::optional<std::uint64_t> origin_;  // the board frame at which the source started
   std::uint64_t repeated_ = 0, damaged_ = 0;
+  // What the board's raster holds of each parity as this source last wrote it: the content (a
+  // ring field's, or black) and the stamps its lines got.
+  std::uint64_t blackContent_ = 0, loadedContent_[2] = {0, 0};
+  std::vector<std::uint64_t> loadedStamps_;
   std::thread thread_;
 };
 
-// Opens the file and decodes its first picture. False with the reason.
-bool ProbeFile(const std::string& path, FileFacts& facts, std::string& error);
+// Opens the file and decodes its first picture: its facts, or the reason it does not play.
+host::Expected<FileFacts> ProbeFile(const std::string& path);
 
 }  // namespace board

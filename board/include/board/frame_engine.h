@@ -52,6 +52,9 @@ class FrameEngine {
   void Transfer(const CaptureUnit& unit, const FrameRequest& r, std::uint8_t* dib);
   // What Transfer(unit, r, ...) reads of the window; `r` is valid.
   const WindowReads& Reads(const CaptureUnit& unit, const FrameRequest& r);
+  // Whether a transfer reads the window the unit writes (the registers describe that window), so
+  // that the lines it reads are the lines the unit's versions name.
+  static bool ReadsWrittenWindow(const CaptureUnit& unit);
 
  private:
   enum class Scaling { Copy, Double, Mapped };
