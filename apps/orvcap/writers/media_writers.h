@@ -23,6 +23,17 @@ constexpr const char* kMediaModuleFile = "orvcap_media_writers.so";
 constexpr const char* kMediaModuleVersionSymbol = "orvcap_media_writers_interface_version";
 constexpr const char* kMediaModuleEntrySymbol = "orvcap_media_writers_instance";
 
+// A video file being written: what VideoWriter does (video_writer.h).
+class VideoOutput {
+ public:
+  virtual ~VideoOutput() = default;
+  virtual host::Status Write(std::span<const std::uint8_t> dib, std::optional<std::uint32_t> capturedMillis) = 0;
+  virtual host::Status Close() = 0;
+  virtual void Discard() = 0;
+  virtual std::uint64_t FramesWritten() const = 0;
+  virtual bool ReaderClosed() const = 0;
+};
+
 // The module's one object.
 class MediaWriters {
  public:

@@ -45,19 +45,7 @@ struct VideoEncoding {
 // The path that names standard output.
 inline constexpr const char* kStandardOutput = "-";
 
-// A video file being written, as the tool sees it through the media writers module
-// (media_writers.h): what VideoWriter does.
-class VideoOutput {
- public:
-  virtual ~VideoOutput() = default;
-  virtual host::Status Write(std::span<const std::uint8_t> dib, std::optional<std::uint32_t> capturedMillis) = 0;
-  virtual host::Status Close() = 0;
-  virtual void Discard() = 0;
-  virtual std::uint64_t FramesWritten() const = 0;
-  virtual bool ReaderClosed() const = 0;
-};
-
-class VideoWriter final : public VideoOutput {
+class VideoWriter {
  public:
   // Starts a file for `path`; the error is one line (the library's own message among it: the
   // library logs nothing itself), and `path` stays as it was. A container that does not take the
@@ -66,7 +54,7 @@ class VideoWriter final : public VideoOutput {
   static host::Expected<std::unique_ptr<VideoWriter>> Open(const std::string& path, const VideoFormat& format,
                                                            const VideoEncoding& encoding = {});
   // Discards the file unless it was closed.
-  ~VideoWriter() override;
+  ~VideoWriter();
   VideoWriter(const VideoWriter&) = delete;
   VideoWriter& operator=(const VideoWriter&) = delete;
 
@@ -74,16 +62,15 @@ class VideoWriter final : public VideoOutput {
   // (the first frame's time is the file's start; without a time, one period after the frame
   // before). An error when the frame is too short or the file cannot take it; the frames written
   // before stay, and Close still finishes the file with them.
-  host::Status Write(std::span<const std::uint8_t> dib,
-                     std::optional<std::uint32_t> capturedMillis = std::nullopt) override;
+  host::Status Write(std::span<const std::uint8_t> dib, std::optional<std::uint32_t> capturedMillis = std::nullopt);
   // Finishes the file with the frames written and puts it in the place of the path. An error
   // when it could not be finished; what was written is put in place all the same.
-  host::Status Close() override;
+  host::Status Close();
   // Removes the file written: the path stays as it was.
-  void Discard() override;
-  std::uint64_t FramesWritten() const override { return frames_; }
+  void Discard();
+  std::uint64_t FramesWritten() const { return frames_; }
   // True once a write found the pipe written to closed by its reader.
-  bool ReaderClosed() const override;
+  bool ReaderClosed() const;
 
  private:
   VideoWriter() = default;
