@@ -204,11 +204,13 @@ TEST(StreamQueryAllocations, AskingTheStreamTimeAndTheSkipsAllocatesNothing) {
   ASSERT_TRUE((*stream)->GetPosition());  // what the first query sets up
   ASSERT_TRUE((*stream)->GetError());
   bool answered = true;
-  orvcap_test::AllocationCount count;
+  // The queries' own allocations: those of this thread, which asks them. The stream's other
+  // threads (the frame events) run meanwhile and are not the queries'.
+  const std::uint64_t before = orvcap_test::AllocationsOnThisThread();
   for (int i = 0; i < kQueries; ++i) answered = (*stream)->GetPosition() && (*stream)->GetError() && answered;
-  count.Stop();
+  const std::uint64_t made = orvcap_test::AllocationsOnThisThread() - before;
   EXPECT_TRUE(answered);
-  EXPECT_EQ(count.Count(), 0u);
+  EXPECT_EQ(made, 0u);
   (*stream)->Stop();
   (*stream)->Reset();
   (*stream)->Fini();
