@@ -350,7 +350,7 @@ bool FillFrame(State& state, const orvcap_gst::TakenFrame& frame, GstBuffer* buf
   GST_BUFFER_DURATION(buffer) = duration;
   GST_BUFFER_OFFSET(buffer) = timeline.offset;
   GST_BUFFER_OFFSET_END(buffer) = timeline.offset + 1;
-  if (!GST_CLOCK_TIME_IS_VALID(timeline.last)) GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
+  // The first buffer after each start is marked DISCONT by the base class.
   timeline.offset += 1;
   timeline.last = pts;
   timeline.nextStart = pts + duration;

@@ -18,7 +18,12 @@ struct SeenBuffer {
   GstClockTime pts = GST_CLOCK_TIME_NONE;
   GstClockTime duration = GST_CLOCK_TIME_NONE;
   gsize size = 0;
+  guint64 offset = GST_BUFFER_OFFSET_NONE, offsetEnd = GST_BUFFER_OFFSET_NONE;
+  bool discont = false;
 };
+
+// What a buffer carries besides its bytes.
+SeenBuffer SeenOf(GstBuffer* buffer);
 
 struct SeenQos {
   GstClockTime timestamp = GST_CLOCK_TIME_NONE;
@@ -50,6 +55,8 @@ class GstSourceTest : public ::testing::Test {
   std::string Source(const std::string& properties) const;
   // Runs `description` to EOS, an error or `seconds` (then stopped) and takes it down to NULL.
   PipelineRun Run(const std::string& description, double seconds = 60);
+  // The same for a pipeline the caller holds, which can be run again.
+  PipelineRun RunToEnd(GstElement* pipeline, double seconds = 60);
   // A harness on a new orvcapsrc with the test's registry and `fast`, whose sink takes `caps`.
   GstHarness* Harness(const std::string& caps, bool fast = true);
 
