@@ -14,6 +14,13 @@
 
 namespace orvcap_test {
 
+constexpr GstClockTime kFifteenPerSecond = GST_SECOND / 15;
+// In real time a capture time is the platform clock's millisecond when the frame event was
+// delivered; on a loaded machine (the sanitizer build, tests in parallel) a delivery is late by a
+// few of them, so two frames a source frame apart may be stamped closer by that much. Under the
+// sanitizers, with the whole suite running beside, a delivery has been seen 10 ms late.
+constexpr GstClockTime kLiveJitter = (ORVCAP_SANITIZED ? 25 : 10) * GST_MSECOND;
+
 struct SeenBuffer {
   GstClockTime pts = GST_CLOCK_TIME_NONE;
   GstClockTime duration = GST_CLOCK_TIME_NONE;

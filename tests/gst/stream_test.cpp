@@ -8,16 +8,9 @@
 namespace orvcap_test {
 namespace {
 
-constexpr GstClockTime kFifteenPerSecond = GST_SECOND / 15;
 // The board's source runs at the NTSC frame rate, so a frame is captured at the source frame
 // nearest its time: a capture time is within this of the stream's own period.
 constexpr GstClockTime kSourceJitter = 2 * GST_MSECOND;
-// In real time a capture time is the platform clock's millisecond when the frame event was
-// delivered; on a loaded machine (the sanitizer build, tests in parallel) a delivery is late by a
-// few of them, so two frames a source frame apart may be stamped closer by that much. Under the
-// sanitizers, with the whole suite running beside, a delivery has been seen 10 ms late.
-constexpr GstClockTime kLiveJitter = (ORVCAP_SANITIZED ? 25 : 10) * GST_MSECOND;
-
 // The NTSC frame period of the board's source, at which the capture engine's frame events come.
 constexpr GstClockTime kSourceFrame = GST_SECOND * 1001 / 30000;
 
