@@ -1,6 +1,7 @@
 // orvcapsrc as a live source: the latency it answers (one frame period at least, the frames its
 // buffers hold at most), and a pipeline paused and played again, after which its buffers are
-// stamped at the pipeline's running time again, not at the stream time that went on meanwhile.
+// stamped at the pipeline's running time again, not at the stream time that went on meanwhile,
+// and the frame events skipped meanwhile are not told as gaps.
 #include <mutex>
 
 #include "gst/gst_fixture.h"
@@ -80,14 +81,21 @@ INSTANTIATE_TEST_SUITE_P(RatesAndBuffers, LatencyTest,
                                            LatencyCase{"FastIsNotLive", "fast=true", 15, 1, 4, false}),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// What the source pushed: each buffer's timestamp and the pipeline's running time at the push.
+// What the source pushed, each buffer's timestamp and the pipeline's running time at the push,
+// and the skips it told, each with the buffers pushed before it.
 struct Pushed {
   GstClockTime pts, running;
+};
+
+struct Skip {
+  std::size_t after;  // the buffers pushed before it was told
+  GstClockTime timestamp;
 };
 
 struct PushLog {
   std::mutex lock;
   std::vector<Pushed> pushed;
+  std::vector<Skip> skips;
 
   std::size_t Count() {
     std::lock_guard guard(lock);
@@ -105,7 +113,19 @@ GstPadProbeReturn LogPush(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
   return GST_PAD_PROBE_OK;
 }
 
-TEST_F(GstSourceTest, AfterAPauseTheBuffersAreAtTheRunningTimeAgain) {
+// Runs in the streaming thread that posts the message, so that it is logged in its place among
+// the pushes.
+GstBusSyncReply LogSkip(GstBus*, GstMessage* message, gpointer data) {
+  if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_QOS) return GST_BUS_PASS;
+  auto* log = static_cast<PushLog*>(data);
+  GstClockTime timestamp = GST_CLOCK_TIME_NONE;
+  gst_message_parse_qos(message, nullptr, nullptr, nullptr, &timestamp, nullptr);
+  std::lock_guard guard(log->lock);
+  log->skips.push_back({log->pushed.size(), timestamp});
+  return GST_BUS_PASS;
+}
+
+TEST_F(GstSourceTest, AfterAPauseTheBuffersAreAtTheRunningTimeAgainAndThePauseIsNoGap) {
   // The driver holds kBuffers frames captured while the pipeline is paused; past them, the frames
   // captured after the pause.
   constexpr std::size_t kBuffers = 2, kBefore = 3, kAfter = kBuffers + 4;
@@ -118,6 +138,8 @@ TEST_F(GstSourceTest, AfterAPauseTheBuffersAreAtTheRunningTimeAgain) {
   GstPad* pad = gst_element_get_static_pad(src, "src");
   PushLog log;
   gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, LogPush, &log, nullptr);
+  GstBus* bus = gst_element_get_bus(pipeline);
+  gst_bus_set_sync_handler(bus, LogSkip, &log, nullptr);
 
   ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
   const bool played = AwaitTrue([&] { return log.Count() >= kBefore; });
@@ -129,6 +151,8 @@ TEST_F(GstSourceTest, AfterAPauseTheBuffersAreAtTheRunningTimeAgain) {
   gst_element_set_state(pipeline, GST_STATE_PLAYING);
   const bool playedAgain = AwaitTrue([&] { return log.Count() >= resumed + kAfter; });
   gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+  gst_object_unref(bus);
   gst_object_unref(pad);
   gst_object_unref(src);
   gst_object_unref(pipeline);
@@ -149,6 +173,12 @@ TEST_F(GstSourceTest, AfterAPauseTheBuffersAreAtTheRunningTimeAgain) {
   }
   // The first frame after the pause is within a frame or two of the running time at its push.
   EXPECT_GE(pushed[resumed].pts + 2 * kFifteenPerSecond + kLiveJitter, pushed[resumed].running);
+  // The frame events the driver skipped while the pipeline was paused, its running time standing
+  // still, are no gap in the stream: a skip told lies after the last buffer pushed.
+  for (const Skip& skip : log.skips) {
+    if (skip.after == 0) continue;
+    EXPECT_GT(skip.timestamp, pushed[skip.after - 1].pts) << "a skip told after buffer " << skip.after - 1;
+  }
 }
 
 }  // namespace
