@@ -4,6 +4,8 @@
 // tool's rate.
 #include <gst/video/video.h>
 
+#include <ostream>
+
 #include "gst/gst_fixture.h"
 #include "win16/memory.h"
 #include "writers/dib_stride.h"
@@ -95,6 +97,7 @@ TEST_F(GstSourceTest, AFrameLargerThanABufferOfClientMemoryIsRefusedByName) {
 struct Edge {
   int width, height;
   bool fits;
+  friend void PrintTo(const Edge& e, std::ostream* os) { *os << e.width << "x" << e.height; }
 };
 
 class LargestFrameTest : public GstSourceTest, public ::testing::WithParamInterface<Edge> {};

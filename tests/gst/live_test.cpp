@@ -3,6 +3,8 @@
 // stamped at the pipeline's running time again, not at the stream time that went on meanwhile,
 // and the frame events skipped meanwhile are not told as gaps.
 #include <mutex>
+#include <ostream>
+#include <vector>
 
 #include "gst/gst_fixture.h"
 
@@ -37,6 +39,7 @@ struct LatencyCase {
   int numerator, denominator;
   guint buffers;
   bool live;
+  friend void PrintTo(const LatencyCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LatencyTest : public GstSourceTest, public ::testing::WithParamInterface<LatencyCase> {};

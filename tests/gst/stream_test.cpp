@@ -2,6 +2,7 @@
 // frame period's duration, EOS after num-buffers, and the driver's skips as gaps with a QoS
 // message for each.
 #include <algorithm>
+#include <ostream>
 
 #include "gst/gst_fixture.h"
 
@@ -139,6 +140,7 @@ struct Rate {
   // How far apart frames come where not one period: at a rate above the source's, the driver
   // takes a frame at every frame event.
   GstClockTime spacing = 0;
+  friend void PrintTo(const Rate& r, std::ostream* os) { *os << r.numerator << "/" << r.denominator; }
 };
 
 class RateTest : public GstSourceTest, public ::testing::WithParamInterface<Rate> {};
