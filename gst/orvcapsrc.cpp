@@ -257,7 +257,9 @@ GstClockTime RunningTimeNow(GstElement* element) {
   return now > base ? now - base : 0;
 }
 
-// A QoS message for each frame event the driver skipped for want of a buffer, at its time.
+// A QoS message for each frame event the driver skipped for want of a buffer, at its time. A skip
+// at or before the last buffer pushed came while a live pipeline was paused, its running time
+// standing still: no gap in the stream, so not told.
 void PostSkips(GstOrvcapSrc* self, State& state, std::span<const std::uint64_t> skips, GstClockTime duration) {
   GstBaseSrc* base = GST_BASE_SRC(self);
   const bool live = gst_base_src_is_live(base) != FALSE;
@@ -265,6 +267,7 @@ void PostSkips(GstOrvcapSrc* self, State& state, std::span<const std::uint64_t> 
   for (std::uint64_t skip : skips) {
     gint64 stamped = timeline.anchor + static_cast<gint64>(skip) * GST_USECOND;
     GstClockTime at = stamped > 0 ? static_cast<GstClockTime>(stamped) : 0;
+    if (GST_CLOCK_TIME_IS_VALID(timeline.last) && at <= timeline.last) continue;
     GstClockTime running = gst_segment_to_running_time(&base->segment, GST_FORMAT_TIME, at);
     GstClockTime stream = gst_segment_to_stream_time(&base->segment, GST_FORMAT_TIME, at);
     GstMessage* message = gst_message_new_qos(GST_OBJECT(self), live, running, stream, at, duration);
@@ -350,7 +353,7 @@ bool FillFrame(State& state, const orvcap_gst::TakenFrame& frame, GstBuffer* buf
   GST_BUFFER_DURATION(buffer) = duration;
   GST_BUFFER_OFFSET(buffer) = timeline.offset;
   GST_BUFFER_OFFSET_END(buffer) = timeline.offset + 1;
-  if (!GST_CLOCK_TIME_IS_VALID(timeline.last)) GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
+  // The first buffer after each start is marked DISCONT by the base class.
   timeline.offset += 1;
   timeline.last = pts;
   timeline.nextStart = pts + duration;

@@ -1,9 +1,14 @@
 // What orvcapsrc offers and what it captures: each size downstream asks for is the driver's
-// capture format (set with DVM_FORMAT), the capture table's sizes and any other size alike, and an
-// open size is the driver's own format at the tool's rate.
+// capture format (set with DVM_FORMAT), the capture table's sizes and any other size alike, up to
+// the frame that fills one block of client memory; an open size is the driver's own format at the
+// tool's rate.
 #include <gst/video/video.h>
 
+#include <ostream>
+
 #include "gst/gst_fixture.h"
+#include "win16/memory.h"
+#include "writers/dib_stride.h"
 #include "writers/video_writer.h"
 
 namespace orvcap_test {
@@ -86,6 +91,43 @@ TEST_F(GstSourceTest, AFrameLargerThanABufferOfClientMemoryIsRefusedByName) {
   EXPECT_NE(run.error.find("more than a frame buffer of segmented client memory holds"), std::string::npos)
       << run.error;
 }
+
+// Sizes at the edge of one block of segmented client memory: a frame that fills the block
+// exactly, the largest at the widest width, and one line or one pixel more of each.
+struct Edge {
+  int width, height;
+  bool fits;
+  friend void PrintTo(const Edge& e, std::ostream* os) { *os << e.width << "x" << e.height; }
+};
+
+class LargestFrameTest : public GstSourceTest, public ::testing::WithParamInterface<Edge> {};
+
+TEST_P(LargestFrameTest, AFrameUpToOneBlockOfClientMemoryIsCapturedAndNoLarger) {
+  const Edge edge = GetParam();
+  const std::size_t frameBytes = writers::DibStride(edge.width) * static_cast<std::size_t>(edge.height);
+  ASSERT_EQ(frameBytes <= win16::kMaxBlockSize, edge.fits) << frameBytes;
+  PipelineRun run =
+      Run(Source("fast=true num-buffers=1 buffers=1") + " ! video/x-raw,width=" + std::to_string(edge.width) +
+          ",height=" + std::to_string(edge.height) + " ! fakesink");
+  if (edge.fits) {
+    EXPECT_TRUE(run.eos) << run.error;
+    ASSERT_EQ(run.buffers.size(), 1u);
+    EXPECT_EQ(run.buffers[0].size, frameBytes);
+  } else {
+    EXPECT_TRUE(run.buffers.empty());
+    EXPECT_NE(run.error.find(std::to_string(frameBytes) +
+                             " bytes, more than a frame buffer of segmented client memory holds"),
+              std::string::npos)
+        << run.error;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OneBlock, LargestFrameTest,
+                         ::testing::Values(Edge{2048, 4096, true}, Edge{4094, 2049, true}, Edge{2049, 4096, false},
+                                           Edge{4094, 2050, false}),
+                         [](const auto& test) {
+                           return std::to_string(test.param.width) + "x" + std::to_string(test.param.height);
+                         });
 
 }  // namespace
 }  // namespace orvcap_test

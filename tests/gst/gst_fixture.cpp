@@ -34,11 +34,17 @@ class GstEnvironment : public ::testing::Environment {
 GstPadProbeReturn KeepBuffer(GstPad*, GstPadProbeInfo* info, gpointer data) {
   auto* run = static_cast<PipelineRun*>(data);
   GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-  run->buffers.push_back({GST_BUFFER_PTS(buffer), GST_BUFFER_DURATION(buffer), gst_buffer_get_size(buffer)});
+  run->buffers.push_back(SeenOf(buffer));
   return GST_PAD_PROBE_OK;
 }
 
 }  // namespace
+
+SeenBuffer SeenOf(GstBuffer* buffer) {
+  return {GST_BUFFER_PTS(buffer),        GST_BUFFER_DURATION(buffer),
+          gst_buffer_get_size(buffer),   GST_BUFFER_OFFSET(buffer),
+          GST_BUFFER_OFFSET_END(buffer), GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DISCONT) != FALSE};
+}
 
 std::string MessageText(GstMessage* message) {
   GError* error = nullptr;
@@ -74,17 +80,25 @@ std::string GstSourceTest::Source(const std::string& properties) const {
 }
 
 PipelineRun GstSourceTest::Run(const std::string& description, double seconds) {
-  PipelineRun run;
   std::string parseError;
   GstElement* pipeline = ParsePipeline(description, parseError);
   if (pipeline == nullptr) {
+    PipelineRun run;
     run.error = "parse: " + parseError;
     return run;
   }
+  PipelineRun run = RunToEnd(pipeline, seconds);
+  gst_object_unref(pipeline);
+  return run;
+}
+
+PipelineRun GstSourceTest::RunToEnd(GstElement* pipeline, double seconds) {
+  PipelineRun run;
+  GstPad* pad = nullptr;
+  gulong probe = 0;
   if (GstElement* src = gst_bin_get_by_name(GST_BIN(pipeline), "src")) {
-    GstPad* pad = gst_element_get_static_pad(src, "src");
-    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, KeepBuffer, &run, nullptr);
-    gst_object_unref(pad);
+    pad = gst_element_get_static_pad(src, "src");
+    probe = gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, KeepBuffer, &run, nullptr);
     gst_object_unref(src);
   }
   run.started = gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
@@ -125,7 +139,10 @@ PipelineRun GstSourceTest::Run(const std::string& description, double seconds) {
   }
   gst_element_set_state(pipeline, GST_STATE_NULL);
   gst_object_unref(bus);
-  gst_object_unref(pipeline);
+  if (pad != nullptr) {
+    gst_pad_remove_probe(pad, probe);
+    gst_object_unref(pad);
+  }
   return run;
 }
 

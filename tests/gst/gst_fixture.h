@@ -14,11 +14,23 @@
 
 namespace orvcap_test {
 
+constexpr GstClockTime kFifteenPerSecond = GST_SECOND / 15;
+// In real time a capture time is the platform clock's millisecond when the frame event was
+// delivered; on a loaded machine (the sanitizer build, tests in parallel) a delivery is late by a
+// few of them, so two frames a source frame apart may be stamped closer by that much. Under the
+// sanitizers, with the whole suite running beside, a delivery has been seen 10 ms late.
+constexpr GstClockTime kLiveJitter = (ORVCAP_SANITIZED ? 25 : 10) * GST_MSECOND;
+
 struct SeenBuffer {
   GstClockTime pts = GST_CLOCK_TIME_NONE;
   GstClockTime duration = GST_CLOCK_TIME_NONE;
   gsize size = 0;
+  guint64 offset = GST_BUFFER_OFFSET_NONE, offsetEnd = GST_BUFFER_OFFSET_NONE;
+  bool discont = false;
 };
+
+// What a buffer carries besides its bytes.
+SeenBuffer SeenOf(GstBuffer* buffer);
 
 struct SeenQos {
   GstClockTime timestamp = GST_CLOCK_TIME_NONE;
@@ -50,6 +62,8 @@ class GstSourceTest : public ::testing::Test {
   std::string Source(const std::string& properties) const;
   // Runs `description` to EOS, an error or `seconds` (then stopped) and takes it down to NULL.
   PipelineRun Run(const std::string& description, double seconds = 60);
+  // The same for a pipeline the caller holds, which can be run again.
+  PipelineRun RunToEnd(GstElement* pipeline, double seconds = 60);
   // A harness on a new orvcapsrc with the test's registry and `fast`, whose sink takes `caps`.
   GstHarness* Harness(const std::string& caps, bool fast = true);
 

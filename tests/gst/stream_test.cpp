@@ -2,22 +2,16 @@
 // frame period's duration, EOS after num-buffers, and the driver's skips as gaps with a QoS
 // message for each.
 #include <algorithm>
+#include <ostream>
 
 #include "gst/gst_fixture.h"
 
 namespace orvcap_test {
 namespace {
 
-constexpr GstClockTime kFifteenPerSecond = GST_SECOND / 15;
 // The board's source runs at the NTSC frame rate, so a frame is captured at the source frame
 // nearest its time: a capture time is within this of the stream's own period.
 constexpr GstClockTime kSourceJitter = 2 * GST_MSECOND;
-// In real time a capture time is the platform clock's millisecond when the frame event was
-// delivered; on a loaded machine (the sanitizer build, tests in parallel) a delivery is late by a
-// few of them, so two frames a source frame apart may be stamped closer by that much. Under the
-// sanitizers, with the whole suite running beside, a delivery has been seen 10 ms late.
-constexpr GstClockTime kLiveJitter = (ORVCAP_SANITIZED ? 25 : 10) * GST_MSECOND;
-
 // The NTSC frame period of the board's source, at which the capture engine's frame events come.
 constexpr GstClockTime kSourceFrame = GST_SECOND * 1001 / 30000;
 
@@ -63,6 +57,130 @@ TEST_F(GstSourceTest, NumBuffersEndsWithEosAfterExactlyThatMany) {
   EXPECT_TRUE(eos);
   EXPECT_EQ(gst_harness_buffers_received(h), 7u);
   gst_harness_teardown(h);
+}
+
+// Each buffer's offsets are its frame's number since the element started, and the first one
+// after each start is a discontinuity, the others not.
+void ExpectNumberedFromTheStart(const std::vector<SeenBuffer>& buffers) {
+  for (std::size_t i = 0; i < buffers.size(); ++i) {
+    EXPECT_EQ(buffers[i].offset, i) << "buffer " << i;
+    EXPECT_EQ(buffers[i].offsetEnd, i + 1) << "buffer " << i;
+    EXPECT_EQ(buffers[i].discont, i == 0) << "buffer " << i;
+  }
+}
+
+TEST_F(GstSourceTest, BuffersAreNumberedByFrameAndTheFirstAfterEachStartIsADiscontinuity) {
+  // One pipeline run twice: the second start numbers its frames from 0 again and stamps them from
+  // 0, its first a discontinuity again.
+  std::string error;
+  GstElement* pipeline = ParsePipeline(Source("fast=true num-buffers=6") + " ! fakesink", error);
+  ASSERT_NE(pipeline, nullptr) << error;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    PipelineRun run = RunToEnd(pipeline);
+    EXPECT_TRUE(run.eos) << run.error;
+    ASSERT_EQ(run.buffers.size(), 6u);
+    EXPECT_EQ(run.buffers[0].pts, 0u);
+    ExpectNumberedFromTheStart(run.buffers);
+  }
+  gst_object_unref(pipeline);
+}
+
+// The buffers a harness's sink takes, `count` of them, or fewer where none comes.
+std::vector<SeenBuffer> Pull(GstHarness* h, std::size_t count) {
+  std::vector<SeenBuffer> seen;
+  while (seen.size() < count) {
+    GstBuffer* buffer = gst_harness_pull(h);
+    if (buffer == nullptr) break;
+    seen.push_back(SeenOf(buffer));
+    gst_buffer_unref(buffer);
+  }
+  return seen;
+}
+
+TEST_F(GstSourceTest, NonLiveANewSizeAndRateMidStreamGoOnFromTheLastFrame) {
+  constexpr gsize kQcifBytes = 176 * 144 * 2, kQvgaBytes = 320 * 240 * 2;
+  constexpr GstClockTime kThirtyPerSecond = GST_SECOND / 30;
+  constexpr std::size_t kEach = 5;
+  // Each push waits for the test's pull, so that the source does not run ahead of the change.
+  GstHarness* h = Harness("video/x-raw,width=176,height=144,framerate=30/1");
+  gst_harness_set_blocking_push_mode(h);
+  gst_harness_play(h);
+  std::vector<SeenBuffer> seen = Pull(h, kEach);
+  // Downstream now takes another size at another rate: the element sets the driver's format
+  // again and starts a new stream, whose capture times begin at 0 again. The buffers pushed
+  // before the change reached the element come first.
+  gst_harness_set_sink_caps_str(h, "video/x-raw,width=320,height=240,framerate=15/1");
+  auto ofTheNewSize = [&] { return seen.size() > kEach && seen.back().size == kQvgaBytes; };
+  while (seen.size() < 4 * kEach && !ofTheNewSize()) {
+    std::vector<SeenBuffer> one = Pull(h, 1);
+    if (one.empty()) break;
+    seen.push_back(one[0]);
+  }
+  const std::size_t changed = seen.size() - 1;
+  for (const SeenBuffer& b : Pull(h, kEach - 1)) seen.push_back(b);
+  gst_harness_teardown(h);
+
+  ASSERT_EQ(seen.size(), changed + kEach);
+  ASSERT_EQ(seen[changed].size, kQvgaBytes) << "no buffer of the new size";
+  const std::vector<SeenBuffer> before(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(changed));
+  const std::vector<SeenBuffer> after(seen.begin() + static_cast<std::ptrdiff_t>(changed), seen.end());
+  for (const SeenBuffer& b : before) EXPECT_EQ(b.size, kQcifBytes);
+  for (const SeenBuffer& b : after) EXPECT_EQ(b.size, kQvgaBytes);
+  ExpectFramePaced(before, kThirtyPerSecond);
+  ExpectFramePaced(after, kFifteenPerSecond);
+  // The new stream's first frame begins where the last frame of the old one ended, and the frames
+  // are numbered on.
+  EXPECT_EQ(after.front().pts, before.back().pts + before.back().duration);
+  ExpectNumberedFromTheStart(seen);
+}
+
+struct Rate {
+  int numerator, denominator;
+  // How far apart frames come where not one period: at a rate above the source's, the driver
+  // takes a frame at every frame event.
+  GstClockTime spacing = 0;
+  friend void PrintTo(const Rate& r, std::ostream* os) { *os << r.numerator << "/" << r.denominator; }
+};
+
+class RateTest : public GstSourceTest, public ::testing::WithParamInterface<Rate> {};
+
+TEST_P(RateTest, EveryRateOfTheOfferIsTheStreamsFramePeriod) {
+  const Rate rate = GetParam();
+  PipelineRun run = Run(Source("fast=true num-buffers=4") + " ! video/x-raw,width=176,height=144,framerate=" +
+                        std::to_string(rate.numerator) + "/" + std::to_string(rate.denominator) + " ! fakesink");
+  EXPECT_TRUE(run.eos) << run.error;
+  const std::vector<SeenBuffer>& seen = run.buffers;
+  ASSERT_EQ(seen.size(), 4u);
+  const GstClockTime period = gst_util_uint64_scale_int(GST_SECOND, rate.denominator, rate.numerator);
+  const GstClockTime spacing = rate.spacing != 0 ? rate.spacing : period;
+  // Frame i is captured at the source frame nearest its time on the stream's schedule, i frames
+  // from the stream's start.
+  EXPECT_EQ(seen[0].pts, 0u);
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].duration, period) << "buffer " << i;
+    const GstClockTime due = i * spacing;
+    EXPECT_LE(seen[i].pts, due + kSourceFrame) << "buffer " << i;
+    EXPECT_GE(seen[i].pts + kSourceFrame, due) << "buffer " << i;
+  }
+}
+
+// The slowest and the fastest rate of the offer, and rates between.
+INSTANTIATE_TEST_SUITE_P(Rates, RateTest,
+                         ::testing::Values(Rate{1, 10}, Rate{1, 5}, Rate{2, 3}, Rate{30000, 1001},
+                                           Rate{1000, 1, kSourceFrame}),
+                         [](const auto& test) {
+                           return std::to_string(test.param.numerator) + "_" + std::to_string(test.param.denominator);
+                         });
+
+TEST_F(GstSourceTest, RatesOutsideTheOfferAreNotNegotiated) {
+  for (const char* rate : {"1/11", "1001/1", "0/1"}) {
+    SCOPED_TRACE(rate);
+    PipelineRun run = Run(Source("fast=true num-buffers=1") + " ! video/x-raw,framerate=" + rate + " ! fakesink");
+    EXPECT_FALSE(run.eos);
+    EXPECT_TRUE(run.buffers.empty());
+    EXPECT_NE(run.error, "");
+  }
 }
 
 TEST_F(GstSourceTest, LiveBuffersFollowTheRunningTimeAtTheFrameRate) {
