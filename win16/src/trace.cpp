@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -116,9 +117,27 @@ void WriteLocked(TraceState& s, const std::string& line) {
   if (std::fputs(line.c_str(), s.file) < 0 || std::fputc('\n', s.file) == EOF) NoteWriteFailure(s);
 }
 
+// The descriptor of the process's own that `path` names (/dev/stdout, /dev/stderr, /dev/fd/N,
+// /proc/self/fd/N), or -1.
+int DescriptorNamed(std::string_view path) {
+  if (path == "/dev/stdout") return STDOUT_FILENO;
+  if (path == "/dev/stderr") return STDERR_FILENO;
+  for (std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (!path.starts_with(folder)) continue;
+    std::string_view digits = path.substr(folder.size());
+    int fd = -1;
+    auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
+    if (failure == std::errc() && end == digits.data() + digits.size()) return fd;
+  }
+  return -1;
+}
+
 // Opens the file the trace is written to: a new one beside `path` (in `temp`, replacing
-// `target`), or the file at `path` itself when it is a device or a FIFO.
+// `target`); the file at `path` itself when it is a device or a FIFO; a copy of the descriptor
+// when `path` names one of the process's own, so that the trace goes on where the process writes
+// (a standard output redirected to a file is not written over from its start).
 UniqueFd OpenTraceFile(const std::string& path, std::string& temp, std::filesystem::path& target) {
+  if (int own = DescriptorNamed(path); own >= 0) return UniqueFd(::fcntl(own, F_DUPFD_CLOEXEC, 0));
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     return UniqueFd(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
