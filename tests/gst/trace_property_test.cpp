@@ -38,7 +38,9 @@ TEST_F(GstSourceTest, ATraceThatIsAFileTheElementReadsIsRefusedAndTheFileKept) {
     EXPECT_FALSE(run.started);
     EXPECT_TRUE(run.buffers.empty());
     EXPECT_EQ(run.error, "the trace file " + c.file + " is " + c.what + " of this run: choose another file");
-    EXPECT_EQ(ReadFile(c.file), before);
+    const std::string after = ReadFile(c.file);
+    EXPECT_TRUE(after == before) << c.file << " changed: " << before.size() << " bytes before, " << after.size()
+                                 << " after";
   }
   // A trace of its own: the element runs, and the file holds the calls once it has stopped.
   const std::string trace = dir_.File("trace.jsonl");

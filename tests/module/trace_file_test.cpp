@@ -95,7 +95,9 @@ TEST_F(TraceFile, ATraceThatIsAFileOfTheRunIsRefusedAndTheFileKeptByteForByte) {
     const std::string& trace = c.args[std::find(c.args.begin(), c.args.end(), "--trace") - c.args.begin() + 1];
     EXPECT_EQ(err_, "orvcap: the trace file " + trace + " is " + c.what +
                         " of this run: choose another file (try --help)\n");
-    EXPECT_EQ(ReadFile(c.file), before);
+    const std::string after = ReadFile(c.file);
+    EXPECT_TRUE(after == before) << c.file << " changed: " << before.size() << " bytes before, " << after.size()
+                                 << " after";
     EXPECT_TRUE(Temporaries(c.file).empty());
   }
   // Devices are no file of the run: the trace and the output may both be /dev/null.
