@@ -235,6 +235,10 @@ TEST_F(CaptureVerbTest, AnOutputThatIsAFileOfTheRunIsRefused) {
       {{"--driver", dir.File("driver.avi"), "capture", "-o", dir.File("driver.avi")}, "the driver module"},
       {{"--trace", dir.File("shot.png"), "dialog", "source", "--screenshot", dir.File("shot.png")}, "the screenshot"},
       {{"--board", dir.File("board.png"), "preview", "--screenshot", dir.File("board.png")}, "the board file"},
+      {{"--driver", dir.File("sub/orvcap.drv"), "capture", "-o", dir.File("sub/orvcap32.dll")},
+       "the driver's companion"},
+      {{"--source", "svideo=file:" + dir.File("clip.png") + ":pal", "snapshot", "-o", dir.File("clip.png")},
+       "the file on the svideo input"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[1]);
