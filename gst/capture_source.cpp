@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "output_guard.h"
 #include "stream_client.h"
 #include "win16/clock.h"
 #include "win16/trace.h"
@@ -30,8 +31,8 @@ bool CaptureSource::PlatformClaim::Take() {
 }
 
 CaptureSource::~CaptureSource() {
-  std::string ignored;
-  Close(ignored);
+  std::string ignored, ignoredTrace;
+  Close(ignored, ignoredTrace);
 }
 
 bool CaptureSource::Open(const SourceSettings& settings, std::string& error) {
@@ -43,6 +44,10 @@ bool CaptureSource::Open(const SourceSettings& settings, std::string& error) {
   }
   context_.global = settings.global;
   if (!context_.global.trace.empty()) {
+    if (host::Status own = tool::RefuseTraceOfTheRun(context_, {}); !own) {
+      error = own.error().Message();
+      return false;
+    }
     if (!win16::StartTraceFile(context_.global.trace, error)) return false;
     tracing_ = true;
   }
@@ -208,18 +213,25 @@ void CaptureSource::Interrupt() {
 
 void CaptureSource::ClearInterrupt() { interrupted_ = false; }
 
-bool CaptureSource::Close(std::string& error) {
+bool CaptureSource::TraceFailed(std::string& error) {
+  if (!tracing_ || traceFailureTold_ || !win16::TraceLostLines(error)) return false;
+  traceFailureTold_ = true;
+  return true;
+}
+
+bool CaptureSource::Close(std::string& error, std::string& traceError) {
   StopStream();
   host::Status finished = session_.Finish();
   if (!finished) error = finished.error().Message();
   bool ok = finished.ok();
   if (tracing_) {
-    std::string traceError;
-    if (!win16::StopTrace(&traceError)) {
-      error = error.empty() ? traceError : error + "; " + traceError;
+    std::string failure;
+    if (!win16::StopTrace(&failure) && !traceFailureTold_) {
+      traceError = failure;
       ok = false;
     }
     tracing_ = false;
+    traceFailureTold_ = false;
   }
   return ok;
 }

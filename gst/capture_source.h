@@ -77,10 +77,14 @@ class CaptureSource {
 
   // Ends the stream as a client ends it (stop, reset, fini), frees the buffers.
   void StopStream();
-  // The stream ended, the driver closed (saving its settings) and the trace stopped. False with
-  // the reason when settings or trace lines were lost. The platform is given back when the source
-  // is destroyed.
-  bool Close(std::string& error);
+  // Whether the trace's file refused a line since the source opened (a full disk): the reason in
+  // `error`, told once. Cheap enough to ask once a frame.
+  bool TraceFailed(std::string& error);
+  // The stream ended, the driver closed (saving its settings) and the trace stopped and put in the
+  // place of its file. False with the reason when settings were lost (`error`) or the trace could
+  // not be written whole or put in place (`traceError`, unless TraceFailed told it already). The
+  // platform is given back when the source is destroyed.
+  bool Close(std::string& error, std::string& traceError);
 
  private:
   // The process's platform, held by one capture source at a time.
@@ -110,6 +114,7 @@ class CaptureSource {
 
   PlatformClaim claim_;  // first, so that it is given back after everything else is gone
   bool tracing_ = false;
+  bool traceFailureTold_ = false;
   std::ostringstream out_, err_;
   tool::Context context_{tool::GlobalOptions{}, out_, err_};
   tool::CaptureSession session_;

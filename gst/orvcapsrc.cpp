@@ -146,8 +146,11 @@ gboolean Stop(GstBaseSrc* base) {
     source.swap(state.source);
   }
   if (!source) return TRUE;
-  std::string error;
-  if (!source->Close(error)) PostWarning(self, error);
+  std::string error, traceError;
+  if (!source->Close(error, traceError)) {
+    if (!error.empty()) PostWarning(self, error);
+    if (!traceError.empty()) PostError(self, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_WRITE, traceError);
+  }
   return TRUE;
 }
 
@@ -401,6 +404,11 @@ GstFlowReturn Fill(GstPushSrc* push, GstBuffer* buffer) {
   if (!copied) {
     PostError(self, GST_STREAM_ERROR, GST_STREAM_ERROR_FAILED,
               "the driver handed back a frame smaller than its format");
+    return GST_FLOW_ERROR;
+  }
+  // A trace that lost lines ends the stream, as it fails the tool's run.
+  if (source->TraceFailed(error)) {
+    PostError(self, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_WRITE, error);
     return GST_FLOW_ERROR;
   }
   if (!state.warnedSignal) {

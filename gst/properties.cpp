@@ -150,7 +150,8 @@ void InstallProperties(GObjectClass* klass, guint first) {
   Install(klass, kTrace,
           Text("trace",
                "A file to write every call the driver makes to its platform into, one JSON "
-               "object a line"));
+               "object a line. It takes the place of the file when the element stops (a device or "
+               "FIFO is written as it goes), and may be none of the files the other properties name"));
 }
 
 bool SetProperty(Properties& p, guint id, const GValue* value) {

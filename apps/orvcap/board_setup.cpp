@@ -28,6 +28,18 @@ host::Status BoardSession::Start(const Context& context) {
   return {};
 }
 
+std::vector<FileSource> FileSources(const Context& context) {
+  board::BoardConfig config;
+  if (!context.global.boardFile.empty()) (void)board::LoadBoardFile(context.global.boardFile, config);
+  for (const auto& [kind, value] : context.global.boardWords) (void)board::ApplyBoardWord(kind, value, config);
+  std::vector<FileSource> sources;
+  for (int i = 0; i < board::kInputCount; ++i) {
+    const board::SourceConfig& source = config.sources[static_cast<std::size_t>(i)];
+    if (source.picture == board::Picture::File) sources.push_back({static_cast<board::Input>(i), source.file.path});
+  }
+  return sources;
+}
+
 void ReportPlayback(const board::Board& board, std::ostream& out, std::ostream& err) {
   for (int i = 0; i < board::kInputCount; ++i) {
     auto input = static_cast<board::Input>(i);

@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "board/board.h"
 #include "host/expected.h"
@@ -32,6 +33,15 @@ class BoardSession {
   win16::DisplayDriver* previous_ = nullptr;
   win16::FrameEventSource* previousEvents_ = nullptr;
 };
+
+// A file an input of the board carries (a `file:` source).
+struct FileSource {
+  board::Input input;
+  std::string path;
+};
+// The file sources of the run, from --board FILE and the words after it; a board file that cannot
+// be read adds none (the run fails on it when the board starts).
+std::vector<FileSource> FileSources(const Context& context);
 
 // For every input that carries a file: the fields shown again and the pictures damaged, on
 // `out`, and a warning on `err` when the file has ended and the input has lost its signal.

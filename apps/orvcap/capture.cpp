@@ -358,7 +358,7 @@ Verb CaptureVerb() {
               CaptureOptionsHelp(),
           [](CLI::App& app) -> VerbRun {
             auto text = std::make_shared<CaptureText>();
-            AddFileOption(app, "-o,--output", text->output);
+            AddFileOption(app, "-o,--output", text->output, "the output");
             AddOptionalValue(app, "--frames", text->frames);
             AddOptionalValue(app, "--seconds", text->seconds);
             AddOptionalValue(app, "--rate", text->rate);

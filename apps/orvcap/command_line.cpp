@@ -15,10 +15,10 @@ constexpr const char* kHelpTopic = "help";
 constexpr const char* kBoardTopic = "board";
 
 void DefineGlobalOptions(CLI::App& app, GlobalOptions& global) {
-  AddFileOption(app, "--trace", global.trace);
-  AddFileOption(app, "--registry", global.registry);
-  AddFileOption(app, "--driver", global.driver);
-  AddFileOption(app, "--board", global.boardFile);
+  AddFileOption(app, "--trace", global.trace, "the trace file");
+  AddFileOption(app, "--registry", global.registry, "the registry store");
+  AddFileOption(app, "--driver", global.driver, "the driver module");
+  AddFileOption(app, "--board", global.boardFile, "the board file");
   AddFlag(app, "--fresh-registry", global.freshRegistry);
   // The board words keep their order across both options: a later word changes what an earlier set.
   for (const char* kind : {"source", "fault"}) {
@@ -66,6 +66,17 @@ host::Status CheckBoardWords(const GlobalOptions& global) {
   return {};
 }
 
+// The files the options of a verb name, as AddFileOption describes them; "-" names none.
+std::vector<NamedFile> FilesNamed(const CLI::App& verb) {
+  std::vector<NamedFile> files;
+  for (const CLI::Option* option : verb.get_options()) {
+    if (option->get_type_name() != kFileValue || option->count() == 0) continue;
+    std::string path = option->as<std::string>();
+    if (!path.empty() && path != "-") files.push_back({option->get_description(), std::move(path)});
+  }
+  return files;
+}
+
 host::Expected<Command> HelpCommand(const std::vector<std::string>& topics, std::span<const Verb> verbs) {
   if (topics.empty()) return Command{Command::Kind::ToolHelp, nullptr, {}};
   if (topics.size() > 1) return host::Error{"help takes one topic"};
@@ -102,8 +113,8 @@ void AddRepeatedValue(CLI::App& app, const std::string& names, std::vector<std::
 
 void AddFlag(CLI::App& app, const std::string& names, bool& value) { app.add_flag(names, value); }
 
-void AddFileOption(CLI::App& app, const std::string& names, std::string& path) {
-  app.add_option(names, path)->type_name(kFileValue);
+void AddFileOption(CLI::App& app, const std::string& names, std::string& path, const std::string& what) {
+  app.add_option(names, path, what)->type_name(kFileValue);
 }
 
 host::Expected<Command> ParseCommandLine(const std::vector<std::string>& argv, std::span<const Verb> verbs,
@@ -151,7 +162,7 @@ host::Expected<Command> ParseCommandLine(const std::vector<std::string>& argv, s
   if (host::Status words = CheckBoardWords(global); !words) return words.error();
   if (sub == help) return HelpCommand(topics, verbs);
   if (sub == nullptr) return Command{Command::Kind::NoVerb, nullptr, {}};
-  return Command{Command::Kind::Run, runs[sub].first, runs[sub].second};
+  return Command{Command::Kind::Run, runs[sub].first, runs[sub].second, FilesNamed(*sub)};
 }
 
 }  // namespace tool

@@ -26,6 +26,7 @@ struct Command {
   Kind kind = Kind::NoVerb;
   const Verb* verb = nullptr;
   VerbRun run;
+  std::vector<NamedFile> files;  // the files the verb's options name ("-" is none)
 };
 
 // Parses `argv` (without the program's name) into `global` and the options of the verb named.
@@ -43,7 +44,7 @@ void AddOptionalValue(CLI::App& app, const std::string& names, std::optional<std
 void AddRepeatedValue(CLI::App& app, const std::string& names, std::vector<std::string>& values);
 // An option without a value.
 void AddFlag(CLI::App& app, const std::string& names, bool& value);
-// An option whose value is a file name.
-void AddFileOption(CLI::App& app, const std::string& names, std::string& path);
+// An option whose value is a file name; `what` is what messages call the file ("the script").
+void AddFileOption(CLI::App& app, const std::string& names, std::string& path, const std::string& what);
 
 }  // namespace tool

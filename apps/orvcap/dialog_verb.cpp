@@ -36,8 +36,8 @@ struct DialogOptions {
 
 void DefineOptions(CLI::App& app, DialogOptions& options) {
   AddArguments(app, options.args);
-  AddFileOption(app, "--script", options.script);
-  AddFileOption(app, "--screenshot", options.screenshot);
+  AddFileOption(app, "--script", options.script, "the dialog script");
+  AddFileOption(app, "--screenshot", options.screenshot, "the screenshot");
   AddFlag(app, "--window", options.window);
 }
 

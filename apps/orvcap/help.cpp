@@ -23,7 +23,10 @@ void PrintToolHelp(std::ostream& out, std::span<const Verb> verbs) {
   for (const Verb& verb : verbs) PrintVerbLine(out, verb.name, verb.summary);
   PrintVerbLine(out, "help", "help VERB: what VERB --help tells; help board: the board options");
   out << "\nglobal options (before or after the verb; --opt VALUE or --opt=VALUE):\n"
-      << "  --trace FILE     write every call the driver makes to its platform, one JSON object a line\n"
+      << "  --trace FILE     write every call the driver makes to its platform, one JSON object a line;\n"
+      << "                   the trace takes FILE's place when the run ends (after a failed run only\n"
+      << "                   where there is no file), a device or FIFO is written as it goes; FILE\n"
+      << "                   may be none of the files the run reads or writes\n"
       << "  --registry FILE  the registry store (default: ORVCAP_REGISTRY, or orvcap/registry.reg\n"
       << "                   under the XDG config directory)\n"
       << "  --fresh-registry start the registry store afresh when its file cannot be read\n"

@@ -5,24 +5,24 @@
 #include <filesystem>
 #include <vector>
 
+#include "board_setup.h"
 #include "win16/registry_host.h"
 
 namespace tool {
 namespace {
 
-struct RunFile {
-  const char* what;
-  std::string path;
-};
-
-std::vector<RunFile> RunFiles(const Context& context) {
-  std::vector<RunFile> files;
+// The files the run reads or keeps, whatever the verb.
+std::vector<NamedFile> RunFiles(const Context& context) {
+  std::vector<NamedFile> files;
   if (std::string registry = win16::ChooseRegistryPath(context.global.registry); !registry.empty()) {
     files.push_back({"the registry store", registry});
   }
   files.push_back({"the driver module", DriverPath(context)});
+  files.push_back({"the driver's companion", CompanionPath(context)});
   if (!context.global.boardFile.empty()) files.push_back({"the board file", context.global.boardFile});
-  if (!context.global.trace.empty()) files.push_back({"the trace file", context.global.trace});
+  for (const FileSource& source : FileSources(context)) {
+    files.push_back({std::string("the file on the ") + board::NameOf(source.input) + " input", source.path});
+  }
   return files;
 }
 
@@ -46,9 +46,21 @@ bool SameFile(const std::string& a, const std::string& b) {
 }  // namespace
 
 host::Status RefuseOutputOfTheRun(const Context& context, const std::string& output) {
-  for (const RunFile& file : RunFiles(context)) {
+  for (const NamedFile& file : RunFiles(context)) {
     if (SameFile(output, file.path)) {
       return host::Error{"the output " + output + " is " + file.what + " of this run: choose another file"};
+    }
+  }
+  return {};
+}
+
+host::Status RefuseTraceOfTheRun(const Context& context, std::span<const NamedFile> verbFiles) {
+  const std::string& trace = context.global.trace;
+  std::vector<NamedFile> files = RunFiles(context);
+  files.insert(files.end(), verbFiles.begin(), verbFiles.end());
+  for (const NamedFile& file : files) {
+    if (SameFile(trace, file.path)) {
+      return host::Error{"the trace file " + trace + " is " + file.what + " of this run: choose another file"};
     }
   }
   return {};

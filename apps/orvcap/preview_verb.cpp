@@ -31,7 +31,7 @@ struct PreviewOptions {
 
 void DefineOptions(CLI::App& app, PreviewOptions& options) {
   AddOptionalValue(app, "--frames", options.framesText);
-  AddFileOption(app, "--screenshot", options.screenshot);
+  AddFileOption(app, "--screenshot", options.screenshot, "the screenshot");
   AddArguments(app, options.args);
 }
 

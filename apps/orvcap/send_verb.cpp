@@ -331,7 +331,7 @@ Verb SendVerb() {
   return {"send", "send the driver raw messages from a script and print the answers", SendHelp(),
           [](CLI::App& app) -> VerbRun {
             auto text = std::make_shared<SendText>();
-            AddFileOption(app, "--script", text->script);
+            AddFileOption(app, "--script", text->script, "the send script");
             AddFlag(app, "--virtual-clock", text->virtualClock);
             AddArguments(app, text->args);
             return [text](Context& context) { return RunSend(context, *text); };

@@ -75,7 +75,7 @@ Verb SnapshotVerb() {
               CaptureOptionsHelp(),
           [](CLI::App& app) -> VerbRun {
             auto text = std::make_shared<SnapshotText>();
-            AddFileOption(app, "-o,--output", text->output);
+            AddFileOption(app, "-o,--output", text->output, "the output");
             AddArguments(app, text->args);
             AddFlag(app, "--json", text->json);
             DefineCaptureOptions(app, text->capture);

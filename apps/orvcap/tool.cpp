@@ -9,6 +9,7 @@
 
 #include "command_line.h"
 #include "help.h"
+#include "output_guard.h"
 #include "version.h"
 #include "win16/printable.h"
 #include "win16/trace.h"
@@ -28,6 +29,8 @@ const std::vector<Verb>& Verbs() {
 }
 
 const char* kProgram = "orvcap";
+// The companion's file name, as the driver module gives it to the thunk at its start.
+constexpr const char* kCompanionFile = "orvcap32.dll";
 
 std::string ExecutableDir() {
   std::error_code ec;
@@ -58,19 +61,39 @@ std::string DriverPath(const Context& context) {
   return std::filesystem::exists(beside, ec) || !std::filesystem::exists(installed, ec) ? beside : installed;
 }
 
+std::string CompanionPath(const Context& context) {
+  return (std::filesystem::path(DriverPath(context)).parent_path() / kCompanionFile).string();
+}
+
 namespace {
 
-// The verb's run with the trace on when --trace asks for it.
-int RunTraced(Context& context, const VerbRun& run) {
+// A run that ends with one of these statuses failed; any other (success, a stop) ran as asked.
+bool Failed(int status) { return status == kExitError || status == kExitUsage; }
+
+// The verb's run with the trace on when --trace asks for it. The trace is checked against the
+// run's files before it is opened; it takes the place of its file at the end of a run that ran
+// as asked, and only where no file is at the end of one that failed.
+int RunTraced(Context& context, const Command& command) {
+  const std::string& trace = context.global.trace;
   std::string error;
-  if (!context.global.trace.empty() && !win16::StartTraceFile(context.global.trace, error)) {
-    return Fail(context, error);
+  if (!trace.empty()) {
+    if (host::Status own = RefuseTraceOfTheRun(context, command.files); !own) {
+      return UsageError(context, own.error().Message());
+    }
+    if (!win16::StartTraceFile(trace, error)) return Fail(context, error);
   }
-  int status = run(context);
+  int status = command.run(context);
+  const bool failed = Failed(status);
+  bool kept = false;
   // A trace that lost lines is a failed run, though the verb itself succeeded.
-  if (!win16::StopTrace(&error)) {
+  if (!win16::StopTrace(&error, failed ? win16::TracePlacement::WhereNoneIs : win16::TracePlacement::OverAnyFile,
+                        &kept)) {
     Fail(context, error);
     if (status == kExitOk) status = kExitError;
+  } else if (kept) {
+    context.err << kProgram << ": note: " << win16::Printable("the run failed, so its trace is dropped: " + trace +
+                                                              " is left as it was")
+                << "\n";
   }
   return status;
 }
@@ -98,7 +121,7 @@ int ParseAndRun(Context& context, const std::vector<std::string>& argv) {
     case Command::Kind::Run:
       break;
   }
-  return RunTraced(context, command->run);
+  return RunTraced(context, *command);
 }
 
 }  // namespace
@@ -108,10 +131,10 @@ int RunTool(const std::vector<std::string>& argv, std::ostream& out, std::ostrea
   try {
     return ParseAndRun(context, argv);
   } catch (const std::exception& e) {
-    win16::StopTrace();
+    win16::StopTrace(nullptr, win16::TracePlacement::WhereNoneIs);
     return Fail(context, std::string("unexpected failure: ") + e.what());
   } catch (...) {
-    win16::StopTrace();
+    win16::StopTrace(nullptr, win16::TracePlacement::WhereNoneIs);
     return Fail(context, "unexpected failure");
   }
 }

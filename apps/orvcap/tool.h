@@ -30,6 +30,13 @@ struct GlobalOptions {
   std::vector<std::pair<std::string, std::string>> boardWords;  // --source and --fault, in order
 };
 
+// A file the verb's own options name (its script, its output), for the checks that keep the
+// files of one run apart: what messages call it, and its name as given.
+struct NamedFile {
+  std::string what;
+  std::string path;
+};
+
 struct Context {
   GlobalOptions global;
   std::ostream& out;
@@ -69,6 +76,8 @@ int UsageError(Context& context, const std::string& message);  // error line and
 // The driver module to load: --driver, ORVCAP_DRIVER, or orvcap.drv beside the tool (a build) or
 // in the module folder of the installed tree the tool belongs to.
 std::string DriverPath(const Context& context);
+// The 32-bit companion the driver module links at its start: orvcap32.dll beside the module.
+std::string CompanionPath(const Context& context);
 // Marks an option's value as a file name, for its messages ("--trace needs a file name").
 constexpr const char* kFileValue = "FILE";
 // The line every verb's help ends with: where the board options are described.

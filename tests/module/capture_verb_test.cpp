@@ -230,10 +230,15 @@ TEST_F(CaptureVerbTest, AnOutputThatIsAFileOfTheRunIsRefused) {
       {{"--registry", dir.File("new.avi"), "capture", "-o", dir.File("../" + folder + "/new.avi")},
        "the registry store"},
       {{"--board", dir.File("board.png"), "snapshot", "-o", dir.File("board.png")}, "the board file"},
-      {{"--trace", dir.File("trace.bmp"), "snapshot", "-o", dir.File("trace.bmp")}, "the trace file"},
+      // The trace is checked first: it is the output.
+      {{"--trace", dir.File("trace.bmp"), "snapshot", "-o", dir.File("trace.bmp")}, "the output"},
       {{"--driver", dir.File("driver.avi"), "capture", "-o", dir.File("driver.avi")}, "the driver module"},
-      {{"--trace", dir.File("shot.png"), "dialog", "source", "--screenshot", dir.File("shot.png")}, "the trace file"},
+      {{"--trace", dir.File("shot.png"), "dialog", "source", "--screenshot", dir.File("shot.png")}, "the screenshot"},
       {{"--board", dir.File("board.png"), "preview", "--screenshot", dir.File("board.png")}, "the board file"},
+      {{"--driver", dir.File("sub/orvcap.drv"), "capture", "-o", dir.File("sub/orvcap32.dll")},
+       "the driver's companion"},
+      {{"--source", "svideo=file:" + dir.File("clip.png") + ":pal", "snapshot", "-o", dir.File("clip.png")},
+       "the file on the svideo input"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[1]);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -51,6 +52,18 @@ long NumberAfterLast(const std::string& text, const std::string& label) {
   long n = -1;
   in >> n;
   return in ? n : -1;
+}
+
+// What a running tool has written of its trace so far: the file beside `path` that takes the
+// place of `path` when the run ends.
+std::string TraceSoFar(const std::string& path) {
+  const std::filesystem::path trace(path);
+  const std::string prefix = "." + trace.filename().string() + ".tmp.";
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(trace.parent_path(), ec)) {
+    if (entry.path().filename().string().starts_with(prefix)) return ReadFile(entry.path().string());
+  }
+  return {};
 }
 
 // The progress line has counted `frames` frames.
@@ -186,7 +199,7 @@ TEST_F(WindowStopSignals, ADialogGivenUpBySigtermClosesTheDriverWhichSavesTheSet
       {}));
   // The scroll bar's move reaches the decoder (an escape after DialogBox) before the long wait.
   auto scrolled = [&] {
-    std::string calls = ReadFile(trace);
+    std::string calls = TraceSoFar(trace);
     std::size_t shown = calls.find("\"call\":\"DialogBox\"");
     return shown != std::string::npos && calls.find("\"call\":\"Escape\"", shown) != std::string::npos;
   };
@@ -203,7 +216,7 @@ TEST_F(WindowStopSignals, APreviewStoppedBySigintClosesTheDriverWhichSavesTheSet
   ToolProcess tool(dir_.Path().string());
   ASSERT_TRUE(tool.Start(kTool, WithFiles(dir_, {"--trace", trace, "preview"}), {}));
   ASSERT_TRUE(
-      tool.WaitUntil([&] { return ReadFile(trace).find("\"call\":\"Escape\"") != std::string::npos; }, kStartTimeout))
+      tool.WaitUntil([&] { return TraceSoFar(trace).find("\"call\":\"Escape\"") != std::string::npos; }, kStartTimeout))
       << tool.Errors();
   ASSERT_EQ(ReadFile(dir_.File("registry.reg")).find("\"VFW.Contrast\""), std::string::npos)
       << "setup creates the key without values";

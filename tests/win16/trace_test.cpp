@@ -1,12 +1,18 @@
 // The call trace: one JSON object per line with "call", arguments and "result".
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "support/json.h"
+#include "support/temp_dir.h"
+#include "win16/platform_state.h"
 #include "win16/trace.h"
 #include "win16/user.h"
 
@@ -82,6 +88,61 @@ TEST(Trace, AFileThatRefusesItsLinesEndsTheTraceAndStopSaysWhy) {
   win16::TraceLine("Call").Result(0);
   EXPECT_TRUE(win16::StopTrace(&error)) << error;
   std::remove(path.c_str());
+}
+
+TEST(Trace, AFileTakesThePlaceOfItsNameOnlyWhenTheTraceStops) {
+  orvcap_test::TempDir dir;
+  const std::string path = dir.File("trace.jsonl"), before = "{\"call\":\"Before\"}\n";
+  auto traceOneLine = [&](const char* call) {
+    std::string error;
+    EXPECT_TRUE(win16::StartTraceFile(path, error)) << error;
+    win16::TraceLine(call).Result(0);
+    // Until the stop the name keeps what was there; the lines go to a file beside it.
+    EXPECT_EQ(orvcap_test::ReadFile(path), before);
+  };
+  struct Case {
+    const char* what;
+    std::function<bool(bool& kept)> stop;
+    std::string after;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"stopped", [](bool& kept) { return win16::StopTrace(nullptr, win16::TracePlacement::OverAnyFile, &kept); },
+       "{\"call\":\"Stopped\"", false},
+      {"stopped where none is",
+       [](bool& kept) { return win16::StopTrace(nullptr, win16::TracePlacement::WhereNoneIs, &kept); }, before, true},
+      {"dropped by a reset of the platform",
+       [](bool& kept) {
+         win16::ResetPlatform();
+         kept = true;
+         return true;
+       },
+       before, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    orvcap_test::WriteFile(path, before);
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    traceOneLine("Stopped");
+    bool kept = !c.kept;
+    EXPECT_TRUE(c.stop(kept));
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_TRUE(orvcap_test::ReadFile(path).starts_with(c.after)) << orvcap_test::ReadFile(path);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);  // a replaced file keeps its mode
+    // Nothing is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+  }
+  // Where no file is, a trace stopped where none is takes the name.
+  std::filesystem::remove(path);
+  std::string error;
+  ASSERT_TRUE(win16::StartTraceFile(path, error)) << error;
+  win16::TraceLine("Fresh").Result(0);
+  bool kept = true;
+  EXPECT_TRUE(win16::StopTrace(&error, win16::TracePlacement::WhereNoneIs, &kept)) << error;
+  EXPECT_FALSE(kept);
+  EXPECT_TRUE(orvcap_test::ReadFile(path).starts_with("{\"call\":\"Fresh\"")) << orvcap_test::ReadFile(path);
 }
 
 }  // namespace

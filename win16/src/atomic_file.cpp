@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,38 +93,55 @@ std::filesystem::path FollowLink(const std::filesystem::path& path) {
   return target;
 }
 
+UniqueFd CreateReplacement(const std::string& pathText, std::filesystem::path& target, std::string& temp,
+                           std::string& error) {
+  target = FollowLink(pathText);
+  UniqueFd fd = CreateTemporary(target, temp, error);
+  if (!fd) return fd;
+  struct stat old {};
+  if (::stat(target.c_str(), &old) == 0) ::fchmod(fd.Get(), old.st_mode & 07777);  // keep the file's mode
+  return fd;
+}
+
+bool PutReplacementInPlace(const std::string& temp, const std::filesystem::path& target, bool overExisting,
+                           bool& existed, std::string& error) {
+  existed = false;
+  const unsigned flags = overExisting ? 0 : RENAME_NOREPLACE;
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), flags) != 0) {
+    existed = !overExisting && errno == EEXIST;
+    if (!existed) error = Reason("cannot replace", target.string());
+    ::unlink(temp.c_str());
+    return false;
+  }
+  // The rename itself reaches the disk with the folder.
+  const std::filesystem::path folder = target.parent_path();
+  int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
 bool ReplaceFileAtomically(const std::string& pathText, std::string_view content, UniqueFd& written,
                            std::string& error) {
-  const std::filesystem::path path = FollowLink(pathText);
-  const std::filesystem::path folder = path.parent_path();
-  if (!MakeFolders(folder, error)) return false;
-
+  if (!MakeFolders(FollowLink(pathText).parent_path(), error)) return false;
+  std::filesystem::path path;
   std::string temp;
-  UniqueFd fd = CreateTemporary(path, temp, error);
+  UniqueFd fd = CreateReplacement(pathText, path, temp, error);
   if (!fd) return false;
-  struct stat old {};
-  if (::stat(path.c_str(), &old) == 0) ::fchmod(fd.Get(), old.st_mode & 07777);  // keep the file's mode
-
   bool ok = WriteAll(fd.Get(), content);
   if (!ok) error = Reason("cannot write", temp);
   if (ok && ::fsync(fd.Get()) != 0) {
     ok = false;
     error = Reason("cannot flush", temp);
   }
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    error = Reason("cannot replace", path.string());
-  }
   if (!ok) {
     ::unlink(temp.c_str());
     return false;
   }
-  // The rename itself reaches the disk with the folder.
-  int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  bool existed = false;
+  if (!PutReplacementInPlace(temp, path, true, existed, error)) return false;
   written = std::move(fd);
   return true;
 }

@@ -46,6 +46,17 @@ bool ReadRegularFile(int fd, const FileIdentity& identity, const std::string& pa
 // at `path` is untouched, no temporary file is left, and `error` says why. `written` is the new
 // file, still open.
 bool ReplaceFileAtomically(const std::string& path, std::string_view content, UniqueFd& written, std::string& error);
+// The two halves of ReplaceFileAtomically, for a file written over time. CreateReplacement makes
+// a new file beside `path` (a symbolic link at `path` followed: `target` is the file it names),
+// with the mode of the file it is to replace; `temp` is its name. Empty, with errno set and
+// `error` saying why, when it cannot be made; the folder must exist.
+UniqueFd CreateReplacement(const std::string& path, std::filesystem::path& target, std::string& temp,
+                           std::string& error);
+// Puts the replacement, written and flushed to the disk, in the place of `target` and flushes
+// the folder. With `overExisting` false it takes the place only where no file is: `existed` then
+// tells that a file was there and is left as it was. The temporary is gone afterwards either way.
+bool PutReplacementInPlace(const std::string& temp, const std::filesystem::path& target, bool overExisting,
+                           bool& existed, std::string& error);
 // Removes the temporary files ReplaceFileAtomically makes for `path` (".NAME.tmp.PID.N"), left
 // by writers that died. Only safe while no writer of `path` can be at work.
 void RemoveTemporaries(const std::string& path);

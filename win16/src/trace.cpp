@@ -1,11 +1,18 @@
 #include "win16/trace.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
+#include "atomic_file.h"
 #include "platform_parts.h"
 #include "win16/clock.h"
 
@@ -22,7 +29,12 @@ struct TraceState {
   std::FILE* file = nullptr;
   char buffer[kTraceBufferSize];
   std::string path;
-  std::string writeError;  // the first failure to write the file, which ends the tracing
+  // The new file beside `path` that takes its place at the stop; empty when the file at `path`
+  // (a device, a FIFO) is written in place.
+  std::string temp;
+  std::filesystem::path target;  // the file the temporary replaces: `path`, its links followed
+  std::string writeError;        // the first failure to write the file, which ends the tracing
+  std::atomic<bool> lost{false};  // writeError is set
   std::function<void(const std::string&)> sink;
 };
 
@@ -37,32 +49,101 @@ std::string WriteFailure(const std::string& path) {
   return "cannot write the trace file " + path + ": " + std::strerror(failure);
 }
 
-// Closes the trace; gives what went wrong writing its file, or nothing.
-std::string CloseLocked(TraceState& s) {
+void NoteWriteFailure(TraceState& s) {
+  if (s.writeError.empty()) s.writeError = WriteFailure(s.path);
+  s.lost = true;
   s.on = false;
-  if (s.file != nullptr && std::fclose(s.file) != 0 && s.writeError.empty()) s.writeError = WriteFailure(s.path);
-  std::string error = std::move(s.writeError);
+}
+
+// Closes the file, on the disk as far as the system goes.
+void CloseFileLocked(TraceState& s) {
+  if (s.file == nullptr) return;
+  if (std::fflush(s.file) != 0) NoteWriteFailure(s);
+  if (!s.temp.empty() && ::fsync(::fileno(s.file)) != 0) NoteWriteFailure(s);
+  if (std::fclose(s.file) != 0) NoteWriteFailure(s);
   s.file = nullptr;
+}
+
+// Puts the closed file in the place of its path as `placement` says; a file that lost lines goes
+// only where none is. Gives what went wrong, or nothing; `kept` tells that a file at the path was
+// left as it was instead.
+std::string PlaceFileLocked(TraceState& s, TracePlacement placement, bool& kept) {
+  std::string error = s.writeError;
+  if (s.temp.empty()) return error;
+  const bool over = placement == TracePlacement::OverAnyFile && error.empty();
+  std::string placeError;
+  if (!PutReplacementInPlace(s.temp, s.target, over, kept, placeError) && !kept && error.empty()) {
+    error = "cannot write the trace file " + s.path + ": " + placeError;
+  }
+  if (kept && !error.empty()) error += "; " + s.path + " is left as it was";
+  return error;
+}
+
+// Ends the trace; with `placement`, the file takes the place of its path, without it a new file is
+// dropped. Gives what went wrong writing or placing the file, or nothing.
+std::string EndLocked(TraceState& s, const TracePlacement* placement, bool& kept) {
+  kept = false;
+  s.on = false;
+  CloseFileLocked(s);
+  std::string error;
+  if (placement != nullptr) {
+    error = PlaceFileLocked(s, *placement, kept);
+  } else if (!s.temp.empty()) {
+    ::unlink(s.temp.c_str());
+  }
   s.path.clear();
+  s.temp.clear();
+  s.target.clear();
   s.writeError.clear();
+  s.lost = false;
   s.sink = nullptr;
   return error;
 }
 
-// What a trace still holds in its buffer reaches the file when the process ends without stopping
-// the trace (an exit from deep inside a host).
-void FlushTraceAtExit() {
+// A trace still open when the process ends without stopping it (an exit from deep inside a host)
+// reaches its file, which takes the place of its path only where no file is: the run did not end
+// as it should.
+void EndTraceAtExit() {
   TraceState& s = state();
   std::lock_guard lock(s.mutex);
-  if (s.file != nullptr) std::fflush(s.file);
+  if (s.file == nullptr) return;
+  constexpr TracePlacement kAtExit = TracePlacement::WhereNoneIs;
+  bool kept = false;
+  EndLocked(s, &kAtExit, kept);
 }
 
 void WriteLocked(TraceState& s, const std::string& line) {
   if (!s.writeError.empty()) return;
-  if (std::fputs(line.c_str(), s.file) < 0 || std::fputc('\n', s.file) == EOF) {
-    s.writeError = WriteFailure(s.path);
-    s.on = false;
+  if (std::fputs(line.c_str(), s.file) < 0 || std::fputc('\n', s.file) == EOF) NoteWriteFailure(s);
+}
+
+// The descriptor of the process's own that `path` names (/dev/stdout, /dev/stderr, /dev/fd/N,
+// /proc/self/fd/N), or -1.
+int DescriptorNamed(std::string_view path) {
+  if (path == "/dev/stdout") return STDOUT_FILENO;
+  if (path == "/dev/stderr") return STDERR_FILENO;
+  for (std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (!path.starts_with(folder)) continue;
+    std::string_view digits = path.substr(folder.size());
+    int fd = -1;
+    auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
+    if (failure == std::errc() && end == digits.data() + digits.size()) return fd;
   }
+  return -1;
+}
+
+// Opens the file the trace is written to: a new one beside `path` (in `temp`, replacing
+// `target`); the file at `path` itself when it is a device or a FIFO; a copy of the descriptor
+// when `path` names one of the process's own, so that the trace goes on where the process writes
+// (a standard output redirected to a file is not written over from its start).
+UniqueFd OpenTraceFile(const std::string& path, std::string& temp, std::filesystem::path& target) {
+  if (int own = DescriptorNamed(path); own >= 0) return UniqueFd(::fcntl(own, F_DUPFD_CLOEXEC, 0));
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    return UniqueFd(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+  }
+  std::string ignored;
+  return CreateReplacement(path, target, temp, ignored);
 }
 
 }  // namespace
@@ -71,25 +152,33 @@ namespace detail {
 std::atomic<bool> traceOn{false};
 }  // namespace detail
 
-// A write failure not yet collected by StopTrace is dropped with the trace.
+// A trace not yet stopped is dropped: a new file does not take the place of its path.
 void detail::ResetTrace() {
   TraceState& s = state();
   std::lock_guard lock(s.mutex);
-  CloseLocked(s);
+  bool kept = false;
+  EndLocked(s, nullptr, kept);
 }
 
 bool StartTraceFile(const std::string& path, std::string& error) {
   TraceState& s = state();
   std::lock_guard lock(s.mutex);
-  CloseLocked(s);
-  s.file = std::fopen(path.c_str(), "w");
-  if (s.file == nullptr) {
+  bool kept = false;
+  EndLocked(s, nullptr, kept);
+  UniqueFd fd = OpenTraceFile(path, s.temp, s.target);
+  std::FILE* file = fd ? ::fdopen(fd.Get(), "w") : nullptr;
+  if (file == nullptr) {
     error = WriteFailure(path);
+    if (!s.temp.empty()) ::unlink(s.temp.c_str());
+    s.temp.clear();
+    s.target.clear();
     return false;
   }
+  fd.Release();
+  s.file = file;
   std::setvbuf(s.file, s.buffer, _IOFBF, sizeof s.buffer);
-  static std::once_flag flushAtExit;
-  std::call_once(flushAtExit, [] { std::atexit(FlushTraceAtExit); });
+  static std::once_flag endAtExit;
+  std::call_once(endAtExit, [] { std::atexit(EndTraceAtExit); });
   s.path = path;
   s.on = true;
   return true;
@@ -98,18 +187,30 @@ bool StartTraceFile(const std::string& path, std::string& error) {
 void StartTraceSink(std::function<void(const std::string&)> sink) {
   TraceState& s = state();
   std::lock_guard lock(s.mutex);
-  CloseLocked(s);
+  bool kept = false;
+  EndLocked(s, nullptr, kept);
   s.sink = std::move(sink);
   s.on = true;
 }
 
-bool StopTrace(std::string* error) {
+bool StopTrace(std::string* error, TracePlacement placement, bool* keptExisting) {
   TraceState& s = state();
   std::lock_guard lock(s.mutex);
-  std::string failure = CloseLocked(s);
+  bool kept = false;
+  std::string failure = EndLocked(s, &placement, kept);
+  if (keptExisting != nullptr) *keptExisting = kept;
   if (failure.empty()) return true;
   if (error != nullptr) *error = failure;
   return false;
+}
+
+bool TraceLostLines(std::string& error) {
+  TraceState& s = state();
+  if (!s.lost.load(std::memory_order_relaxed)) return false;
+  std::lock_guard lock(s.mutex);
+  if (!s.lost) return false;
+  error = s.writeError;
+  return true;
 }
 
 namespace {

@@ -18,15 +18,29 @@ extern std::atomic<bool> traceOn;
 
 // Whether the trace is on; cheap enough to ask on every call.
 inline bool TraceEnabled() { return detail::traceOn.load(std::memory_order_relaxed); }
-// Writes the trace to a file (truncated). False with the reason in `error` when it cannot be
-// opened.
+// Writes the trace to a new file beside `path` that takes the place of `path` when the trace
+// stops, so that a run that ends early leaves any file there as it was; a device or a FIFO at
+// `path` (/dev/stdout, /dev/null) is written in place. False with the reason in `error` when it
+// cannot be opened.
 bool StartTraceFile(const std::string& path, std::string& error);
 // Hands every line (without its newline) to `sink`; for tests.
 void StartTraceSink(std::function<void(const std::string&)> sink);
-// Ends the trace and closes its file. False, with the reason in `error` when one is given, when
-// the file did not take every line: tracing stopped at the first line it could not write, so the
-// file ends with the lines before it.
-bool StopTrace(std::string* error = nullptr);
+
+// Where a trace's file goes when the trace stops.
+enum class TracePlacement {
+  OverAnyFile,  // in the place of its path, over whatever file is there
+  WhereNoneIs,  // in the place of its path only where no file is: a file there is left as it was
+};
+// Ends the trace and closes its file, which takes the place of its path as `placement` says; a
+// file that did not take every line goes only where no file is (tracing stopped at the first line
+// it could not write, so it ends with the lines before it). False, with the reason in `error`
+// when one is given, when lines were lost or the file could not be put in place. `keptExisting`,
+// when given, tells that the file at the path was left as it was and the trace dropped.
+bool StopTrace(std::string* error = nullptr, TracePlacement placement = TracePlacement::OverAnyFile,
+               bool* keptExisting = nullptr);
+// Whether the trace's file refused a line, which ended the tracing; the reason in `error`. Cheap
+// enough to ask once a frame: nothing is copied while no line was lost.
+bool TraceLostLines(std::string& error);
 
 // Builds one line. Nothing is built or written while the trace is off: each call then costs a
 // test of a flag, inline (the arguments the caller builds for it are the caller's to spare).
