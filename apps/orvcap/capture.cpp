@@ -258,12 +258,13 @@ int DiscardFile(Context& context, const StreamRequest& request, writers::VideoOu
   return stop.ExitStatus();
 }
 
-// Finishes the file with the frames written and tells how the capture went.
+// Finishes the file with the frames written and tells how the capture went: the frames counted
+// are those the finished file holds.
 int KeepFile(Context& context, const StreamRequest& request, const BITMAPINFOHEADER& format,
              writers::VideoOutput& writer, const StreamRun& run, const StreamEnd& end, StopRequest& stop,
              const board::Board& board, DWORD period) {
-  const std::uint64_t written = writer.FramesWritten();
   host::Status finished = writer.Close();
+  const std::uint64_t written = writer.FramesInFile();
   PrintSummary(context, request, format, written, run, end, period,
                run.ending == StreamRun::Ending::Stopped ? stop.Cause() : "");
   ReportPlayback(board, request.json || ToStandardOutput(request) ? context.err : context.out, context.err);

@@ -170,6 +170,8 @@ struct VideoWriter::State {
   std::unique_ptr<VideoEncoder> encoder;  // none for the DIB's own bytes
   AVPacket* framePacket = nullptr;        // the DIB's own bytes: one packet, its data the frame's
   std::vector<std::uint8_t> rows;         // a frame's rows as the container holds them, where not the DIB's
+  std::uint64_t framesInFile = 0;         // packets the container took, a frame each
+  bool refused = false;                   // the file refused a packet: nothing more goes in
   bool readerClosed = false;              // a write found the pipe's reader gone
   bool done = false;
   ~State() {
@@ -184,30 +186,38 @@ struct VideoWriter::State {
   // The reason of a failed libavformat call: the file's own when it refused a write.
   std::string Reason(int code) const { return ioError.empty() ? AvError(code) : ioError; }
 
-  // Puts one packet in the file, room for it and the file's end kept first (`frames` frames
-  // before it); its times are in `from` units. The error is the reason alone.
-  host::Status Put(AVPacket& packet, AVRational from, std::uint64_t frames) {
-    if (host::Status reserved = file->Reserve(avio_tell(io) + kChunkRoom + packet.size + TrailerRoom(frames + 1));
+  // Puts one packet, a frame, in the file, room for it and the file's end kept first; its times
+  // are in `from` units. The error is the reason alone; after one, the file takes no more packets,
+  // so that it ends with the frames before rather than holding a gap.
+  host::Status Put(AVPacket& packet, AVRational from) {
+    if (refused) return host::Error{"the file refused a frame before"};
+    if (host::Status reserved =
+            file->Reserve(avio_tell(io) + kChunkRoom + packet.size + TrailerRoom(framesInFile + 1));
         !reserved) {
+      refused = true;
       return reserved;
     }
     packet.stream_index = stream->index;
     av_packet_rescale_ts(&packet, from, stream->time_base);
     int rc = av_write_frame(context, &packet);
-    if (rc < 0) return host::Error{Reason(rc)};
+    if (rc < 0) {
+      refused = true;
+      return host::Error{Reason(rc)};
+    }
+    ++framesInFile;
     return {};
   }
 
   // Puts the frame's own bytes, `data` as the container holds them, in one packet shown at `pts`.
   // The packet refers to that memory for the one write and owns none of it (no buf), so that
   // libavformat takes the bytes where they are.
-  host::Status PutFrame(std::span<const std::uint8_t> data, std::int64_t pts, std::uint64_t frames) {
+  host::Status PutFrame(std::span<const std::uint8_t> data, std::int64_t pts) {
     framePacket->data = const_cast<std::uint8_t*>(data.data());
     framePacket->size = static_cast<int>(data.size());
     framePacket->pts = framePacket->dts = pts;
     framePacket->duration = 1;
     framePacket->flags = AV_PKT_FLAG_KEY;
-    host::Status put = Put(*framePacket, period, frames);
+    host::Status put = Put(*framePacket, period);
     framePacket->data = nullptr;
     framePacket->size = 0;
     return put;
@@ -331,6 +341,8 @@ VideoWriter::~VideoWriter() {
 
 bool VideoWriter::ReaderClosed() const { return state_ && state_->readerClosed; }
 
+std::uint64_t VideoWriter::FramesInFile() const { return state_ ? state_->framesInFile : 0; }
+
 host::Status VideoWriter::Write(std::span<const std::uint8_t> dib, std::optional<std::uint32_t> capturedMillis) {
   State& s = *state_;
   if (s.done) return host::Error{"the file is closed"};
@@ -351,14 +363,15 @@ host::Status VideoWriter::Write(std::span<const std::uint8_t> dib, std::optional
   if (s.encoder) {
     // The sink holds `this` alone, so that the function made of it each frame stays in place.
     written = s.encoder->Encode(
-        dib, pts, [this](AVPacket& packet) { return state_->Put(packet, state_->encoder->TimeBase(), frames_); });
+        dib, pts, [this](AVPacket& packet) { return state_->Put(packet, state_->encoder->TimeBase()); });
   } else {
     // A bottom-up DIB goes into AVI as it stands; other containers hold rows top-down.
-    written =
-        s.PutFrame(bottomUpInFile_ ? dib.first(stride * rows) : ContainerRows(dib, format_, s.rows), pts, frames_);
+    written = s.PutFrame(bottomUpInFile_ ? dib.first(stride * rows) : ContainerRows(dib, format_, s.rows), pts);
   }
   if (!written) {
-    return host::Error{"cannot write frame " + std::to_string(frames_ + 1) + " to " + Shown(s.path) + ": " +
+    // The frame the file refused is the one after those it holds (an encoder's packets come later
+    // than the frames they carry).
+    return host::Error{"cannot write frame " + std::to_string(s.framesInFile + 1) + " to " + Shown(s.path) + ": " +
                        written.error().Message()};
   }
   lastPts_ = pts;
@@ -372,19 +385,20 @@ host::Status VideoWriter::Close() {
   s.done = true;
   ClearLibraryError();
   std::string unfinished;
-  if (s.encoder) {
-    host::Status flushed =
-        s.encoder->Flush([&](AVPacket& packet) { return s.Put(packet, s.encoder->TimeBase(), frames_); });
-    if (!flushed) {
-      unfinished = "cannot finish " + Shown(s.path) + ": " + flushed.error().Message() + "; the last frames are lost";
-    }
+  // After a refused frame the encoder's frames still held would follow a gap: they are dropped.
+  host::Status flushed;
+  if (s.encoder && !s.refused) {
+    flushed = s.encoder->Flush([&](AVPacket& packet) { return s.Put(packet, s.encoder->TimeBase()); });
   }
   int rc = av_write_trailer(s.context);
   if (rc >= 0) {
     avio_flush(s.io);
     rc = s.io->error;
   }
-  if (rc < 0 && unfinished.empty()) {
+  if (!flushed) {
+    unfinished = "cannot finish " + Shown(s.path) + ": " + flushed.error().Message() + "; it holds the " +
+                 std::to_string(s.framesInFile) + " frames written before";
+  } else if (rc < 0) {
     unfinished = "cannot finish " + Shown(s.path) + ": " + s.Reason(rc) + "; it is kept as written, without its index";
   }
   if (host::Status committed = s.file->Commit(); !committed) {

@@ -60,15 +60,21 @@ class VideoWriter {
 
   // Appends one frame: a DIB of `format`, rows padded to 4 bytes, captured at `capturedMillis`
   // (the first frame's time is the file's start; without a time, one period after the frame
-  // before). An error when the frame is too short or the file cannot take it; the frames written
-  // before stay, and Close still finishes the file with them.
+  // before). An error when the frame is too short or the file cannot take it; the frames in the
+  // file before stay, and Close still finishes the file with them. Once the file has refused a
+  // frame, nothing more goes into it: an encoder's frames still held are not written after the gap.
   host::Status Write(std::span<const std::uint8_t> dib, std::optional<std::uint32_t> capturedMillis = std::nullopt);
-  // Finishes the file with the frames written and puts it in the place of the path. An error
-  // when it could not be finished; what was written is put in place all the same.
+  // Finishes the file with the frames in it (an encoder's frames still held first, unless the file
+  // refused a frame) and puts it in the place of the path. An error when it could not be finished;
+  // what was written is put in place all the same.
   host::Status Close();
   // Removes the file written: the path stays as it was.
   void Discard();
+  // The frames given to Write and taken: an encoder may still hold some of them.
   std::uint64_t FramesWritten() const { return frames_; }
+  // The frames the file holds: those the container took (an encoder's, as its packets come), all
+  // of the frames written once Close has finished the file.
+  std::uint64_t FramesInFile() const;
   // True once a write found the pipe written to closed by its reader.
   bool ReaderClosed() const;
 
