@@ -17,6 +17,7 @@ extern "C" {
 
 #include "writers/av_error.h"
 #include "writers/output_file.h"
+#include "writers/stream_output.h"
 #include "writers/video_encoder.h"
 
 namespace writers {
@@ -147,6 +148,22 @@ host::Status ContainerTakes(const std::string& path, const AVOutputFormat* conta
   if (rc < 0) {
     return host::Error{"cannot write " + Shown(path) + ": " + AvError(rc) +
                        (encoder == nullptr ? RawRefusedHint(container) : "")};
+  }
+  return {};
+}
+
+// Whether the container can be written where the output cannot seek (a pipe; standard output is
+// written as a stream wherever it goes).
+host::Status ContainerStreams(const std::string& path, const AVOutputFormat* container, const VideoFormat& format,
+                              bool bottomUp, const VideoEncoder* encoder) {
+  AVStream* stream = nullptr;
+  auto made = NewContext(path, container, format, bottomUp, encoder, stream);
+  if (!made) return made.error();
+  const bool needsSeeking = NeedsSeeking(*made);
+  avformat_free_context(*made);
+  if (needsSeeking) {
+    return host::Error{"cannot write " + Shown(path) + ": " + container->name +
+                       " needs a file it can seek in, which a pipe is not; give --format " + kStreamContainers};
   }
   return {};
 }
@@ -309,6 +326,11 @@ host::Expected<std::unique_ptr<VideoWriter>> VideoWriter::Open(const std::string
   auto file = CreateFile(path);
   if (!file) return file.error();
   s.file = std::move(*file);
+  if (!s.file->Seekable()) {
+    if (host::Status streams = ContainerStreams(path, container, format, bottomUp, s.encoder.get()); !streams) {
+      return streams.error();
+    }
+  }
   auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
   s.io = buffer == nullptr ? nullptr
                            : avio_alloc_context(buffer, kIoBufferSize, 1, &s, nullptr, State::WriteToFile,
