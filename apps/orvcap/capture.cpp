@@ -2,6 +2,8 @@
 // the companion's INTERRUPTEVENT, callbacks) into a video file.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
@@ -54,6 +56,7 @@ struct CaptureText {
 // How the frames are stored: the container, the codec and its KEY=VALUE options.
 host::Expected<writers::VideoEncoding> ReadEncoding(const CaptureText& text) {
   writers::VideoEncoding encoding;
+  if (text.format && text.format->empty()) return host::Error{"--format takes a container's name (ffmpeg -muxers)"};
   encoding.container = text.format.value_or("");
   encoding.codec = text.codec.value_or("");
   for (const std::string& option : text.codecOptions) {
@@ -63,7 +66,22 @@ host::Expected<writers::VideoEncoding> ReadEncoding(const CaptureText& text) {
     }
     encoding.options.emplace_back(option.substr(0, equals), option.substr(equals + 1));
   }
+  if (!encoding.options.empty() && writers::KeepsDibBytes(encoding)) {
+    return host::Error{"--codec-option sets an encoder's option: give --codec NAME (the driver's own bytes take none)"};
+  }
   return encoding;
+}
+
+// Whether `output` is a URL (SCHEME://...), which the tool does not write: libavformat's network
+// outputs are not files to finish and put in place.
+bool IsUrl(const std::string& output) {
+  const std::size_t colon = output.find("://");
+  if (colon == std::string::npos || colon == 0 || std::isalpha(static_cast<unsigned char>(output[0])) == 0) {
+    return false;
+  }
+  return std::all_of(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '-' || c == '.';
+  });
 }
 
 // The stream asked for, checked as usage.
@@ -98,6 +116,9 @@ host::Expected<StreamRequest> ReadRequest(const CaptureText& text) {
   request.output = text.output;
   request.json = text.json;
   if (request.output.empty()) return host::Error{"capture needs -o FILE"};
+  if (IsUrl(request.output)) {
+    return host::Error{"-o takes a file or -, not the URL " + request.output + " (pipe -o - into a program that sends it)"};
+  }
   if (text.frames && text.seconds) return host::Error{"--frames and --seconds cannot be given together"};
   if (!text.frames) request.frames = std::max<std::uint64_t>(1, std::llround(seconds * request.rate));
   return request;
@@ -347,7 +368,7 @@ Verb CaptureVerb() {
           "captured and the exit status is 128 + the signal's number (130 for Ctrl-C), 0 for q; a\n"
           "second signal ends at once. When FILE cannot take a frame (a full disk), it is finished\n"
           "with the frames before and the exit status is 1.\n\n"
-          "  -o, --output FILE   the file to write\n"
+          "  -o, --output FILE   the file to write, or - (standard output); not a URL\n"
           "  --frames N          capture N frames\n"
           "  --seconds S         capture S seconds of video at the rate (default 5)\n"
           "  --rate FPS          frames per second asked of the driver (default 15)\n"
@@ -355,7 +376,7 @@ Verb CaptureVerb() {
           "  --format NAME       the libavformat container (nut, matroska, avi, mp4, ...)\n"
           "  --codec NAME        the libavcodec encoder: rawvideo (default: the driver's own bytes),\n"
           "                      ffv1 (lossless), h264, mpeg4, ...\n"
-          "  --codec-option KEY=VALUE  an option of the encoder (again for more)\n"
+          "  --codec-option KEY=VALUE  an option of the encoder --codec names (again for more)\n"
           "  --json              the summary as one JSON object (on standard error when the video\n"
           "                      goes to standard output); see the README\n" +
               CaptureOptionsHelp(),

@@ -204,10 +204,18 @@ TEST_F(CaptureVerbTest, BadOptionsAreUsageErrors) {
       {{"capture", "-o", "x.avi", "--mode", "18"}, "--mode takes a line of the capture table"},
       {{"capture", "-o", "x.avi", "--mode", "3", "--size", "64x64"}, "cannot be given together"},
       {{"snapshot", "-o", "x.gif"}, "snapshot writes .bmp or .png"},
+      {{"capture", "-o", "x.avi", "--format", ""}, "--format takes a container's name"},
+      {{"capture", "-o", "x.avi", "--codec-option", "foo=bar"}, "--codec-option sets an encoder's option"},
+      {{"capture", "-o", "x.nut", "--codec", "rawvideo", "--codec-option", "foo=bar"},
+       "--codec-option sets an encoder's option: give --codec NAME (the driver's own bytes take none)"},
+      {{"capture", "-o", "udp://127.0.0.1:5000"}, "-o takes a file or -, not the URL udp://127.0.0.1:5000"},
+      {{"capture", "-o", "rtmp+tls://example.org/live"}, "not the URL rtmp+tls://example.org/live"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Tool(c.args), tool::kExitUsage) << c.message;
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(Tool(c.args), tool::kExitUsage);
     EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
+    EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
   }
 }
 
@@ -419,6 +427,12 @@ TEST_F(CaptureVerbTest, ACodecOrContainerThatCannotBeUsedIsRefusedByName) {
       {{"-o", "x.avi", "--codec", "ffv1", "--codec-option", "level"},
        tool::kExitUsage,
        "--codec-option takes KEY=VALUE, not level"},
+      {{"-o", "x.avi", "--codec", "ffv1", "--codec-option==3"}, tool::kExitUsage, "--codec-option takes KEY=VALUE, not =3"},
+      {{"-o", "x.avi", "--codec", "ffv1", "--codec-option", "="}, tool::kExitUsage, "--codec-option takes KEY=VALUE, not ="},
+      {{"-o", "x.avi", "--format", "mjpeg"},
+       tool::kExitError,
+       "mjpeg does not hold rawvideo RGB555: give --codec mjpeg, or keep the exact pixels with rawvideo in .avi or .nut"},
+      {{"-o", "x.ts"}, tool::kExitError, "mpegts does not hold rawvideo RGB555: give --codec mpeg2video"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -32,7 +32,6 @@ constexpr std::int64_t kChunkRoom = 64;
 constexpr std::int64_t kTrailerRoomFixed = 4096;
 constexpr std::int64_t kTrailerRoomPerFrame = 64;
 constexpr double kMicrosPerMilli = 1000.0;
-constexpr const char* kRawCodec = "rawvideo";
 constexpr const char* kPipeContainer = "nut";
 constexpr const char* kDefaultContainer = "avi";
 
@@ -40,8 +39,6 @@ bool EndsWith(const std::string& s, const char* suffix) {
   std::size_t n = std::strlen(suffix);
   return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, suffix) == 0;
 }
-
-bool RawFrames(const VideoEncoding& encoding) { return encoding.codec.empty() || encoding.codec == kRawCodec; }
 
 // The name the user knows the output by.
 std::string Shown(const std::string& path) { return path == kStandardOutput ? "standard output" : path; }
@@ -79,6 +76,18 @@ bool WritesFramesDirect(const AVOutputFormat* container) {
 std::string RawRefusedHint(const AVOutputFormat* container) {
   return std::string("; ") + container->name + " does not hold rawvideo RGB555: give --codec h264 or mpeg4, or " +
          "keep the exact pixels with --codec ffv1 (lossless) in .mkv, or rawvideo in .avi or .nut";
+}
+
+// Whether the container holds rawvideo, as libavformat tells. A muxer that keeps no list of the
+// codecs it holds takes any stream and writes its packets bare, so that a file of the DIB's bytes
+// in a container of another codec (mjpeg, mpeg, mpegts) is one no reader reads: it is refused by
+// the codec it holds. A list that leaves rawvideo out is the muxer's to refuse, at the header.
+host::Status HoldsRawFrames(const std::string& path, const AVOutputFormat* container) {
+  if (avformat_query_codec(container, AV_CODEC_ID_RAWVIDEO, FF_COMPLIANCE_NORMAL) >= 0) return {};
+  const std::string codec = container->video_codec != AV_CODEC_ID_NONE ? avcodec_get_name(container->video_codec) : "";
+  return host::Error{"cannot write " + Shown(path) + ": " + container->name + " does not hold rawvideo RGB555" +
+                     (codec.empty() ? "" : ": give --codec " + codec) +
+                     ", or keep the exact pixels with rawvideo in .avi or .nut"};
 }
 
 // The rawvideo RGB555 stream of `format`.
@@ -305,13 +314,16 @@ host::Expected<std::unique_ptr<VideoWriter>> VideoWriter::Open(const std::string
   writer->state_ = std::make_unique<State>();
   State& s = *writer->state_;
   s.path = path;
-  if (!RawFrames(encoding)) {
+  if (!KeepsDibBytes(encoding)) {
     auto encoder = VideoEncoder::Open(encoding.codec, encoding.options, format, PeriodOf(format),
                                       (container->flags & AVFMT_GLOBALHEADER) != 0);
     if (!encoder) return encoder.error();
     s.encoder = std::move(*encoder);
   } else if (s.framePacket = av_packet_alloc(); s.framePacket == nullptr) {
     return host::Error{"out of memory"};
+  }
+  if (!s.encoder) {
+    if (host::Status holds = HoldsRawFrames(path, container); !holds) return holds.error();
   }
   const bool bottomUp = !s.encoder && std::strcmp(container->name, "avi") == 0 && format.height > 0;
   writer->bottomUpInFile_ = bottomUp;

@@ -42,6 +42,11 @@ struct VideoEncoding {
   CodecOptions options;
 };
 
+// Whether the frames are stored as the DIB's own bytes, through no encoder.
+inline bool KeepsDibBytes(const VideoEncoding& encoding) {
+  return encoding.codec.empty() || encoding.codec == "rawvideo";
+}
+
 // The path that names standard output.
 inline constexpr const char* kStandardOutput = "-";
 
