@@ -472,6 +472,33 @@ TEST_F(CaptureVerbTest, TheEffectiveRateIsTheFramesOverTheStreamTimeTheyTook) {
   }
 }
 
+// --seconds S at --rate R asks for S x R frames rounded to the nearest, and at least one.
+TEST_F(CaptureVerbTest, SecondsAtARateAskForTheNearestWholeNumberOfFrames) {
+  struct Case {
+    const char* seconds;
+    const char* rate;
+    int frames;
+  };
+  const Case cases[] = {
+      {"0.1", "15", 2},       // 1.5
+      {"0.07", "15", 1},      // 1.05
+      {"0.12", "15", 2},      // 1.8
+      {"0.5", "29.97", 15},   // 14.985
+      {"0.001", "15", 1},     // 0.015
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.seconds) + " s at " + c.rate);
+    const std::string path = dir_ + "/seconds.nut";
+    ASSERT_EQ(Tool({"capture", "-o", path, "--seconds", c.seconds, "--rate", c.rate, "--mode", "0", "--fast", "--json"}),
+              tool::kExitOk)
+        << err_;
+    nlohmann::json summary = nlohmann::json::parse(out_);
+    EXPECT_EQ(summary.at("frames_asked"), c.frames);
+    EXPECT_EQ(summary.at("frames"), c.frames);
+    EXPECT_EQ(Probe(path, "nb_read_frames"), std::to_string(c.frames) + "\n");
+  }
+}
+
 // --json: the summary of capture and snapshot as one JSON object with stable names, the same
 // figures the text gives.
 TEST_F(CaptureVerbTest, TheSummaryAsJson) {
