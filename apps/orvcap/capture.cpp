@@ -286,7 +286,11 @@ int KeepFile(Context& context, const StreamRequest& request, const BITMAPINFOHEA
              const board::Board& board, DWORD period) {
   host::Status finished = writer.Close();
   const std::uint64_t written = writer.FramesInFile();
-  PrintSummary(context, request, format, written, run, end, period,
+  // Frames an encoder held when the file refused one are not in it: the time taken ends with the
+  // last frame the file holds.
+  StreamRun inFile = run;
+  if (written < writer.FramesWritten()) inFile.lastTime = writer.LastCapturedInFile().value_or(run.lastTime);
+  PrintSummary(context, request, format, written, inFile, end, period,
                run.ending == StreamRun::Ending::Stopped ? stop.Cause() : "");
   ReportPlayback(board, request.json || ToStandardOutput(request) ? context.err : context.out, context.err);
   int status = kExitOk;
@@ -328,8 +332,12 @@ int Capture(Context& context, const CaptureOptions& options, const StreamRequest
   progress.Done();
   std::string signalWarning = session.SignalWarning();
   StreamEnd end = TellAndEndStream(*stream, handback);
+  // A file that refused a frame holds what it took already: an encoder's frames still held are
+  // dropped, so a file that took none is not kept.
+  const bool frames = run.ending == StreamRun::Ending::WriteFailed ? (*writer)->FramesInFile() > 0
+                                                                   : (*writer)->FramesWritten() > 0;
   int status = run.ending == StreamRun::Ending::ReaderClosed ? EndForClosedPipe(context, **writer)
-               : (*writer)->FramesWritten() > 0 && run.ending != StreamRun::Ending::Failed
+               : frames && run.ending != StreamRun::Ending::Failed
                    ? KeepFile(context, request, format, **writer, run, end, stop, session.Board(), period)
                    : DiscardFile(context, request, **writer, run, stop);
   if (!signalWarning.empty()) context.err << "orvcap: warning: " << signalWarning << "\n";

@@ -32,6 +32,7 @@ class VideoOutput {
   virtual void Discard() = 0;
   virtual std::uint64_t FramesWritten() const = 0;
   virtual std::uint64_t FramesInFile() const = 0;
+  virtual std::optional<std::uint32_t> LastCapturedInFile() const = 0;
   virtual bool ReaderClosed() const = 0;
 };
 

@@ -197,6 +197,7 @@ struct VideoWriter::State {
   AVPacket* framePacket = nullptr;        // the DIB's own bytes: one packet, its data the frame's
   std::vector<std::uint8_t> rows;         // a frame's rows as the container holds them, where not the DIB's
   std::uint64_t framesInFile = 0;         // packets the container took, a frame each
+  std::int64_t lastPeriodInFile = -1;     // the latest time among them, in periods
   bool refused = false;                   // the file refused a packet: nothing more goes in
   bool readerClosed = false;              // a write found the pipe's reader gone
   bool done = false;
@@ -224,6 +225,7 @@ struct VideoWriter::State {
       return reserved;
     }
     packet.stream_index = stream->index;
+    const std::int64_t periods = av_rescale_q(packet.pts, from, period);
     av_packet_rescale_ts(&packet, from, stream->time_base);
     int rc = av_write_frame(context, &packet);
     if (rc < 0) {
@@ -231,6 +233,7 @@ struct VideoWriter::State {
       return host::Error{Reason(rc)};
     }
     ++framesInFile;
+    lastPeriodInFile = std::max(lastPeriodInFile, periods);
     return {};
   }
 
@@ -376,6 +379,12 @@ VideoWriter::~VideoWriter() {
 bool VideoWriter::ReaderClosed() const { return state_ && state_->readerClosed; }
 
 std::uint64_t VideoWriter::FramesInFile() const { return state_ ? state_->framesInFile : 0; }
+
+std::optional<std::uint32_t> VideoWriter::LastCapturedInFile() const {
+  if (!state_ || state_->framesInFile == 0) return std::nullopt;
+  const double since = static_cast<double>(state_->lastPeriodInFile) * format_.microSecPerFrame / kMicrosPerMilli;
+  return static_cast<std::uint32_t>(firstMillis_ + static_cast<std::uint32_t>(std::llround(since)));
+}
 
 host::Status VideoWriter::Write(std::span<const std::uint8_t> dib, std::optional<std::uint32_t> capturedMillis) {
   State& s = *state_;

@@ -80,6 +80,9 @@ class VideoWriter {
   // The frames the file holds: those the container took (an encoder's, as its packets come), all
   // of the frames written once Close has finished the file.
   std::uint64_t FramesInFile() const;
+  // The capture time of the latest frame the file holds, on the file's grid of periods from the
+  // first frame's time; none before the file holds a frame.
+  std::optional<std::uint32_t> LastCapturedInFile() const;
   // True once a write found the pipe written to closed by its reader.
   bool ReaderClosed() const;
 
