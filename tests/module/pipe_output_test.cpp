@@ -96,7 +96,7 @@ TEST_F(PipeOutput, AContainerThatMustSeekIsRefusedAndTheStreamingOnesArePiped) {
       EXPECT_EQ(status, "1\n") << Err();
       EXPECT_EQ(Err().substr(Err().find("orvcap: cannot")),
                 std::string("orvcap: cannot write standard output: ") + c.container +
-                    " needs a file it can seek in, which a pipe is not; give --format nut, matroska or mpegts\n");
+                    " must seek back in its file, which a stream cannot; give --format nut, matroska or mpegts\n");
       EXPECT_EQ(ReadFile(dir_.File("out")), "");
     } else {
       EXPECT_EQ(status, "0\n") << Err();

@@ -360,7 +360,7 @@ TEST_F(WritersTest, APipeTakesTheContainersThatStreamAndRefusesTheOthers) {
         EXPECT_FALSE(writer);
         const std::string container = std::string(c.name).substr(5);
         EXPECT_EQ(MessageOf(writer), "cannot write " + path + ": " + container +
-                                         " needs a file it can seek in, which a pipe is not; give --format nut, "
+                                         " must seek back in its file, which a stream cannot; give --format nut, "
                                          "matroska or mpegts");
       } else {
         ASSERT_TRUE(writer) << MessageOf(writer);

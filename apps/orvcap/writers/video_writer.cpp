@@ -172,7 +172,7 @@ host::Status ContainerStreams(const std::string& path, const AVOutputFormat* con
   avformat_free_context(*made);
   if (needsSeeking) {
     return host::Error{"cannot write " + Shown(path) + ": " + container->name +
-                       " needs a file it can seek in, which a pipe is not; give --format " + kStreamContainers};
+                       " must seek back in its file, which a stream cannot; give --format " + kStreamContainers};
   }
   return {};
 }
@@ -225,7 +225,7 @@ struct VideoWriter::State {
       return reserved;
     }
     packet.stream_index = stream->index;
-    const std::int64_t periods = av_rescale_q(packet.pts, from, period);
+    const std::int64_t periods = packet.pts == AV_NOPTS_VALUE ? -1 : av_rescale_q(packet.pts, from, period);
     av_packet_rescale_ts(&packet, from, stream->time_base);
     int rc = av_write_frame(context, &packet);
     if (rc < 0) {

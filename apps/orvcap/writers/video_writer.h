@@ -54,7 +54,8 @@ class VideoWriter {
  public:
   // Starts a file for `path`; the error is one line (the library's own message among it: the
   // library logs nothing itself), and `path` stays as it was. A container that does not take the
-  // stream, or a name that asks for a sequence of pictures (.png, .jpg), is refused before
+  // stream, a name that asks for a sequence of pictures (.png, .jpg), and a container that must
+  // seek in its file where the output cannot (standard output, a pipe) are refused before
   // anything is written.
   static host::Expected<std::unique_ptr<VideoWriter>> Open(const std::string& path, const VideoFormat& format,
                                                            const VideoEncoding& encoding = {});
