@@ -2,6 +2,8 @@
 // the companion's INTERRUPTEVENT, callbacks) into a video file.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
@@ -54,6 +56,7 @@ struct CaptureText {
 // How the frames are stored: the container, the codec and its KEY=VALUE options.
 host::Expected<writers::VideoEncoding> ReadEncoding(const CaptureText& text) {
   writers::VideoEncoding encoding;
+  if (text.format && text.format->empty()) return host::Error{"--format takes a container's name (ffmpeg -muxers)"};
   encoding.container = text.format.value_or("");
   encoding.codec = text.codec.value_or("");
   for (const std::string& option : text.codecOptions) {
@@ -63,7 +66,22 @@ host::Expected<writers::VideoEncoding> ReadEncoding(const CaptureText& text) {
     }
     encoding.options.emplace_back(option.substr(0, equals), option.substr(equals + 1));
   }
+  if (!encoding.options.empty() && writers::KeepsDibBytes(encoding)) {
+    return host::Error{"--codec-option sets an encoder's option: give --codec NAME (the driver's own bytes take none)"};
+  }
   return encoding;
+}
+
+// Whether `output` is a URL (SCHEME://...), which the tool does not write: libavformat's network
+// outputs are not files to finish and put in place.
+bool IsUrl(const std::string& output) {
+  const std::size_t colon = output.find("://");
+  if (colon == std::string::npos || colon == 0 || std::isalpha(static_cast<unsigned char>(output[0])) == 0) {
+    return false;
+  }
+  return std::all_of(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '-' || c == '.';
+  });
 }
 
 // The stream asked for, checked as usage.
@@ -98,6 +116,9 @@ host::Expected<StreamRequest> ReadRequest(const CaptureText& text) {
   request.output = text.output;
   request.json = text.json;
   if (request.output.empty()) return host::Error{"capture needs -o FILE"};
+  if (IsUrl(request.output)) {
+    return host::Error{"-o takes a file or -, not the URL " + request.output + " (pipe -o - into a program that sends it)"};
+  }
   if (text.frames && text.seconds) return host::Error{"--frames and --seconds cannot be given together"};
   if (!text.frames) request.frames = std::max<std::uint64_t>(1, std::llround(seconds * request.rate));
   return request;
@@ -258,13 +279,18 @@ int DiscardFile(Context& context, const StreamRequest& request, writers::VideoOu
   return stop.ExitStatus();
 }
 
-// Finishes the file with the frames written and tells how the capture went.
+// Finishes the file with the frames written and tells how the capture went: the frames counted
+// are those the finished file holds.
 int KeepFile(Context& context, const StreamRequest& request, const BITMAPINFOHEADER& format,
              writers::VideoOutput& writer, const StreamRun& run, const StreamEnd& end, StopRequest& stop,
              const board::Board& board, DWORD period) {
-  const std::uint64_t written = writer.FramesWritten();
   host::Status finished = writer.Close();
-  PrintSummary(context, request, format, written, run, end, period,
+  const std::uint64_t written = writer.FramesInFile();
+  // Frames an encoder held when the file refused one are not in it: the time taken ends with the
+  // last frame the file holds.
+  StreamRun inFile = run;
+  if (written < writer.FramesWritten()) inFile.lastTime = writer.LastCapturedInFile().value_or(run.lastTime);
+  PrintSummary(context, request, format, written, inFile, end, period,
                run.ending == StreamRun::Ending::Stopped ? stop.Cause() : "");
   ReportPlayback(board, request.json || ToStandardOutput(request) ? context.err : context.out, context.err);
   int status = kExitOk;
@@ -306,8 +332,12 @@ int Capture(Context& context, const CaptureOptions& options, const StreamRequest
   progress.Done();
   std::string signalWarning = session.SignalWarning();
   StreamEnd end = TellAndEndStream(*stream, handback);
+  // A file that refused a frame holds what it took already: an encoder's frames still held are
+  // dropped, so a file that took none is not kept.
+  const bool frames = run.ending == StreamRun::Ending::WriteFailed ? (*writer)->FramesInFile() > 0
+                                                                   : (*writer)->FramesWritten() > 0;
   int status = run.ending == StreamRun::Ending::ReaderClosed ? EndForClosedPipe(context, **writer)
-               : (*writer)->FramesWritten() > 0 && run.ending != StreamRun::Ending::Failed
+               : frames && run.ending != StreamRun::Ending::Failed
                    ? KeepFile(context, request, format, **writer, run, end, stop, session.Board(), period)
                    : DiscardFile(context, request, **writer, run, stop);
   if (!signalWarning.empty()) context.err << "orvcap: warning: " << signalWarning << "\n";
@@ -337,14 +367,16 @@ Verb CaptureVerb() {
           "(rawvideo RGB555 in a DIB stream) by default, or the container the extension names\n"
           "(.nut, .mkv, .mp4, .mov, ...). -o - writes NUT to standard output, for a pipe into\n"
           "ffmpeg or ffplay; the summary then goes to standard error, and a reader that quits ends\n"
-          "the capture (exit status 0). Each frame keeps its capture time: the frames the driver\n"
+          "the capture (exit status 0). Standard output and pipes are written as a stream: a\n"
+          "container that must seek back in its file (avi, mp4, mov) is refused there; nut,\n"
+          "matroska and mpegts stream. Each frame keeps its capture time: the frames the driver\n"
           "skipped are gaps. Shows progress on a terminal and ends with a summary. FILE is replaced\n"
           "only by a capture that got frames. Ctrl-C (SIGINT), SIGTERM, SIGHUP or q typed on the\n"
           "terminal stop the capture early: the stream is stopped, FILE finished with the frames\n"
           "captured and the exit status is 128 + the signal's number (130 for Ctrl-C), 0 for q; a\n"
           "second signal ends at once. When FILE cannot take a frame (a full disk), it is finished\n"
           "with the frames before and the exit status is 1.\n\n"
-          "  -o, --output FILE   the file to write\n"
+          "  -o, --output FILE   the file to write, or - (standard output); not a URL\n"
           "  --frames N          capture N frames\n"
           "  --seconds S         capture S seconds of video at the rate (default 5)\n"
           "  --rate FPS          frames per second asked of the driver (default 15)\n"
@@ -352,7 +384,7 @@ Verb CaptureVerb() {
           "  --format NAME       the libavformat container (nut, matroska, avi, mp4, ...)\n"
           "  --codec NAME        the libavcodec encoder: rawvideo (default: the driver's own bytes),\n"
           "                      ffv1 (lossless), h264, mpeg4, ...\n"
-          "  --codec-option KEY=VALUE  an option of the encoder (again for more)\n"
+          "  --codec-option KEY=VALUE  an option of the encoder --codec names (again for more)\n"
           "  --json              the summary as one JSON object (on standard error when the video\n"
           "                      goes to standard output); see the README\n" +
               CaptureOptionsHelp(),

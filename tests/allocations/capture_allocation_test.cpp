@@ -146,19 +146,27 @@ TEST_F(CaptureAllocationTest, TwiceTheFramesMakeNoMoreAllocations) {
   }
 }
 
-TEST_F(CaptureAllocationTest, AviIntoAPipeAllocatesNothingPerFrame) {
+// NUT, the container a pipe takes, keeps an entry for each sync point it writes, which for frames
+// this size is every frame: what the tool adds per frame on a pipe is what it adds beyond that,
+// as the same capture into a file shows it.
+TEST_F(CaptureAllocationTest, NutIntoAPipeAllocatesNoMorePerFrameThanIntoAFile) {
   int runs = 0;
-  auto run = [&](int frames) {
-    const std::string path = folder_.File("pipe-" + std::to_string(++runs) + ".avi");
+  auto run = [&](int frames, bool pipe) {
+    const std::string path = folder_.File("nut-" + std::to_string(++runs) + ".nut");
+    if (!pipe) return CaptureAllocations({"-o", path}, frames, "176x144");
     PipeReader reader(path);
     EXPECT_TRUE(reader.Ok());
     return reader.Ok() ? CaptureAllocations({"-o", path}, frames, "176x144") : 0;
   };
-  run(kFrames);
-  const std::size_t once = run(kFrames);
-  const std::size_t twice = run(2 * kFrames);
-  EXPECT_GT(once, 0u) << "the count counts nothing";
-  EXPECT_LE(twice, once + kRunNoise) << "allocations per frame: " << (static_cast<double>(twice) - once) / kFrames;
+  run(kFrames, true);
+  run(kFrames, false);
+  const std::size_t pipeOnce = run(kFrames, true), pipeTwice = run(2 * kFrames, true);
+  const std::size_t fileOnce = run(kFrames, false), fileTwice = run(2 * kFrames, false);
+  EXPECT_GT(pipeOnce, 0u) << "the count counts nothing";
+  const double pipePerFrame = (static_cast<double>(pipeTwice) - pipeOnce) / kFrames;
+  const double filePerFrame = (static_cast<double>(fileTwice) - fileOnce) / kFrames;
+  EXPECT_LE(pipePerFrame, filePerFrame + static_cast<double>(kRunNoise) / kFrames)
+      << "a pipe: " << pipePerFrame << " allocations per frame, a file: " << filePerFrame;
 }
 
 TEST(ProgressLineAllocations, DrawingTheLineOnATerminalAllocatesNothing) {

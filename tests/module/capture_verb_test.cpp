@@ -204,10 +204,18 @@ TEST_F(CaptureVerbTest, BadOptionsAreUsageErrors) {
       {{"capture", "-o", "x.avi", "--mode", "18"}, "--mode takes a line of the capture table"},
       {{"capture", "-o", "x.avi", "--mode", "3", "--size", "64x64"}, "cannot be given together"},
       {{"snapshot", "-o", "x.gif"}, "snapshot writes .bmp or .png"},
+      {{"capture", "-o", "x.avi", "--format", ""}, "--format takes a container's name"},
+      {{"capture", "-o", "x.avi", "--codec-option", "foo=bar"}, "--codec-option sets an encoder's option"},
+      {{"capture", "-o", "x.nut", "--codec", "rawvideo", "--codec-option", "foo=bar"},
+       "--codec-option sets an encoder's option: give --codec NAME (the driver's own bytes take none)"},
+      {{"capture", "-o", "udp://127.0.0.1:5000"}, "-o takes a file or -, not the URL udp://127.0.0.1:5000"},
+      {{"capture", "-o", "rtmp+tls://example.org/live"}, "not the URL rtmp+tls://example.org/live"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Tool(c.args), tool::kExitUsage) << c.message;
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(Tool(c.args), tool::kExitUsage);
     EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
+    EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
   }
 }
 
@@ -424,6 +432,12 @@ TEST_F(CaptureVerbTest, ACodecOrContainerThatCannotBeUsedIsRefusedByName) {
       {{"-o", "x.avi", "--codec", "ffv1", "--codec-option", "level"},
        tool::kExitUsage,
        "--codec-option takes KEY=VALUE, not level"},
+      {{"-o", "x.avi", "--codec", "ffv1", "--codec-option==3"}, tool::kExitUsage, "--codec-option takes KEY=VALUE, not =3"},
+      {{"-o", "x.avi", "--codec", "ffv1", "--codec-option", "="}, tool::kExitUsage, "--codec-option takes KEY=VALUE, not ="},
+      {{"-o", "x.avi", "--format", "mjpeg"},
+       tool::kExitError,
+       "mjpeg does not hold rawvideo RGB555: give --codec mjpeg, or keep the exact pixels with rawvideo in .avi or .nut"},
+      {{"-o", "x.ts"}, tool::kExitError, "mpegts does not hold rawvideo RGB555: give --codec mpeg2video"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -460,6 +474,33 @@ TEST_F(CaptureVerbTest, TheEffectiveRateIsTheFramesOverTheStreamTimeTheyTook) {
     ASSERT_EQ(Tool(args), tool::kExitOk) << err_;
     nlohmann::json summary = nlohmann::json::parse(out_);
     EXPECT_NEAR(summary.at("effective_rate").get<double>(), c.rate, c.rate * 0.02) << summary;
+  }
+}
+
+// --seconds S at --rate R asks for S x R frames rounded to the nearest, and at least one.
+TEST_F(CaptureVerbTest, SecondsAtARateAskForTheNearestWholeNumberOfFrames) {
+  struct Case {
+    const char* seconds;
+    const char* rate;
+    int frames;
+  };
+  const Case cases[] = {
+      {"0.1", "15", 2},       // 1.5
+      {"0.07", "15", 1},      // 1.05
+      {"0.12", "15", 2},      // 1.8
+      {"0.5", "29.97", 15},   // 14.985
+      {"0.001", "15", 1},     // 0.015
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.seconds) + " s at " + c.rate);
+    const std::string path = dir_ + "/seconds.nut";
+    ASSERT_EQ(Tool({"capture", "-o", path, "--seconds", c.seconds, "--rate", c.rate, "--mode", "0", "--fast", "--json"}),
+              tool::kExitOk)
+        << err_;
+    nlohmann::json summary = nlohmann::json::parse(out_);
+    EXPECT_EQ(summary.at("frames_asked"), c.frames);
+    EXPECT_EQ(summary.at("frames"), c.frames);
+    EXPECT_EQ(Probe(path, "nb_read_frames"), std::to_string(c.frames) + "\n");
   }
 }
 

@@ -3,6 +3,8 @@
 // settings the driver could not save are reported after the verb's own file is finished.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <cstring>
 #include <sstream>
@@ -69,6 +71,43 @@ TEST_F(LostWrites, AFrameTheFileCannotTakeEndsTheCaptureWithAFinishedFile) {
   EXPECT_EQ(Probe(path, "stream=nb_read_frames"), std::to_string(frames) + "\n");
   double seconds = std::strtod(Probe(path, "format=duration").c_str(), nullptr);
   EXPECT_NEAR(seconds, frames / 15.0, 0.01);
+}
+
+// An encoder holds frames before their packets come: the frames counted are those the finished
+// file holds, told once, and the frames the encoder still held when the file refused one are not
+// counted, nor the time they took.
+TEST_F(LostWrites, AnEncodedCaptureTheFileCannotTakeCountsTheFramesTheFileHolds) {
+  for (const char* name : {"full.mp4", "full.mov"}) {
+    SCOPED_TRACE(name);
+    std::string path = dir_.File(name);
+    ASSERT_EQ(Run({"capture", "-o", path, "--codec", "h264", "--frames", "20000", "--size", "160x120", "--fast",
+                   "--json"},
+                  {.fileSizeLimit = 256 << 10}),
+              1)
+        << err_;
+    nlohmann::json summary = nlohmann::json::parse(out_);
+    const long frames = summary.at("frames").get<long>();
+    EXPECT_GT(frames, 100);
+    EXPECT_EQ(summary.at("complete"), false);
+    EXPECT_NEAR(summary.at("effective_rate").get<double>(), 15, 0.3) << "the frames over the time they take";
+    EXPECT_EQ(Probe(path, "stream=nb_read_frames"), std::to_string(frames) + "\n");
+    const std::string told = "orvcap: cannot write frame " + std::to_string(frames + 1) + " to " + path +
+                             ": File too large; " + path + " is incomplete: it holds the " +
+                             std::to_string(frames) + " frames written before\n";
+    EXPECT_EQ(err_.substr(err_.find("orvcap: cannot")), told);
+  }
+  // A file that took none of the encoder's frames is not kept: the file before stays.
+  std::string path = dir_.File("before.mp4");
+  WriteFile(path, "the file before");
+  ASSERT_EQ(Run({"capture", "-o", path, "--codec", "h264", "--frames", "100", "--size", "160x120", "--fast"},
+                {.fileSizeLimit = 5 << 10}),
+            1)
+      << err_;
+  EXPECT_EQ(out_, "");
+  EXPECT_NE(err_.find("orvcap: cannot write frame 1 to " + path + ": File too large; " + path + " is left as it was\n"),
+            std::string::npos)
+      << err_;
+  EXPECT_EQ(ReadFile(path), "the file before");
 }
 
 TEST_F(LostWrites, SettingsTheDriverCouldNotSaveAreReportedAndTheVerbsFileStaysGood) {

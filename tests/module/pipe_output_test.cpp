@@ -1,11 +1,9 @@
 // The built tool writing video to standard output, read by the programs at the other end of the
 // pipe: ffmpeg takes the stream, a reader that quits ends the capture, a slow reader makes the
-// driver skip and the skips are gaps in the frames' times.
+// driver skip and the skips are gaps in the frames' times; a container that must seek is refused.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,6 +69,43 @@ TEST_F(PipeOutput, StandardOutputOnAFileAlreadyWrittenKeepsWhatItHeld) {
   EXPECT_EQ(kept.size(), first.size() + 12);
 }
 
+// A container that fills in its header once the frames are in cannot be written as a stream: it
+// is refused before the first frame, whatever standard output is (a pipe, or a file it is written
+// to as a stream), and the containers that stream are named; those take the pipe.
+TEST_F(PipeOutput, AContainerThatMustSeekIsRefusedAndTheStreamingOnesArePiped) {
+  struct Case {
+    std::string options;
+    std::string into;       // what standard output goes to
+    const char* container;  // refused, named in the error; nullptr: piped
+  };
+  const Case cases[] = {
+      {"--format avi", "| cat > out", "avi"},
+      {"--format avi", "> out", "avi"},
+      {"--format avi --codec ffv1", "| cat > out", "avi"},
+      {"--format mov", "| cat > out", "mov"},
+      {"--format mp4 --codec h264", "| cat > out", "mp4"},
+      {"--format nut", "| cat > out", nullptr},
+      {"--format matroska --codec ffv1", "| cat > out", nullptr},
+      {"--format mpegts --codec mpeg4", "| cat > out", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options + " " + c.into);
+    const std::string status = Run(Tool("--frames 3 --fast " + c.options) + " 2>err.txt " + c.into +
+                                   "; echo ${PIPESTATUS[0]}");
+    if (c.container != nullptr) {
+      EXPECT_EQ(status, "1\n") << Err();
+      EXPECT_EQ(Err().substr(Err().find("orvcap: cannot")),
+                std::string("orvcap: cannot write standard output: ") + c.container +
+                    " must seek back in its file, which a stream cannot; give --format nut, matroska or mpegts\n");
+      EXPECT_EQ(ReadFile(dir_.File("out")), "");
+    } else {
+      EXPECT_EQ(status, "0\n") << Err();
+      // MPEG-TS lists its stream again under its program.
+      EXPECT_EQ(Probe("out", "stream=nb_read_frames").substr(0, 2), "3\n");
+    }
+  }
+}
+
 TEST_F(PipeOutput, AReaderThatQuitsEndsTheCaptureWithANoteAndExitZero) {
   EXPECT_EQ(Pipe("--seconds 60 --fast", "head -c 1000 > /dev/null"), "0 0\n") << Err();
   EXPECT_NE(Err().find("note: the reader of the output closed it: the capture ended after"), std::string::npos)
@@ -93,43 +128,20 @@ long NumberAfter(const std::string& text, const std::string& label) {
   return at == std::string::npos ? -1 : std::stol(text.substr(at + label.size()));
 }
 
-// The video chunks of an AVI file's movi list that hold no picture.
-long EmptyVideoChunks(const std::string& avi) {
-  constexpr std::size_t kChunkHeader = 8;
-  std::size_t at = avi.find("movi");
-  if (at == std::string::npos) return -1;
-  long empty = 0;
-  for (at += 4; at + kChunkHeader <= avi.size() && avi.compare(at, 4, "00dc") == 0;) {
-    std::uint32_t size = 0;
-    std::memcpy(&size, avi.data() + at + 4, sizeof size);
-    if (size == 0) ++empty;
-    at += kChunkHeader + size + (size & 1);
-  }
-  return empty;
-}
-
 TEST_F(PipeOutput, FramesSkippedForASlowReaderAreGapsInTheFramesTimes) {
-  for (const char* format : {"nut", "avi"}) {
-    SCOPED_TRACE(format);
-    const std::string name = std::string("gap.") + format;
-    // One buffer, frames of 600 kB and a reader that starts a second late: the driver skips.
-    ASSERT_EQ(Pipe("--frames 20 --buffers 1 --rate " + std::to_string(kRate) + " --size 640x480 --format " + format,
-                   "(sleep 1; cat > " + name + ")"),
-              "0 0\n")
-        << Err();
-    const long skipped = NumberAfter(Err(), "frames skipped:");
-    ASSERT_GT(skipped, 0) << Err();
-    std::vector<long> times = PacketTimes(Probe(name, "packet=pts_time"), kRate);
-    ASSERT_EQ(times.size(), 20u);
-    EXPECT_EQ(times.front(), 0);
-    for (std::size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]) << "frame " << i;
-    // Every frame skipped is one period of the file without a picture.
-    EXPECT_EQ(times.back(), 19 + skipped);
-    // In AVI a gap is an empty chunk a period.
-    if (std::string(format) == "avi") {
-      EXPECT_EQ(EmptyVideoChunks(ReadFile(dir_.File(name))), skipped);
-    }
-  }
+  // One buffer, frames of 600 kB and a reader that starts a second late: the driver skips.
+  ASSERT_EQ(Pipe("--frames 20 --buffers 1 --rate " + std::to_string(kRate) + " --size 640x480 --format nut",
+                 "(sleep 1; cat > gap.nut)"),
+            "0 0\n")
+      << Err();
+  const long skipped = NumberAfter(Err(), "frames skipped:");
+  ASSERT_GT(skipped, 0) << Err();
+  std::vector<long> times = PacketTimes(Probe("gap.nut", "packet=pts_time"), kRate);
+  ASSERT_EQ(times.size(), 20u);
+  EXPECT_EQ(times.front(), 0);
+  for (std::size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]) << "frame " << i;
+  // Every frame skipped is one period of the file without a picture.
+  EXPECT_EQ(times.back(), 19 + skipped);
 }
 
 }  // namespace

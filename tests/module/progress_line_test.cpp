@@ -42,6 +42,11 @@ TEST(ProgressLine, TellsFramesSpeedSkipsBytesAndTimeLeft) {
        "  frame 120/120 (100%)  stream 8.00 s  30.0 frames/s  skipped 0  0.0 MB  0 s left"},
       {{7, 0, 700, 1, 0}, 1.0, false, "  frame 7  stream 0.70 s  7.0 frames/s  skipped 1  0.0 MB"},  // no end known
       {{0, 10, 0, 0, 0}, 0.0, false, "  frame 0/10 (0%)  stream 0.00 s  skipped 0  0.0 MB"},
+      // 100% only once every frame is in.
+      {{199, 200, 13267, 0, 0},
+       13.267,
+       false,
+       "  frame 199/200 (99%)  stream 13.27 s  15.0 frames/s  skipped 0  0.0 MB  1 s left"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ProgressLine::Format(c.state, std::chrono::duration<double>(c.elapsedSeconds), c.fast).View(), c.line);

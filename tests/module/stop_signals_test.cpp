@@ -1,8 +1,14 @@
 // The built tool stopped while it works: SIGINT, SIGTERM and SIGHUP, and q typed on its terminal.
 // A capture stops the stream as a client would and finishes its file with every frame captured;
 // preview and dialog close the driver, which saves its settings.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdlib>
@@ -120,6 +126,55 @@ TEST_F(StopSignals, ASignalStopsTheCaptureAndTheFileHoldsEveryFrame) {
         << tool.Output();
     ExpectFinishedCapture(tool, path);
   }
+}
+
+// --json of a capture a signal stopped tells the frames the file holds, not those asked for.
+TEST_F(StopSignals, TheJsonSummaryOfAStoppedCaptureCountsTheFramesInTheFile) {
+  std::string path = dir_.File("stopped.nut");
+  ToolProcess tool(dir_.Path().string());
+  auto args = LongCapture(dir_, path);
+  args.push_back("--json");
+  ASSERT_TRUE(tool.Start(kTool, args, {.terminal = true}));
+  ASSERT_TRUE(tool.WaitUntil([&] { return Counted(tool, 5); }, kStartTimeout)) << tool.Output();
+  tool.Signal(SIGINT);
+  EXPECT_EQ(tool.Wait(kEndTimeout), kSignalExitBase + SIGINT) << tool.Output();
+  const std::string shown = tool.Output();
+  const std::size_t open = shown.find('{'), close = shown.find('}', open);
+  ASSERT_NE(close, std::string::npos) << shown;
+  nlohmann::json summary = nlohmann::json::parse(shown.substr(open, close - open + 1));
+  EXPECT_EQ(summary.at("frames_asked"), 100000);
+  EXPECT_EQ(summary.at("complete"), false);
+  EXPECT_EQ(summary.at("stopped_by"), "SIGINT");
+  const long frames = summary.at("frames").get<long>();
+  EXPECT_GE(frames, 5);
+  EXPECT_GE(Probe(path).first, frames);  // a frame the driver skipped may stand in the file as a gap
+  if (summary.at("frames_skipped") == 0) {
+    EXPECT_EQ(Probe(path).first, frames);
+  }
+}
+
+// The first signal asks for a stop, which a capture stuck writing to a pipe nobody reads cannot
+// reach; the second ends the tool at once, its terminal put back as it was.
+TEST_F(StopSignals, ASecondSignalEndsTheToolAtOnce) {
+  const std::string path = dir_.File("stuck.nut");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // there, and never reading
+  ASSERT_GE(reader, 0);
+  ToolProcess tool(dir_.Path().string());
+  // Frames of 198 KB, each larger than the pipe: once half of it is queued, a write waits.
+  auto args = WithFiles(dir_, {"capture", "-o", path, "--frames", "100000", "--mode", "9", "--fast"});
+  ASSERT_TRUE(tool.Start(kTool, args, {.terminal = true}));
+  auto waiting = [&] {
+    int queued = 0;
+    return ::ioctl(reader, FIONREAD, &queued) == 0 && queued >= ::fcntl(reader, F_GETPIPE_SZ) / 2;
+  };
+  ASSERT_TRUE(tool.WaitUntil(waiting, kStartTimeout)) << tool.Output();
+  tool.Signal(SIGINT);
+  tool.WaitUntil([] { return false; }, 1s);  // the first taken alone: two signals pending at once are one
+  tool.Signal(SIGINT);                        // a tool the first ended is not signalled again
+  EXPECT_EQ(tool.Wait(kEndTimeout), ToolProcess::kSignalled) << tool.Output();
+  EXPECT_EQ(tool.TerminalMode().c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+  ::close(reader);
 }
 
 TEST_F(StopSignals, QOnTheTerminalStopsTheCaptureAndPutsTheTerminalBack) {

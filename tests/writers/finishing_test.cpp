@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -14,6 +16,7 @@
 #include "support/message_of.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
+#include "writers/image_writer.h"
 #include "writers/video_writer.h"
 
 namespace {
@@ -115,6 +118,130 @@ TEST(VideoFileFinishing, AFrameThatDoesNotFitLeavesAFinishedFileOfTheFramesBefor
     EXPECT_GE(seconds, (written - 1) * kPeriod / 1e6 - 0.001) << duration;
     EXPECT_LE(seconds, written * kPeriod / 1e6 + 0.001) << duration;
     EXPECT_EQ(Entries(dir), std::vector<std::string>{name});
+  }
+}
+
+// Where a file's top-level units end by the sizes they give, walked from its start: RIFF chunks
+// (AVI), ISO boxes (MOV, MP4) or EBML elements (Matroska); -1 where a size cannot be followed.
+std::int64_t RiffEnd(const std::string& bytes) {
+  std::int64_t at = 0;
+  while (at + 8 <= static_cast<std::int64_t>(bytes.size())) {
+    std::uint32_t size = 0;
+    for (int i = 3; i >= 0; --i) size = size << 8 | static_cast<std::uint8_t>(bytes[at + 4 + i]);
+    at += 8 + size + (size & 1);
+  }
+  return at;
+}
+
+std::int64_t BoxEnd(const std::string& bytes) {
+  auto big = [&](std::int64_t at, int n) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < n; ++i) v = v << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+    return v;
+  };
+  std::int64_t at = 0;
+  while (at + 8 <= static_cast<std::int64_t>(bytes.size())) {
+    std::uint64_t size = big(at, 4);
+    if (size == 1) size = big(at + 8, 8);  // a 64-bit size follows the type
+    if (size < 8) return -1;               // 0: "to the end", which tells nothing
+    at += static_cast<std::int64_t>(size);
+  }
+  return at;
+}
+
+std::int64_t EbmlEnd(const std::string& bytes) {
+  // A variable-length number's length is told by its first byte's leading zeros.
+  auto length = [&](std::int64_t at) {
+    const auto first = static_cast<std::uint8_t>(bytes[at]);
+    int n = 1;
+    while (n <= 8 && (first & (0x80 >> (n - 1))) == 0) ++n;
+    return n;
+  };
+  std::int64_t at = 0;
+  while (at < static_cast<std::int64_t>(bytes.size())) {
+    at += length(at);  // the element's id
+    const int n = length(at);
+    if (n > 8 || at + n > static_cast<std::int64_t>(bytes.size())) return -1;
+    std::uint64_t size = static_cast<std::uint8_t>(bytes[at]) & (0xFF >> n);
+    bool unknown = size == (0xFFu >> n);
+    for (int i = 1; i < n; ++i) {
+      size = size << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+      unknown = unknown && static_cast<std::uint8_t>(bytes[at + i]) == 0xFF;
+    }
+    if (unknown) return -1;
+    at += n + static_cast<std::int64_t>(size);
+  }
+  return at;
+}
+
+// The room kept on the disk as a file grows goes at its end: a finished file ends where its
+// container's own sizes say it does.
+TEST(VideoFileFinishing, AFinishedFileEndsWhereItsContainerSaysItDoes) {
+  struct Case {
+    const char* name;
+    writers::VideoEncoding encoding;
+    std::int64_t (*end)(const std::string&);
+  };
+  const Case cases[] = {
+      {"sized.avi", {}, RiffEnd},
+      {"sized.mov", {}, BoxEnd},
+      {"sized.mp4", {"", "mpeg4", {}}, BoxEnd},
+      {"sized.mkv", {"", "ffv1", {}}, EbmlEnd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File(c.name);
+    auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, kPeriod}, c.encoding);
+    ASSERT_TRUE(writer) << MessageOf(writer);
+    for (int n = 0; n < 5; ++n) {
+      host::Status written = (*writer)->Write(Frame(n));
+      ASSERT_TRUE(written) << MessageOf(written);
+    }
+    host::Status closed = (*writer)->Close();
+    ASSERT_TRUE(closed) << MessageOf(closed);
+    const std::string bytes = ReadFile(path);
+    EXPECT_EQ(c.end(bytes), static_cast<std::int64_t>(bytes.size()));
+  }
+}
+
+// A file replaced keeps its permissions; a new one takes the umask's.
+TEST(VideoFileFinishing, AReplacedFileKeepsItsMode) {
+  const mode_t umask = ::umask(022);
+  ::umask(umask);
+  struct Case {
+    const char* name;
+    mode_t before;  // 0: no file before
+    mode_t after;
+  };
+  const Case cases[] = {
+      {"private.avi", 0600, 0600}, {"shared.nut", 0664, 0664}, {"odd.avi", 0751, 0751},
+      {"new.avi", 0, 0666 & ~umask}, {"private.png", 0600, 0600}, {"private.bmp", 0640, 0640},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File(c.name);
+    if (c.before != 0) {
+      WriteFile(path, "the file before");
+      ASSERT_EQ(::chmod(path.c_str(), c.before), 0);
+    }
+    const std::string name = c.name;
+    if (name.ends_with(".png") || name.ends_with(".bmp")) {
+      host::Status written = writers::WriteImage(path, kWidth, kHeight, Frame(1));
+      ASSERT_TRUE(written) << MessageOf(written);
+    } else {
+      auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, kPeriod});
+      ASSERT_TRUE(writer) << MessageOf(writer);
+      host::Status written = (*writer)->Write(Frame(1));
+      ASSERT_TRUE(written) << MessageOf(written);
+      host::Status closed = (*writer)->Close();
+      ASSERT_TRUE(closed) << MessageOf(closed);
+    }
+    ASSERT_NE(ReadFile(path), "the file before");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.after) << std::oct << (st.st_mode & 07777);
   }
 }
 

@@ -9,9 +9,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <sstream>
 #include <thread>
 #include <cstdlib>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -255,14 +258,26 @@ std::vector<std::string> AviChunks(const std::string& avi) {
   return ids;
 }
 
-TEST_F(WritersTest, AnAviThroughAPipeHoldsItsHeaderAndEveryFrameWhereTheSizesLead) {
+// The video chunks of an AVI file's movi list that hold no picture.
+long EmptyAviChunks(const std::string& avi) {
+  constexpr std::size_t kChunkHeader = 8;
+  std::size_t at = avi.find("movi");
+  if (at == std::string::npos) return -1;
+  long empty = 0;
+  for (at += 4; at + kChunkHeader <= avi.size() && avi.compare(at, 4, "00dc") == 0;) {
+    std::uint32_t size = 0;
+    std::memcpy(&size, avi.data() + at + 4, sizeof size);
+    if (size == 0) ++empty;
+    at += kChunkHeader + size + (size & 1);
+  }
+  return empty;
+}
+
+TEST_F(WritersTest, AnAviHoldsItsHeaderEveryFrameAndItsIndexWhereTheSizesLead) {
   constexpr int kFrames = 6;
   for (int width : {176, 175}) {
     SCOPED_TRACE(width);
-    const std::string path = File("pipe-" + std::to_string(width) + ".avi");
-    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    std::string avi;
-    std::thread reader([&] { avi = orvcap_test::ReadFile(path); });
+    const std::string path = File("chunks-" + std::to_string(width) + ".avi");
     {
       auto writer = writers::VideoWriter::Open(path, {width, kHeight, 40000});
       ASSERT_TRUE(writer) << MessageOf(writer);
@@ -273,13 +288,99 @@ TEST_F(WritersTest, AnAviThroughAPipeHoldsItsHeaderAndEveryFrameWhereTheSizesLea
       host::Status closed = (*writer)->Close();
       ASSERT_TRUE(closed) << MessageOf(closed);
     }
-    reader.join();
-    const std::vector<std::string> ids = AviChunks(avi);
+    const std::vector<std::string> ids = AviChunks(orvcap_test::ReadFile(path));
     ASSERT_GE(ids.size(), 2u);
     EXPECT_EQ(ids.front(), "LIST hdrl");
     auto movi = std::find(ids.begin(), ids.end(), "LIST movi");
     ASSERT_NE(movi, ids.end()) << "no movi list where the header's sizes lead";
-    EXPECT_EQ(std::vector<std::string>(movi + 1, ids.end()), std::vector<std::string>(kFrames, "00dc"));
+    std::vector<std::string> expected(kFrames, "00dc");
+    expected.push_back("idx1");
+    EXPECT_EQ(std::vector<std::string>(movi + 1, ids.end()), expected);
+  }
+}
+
+// A frame's time is its capture time: a frame the capture skipped is a period without a picture,
+// in AVI an empty chunk.
+TEST_F(WritersTest, AFrameTheCaptureSkippedIsAGapInTheFramesTimes) {
+  constexpr std::uint32_t kPeriodMillis = 40;
+  const std::vector<std::uint32_t> captured = {1000, 1040, 1120, 1240, 1280};  // 1 and 2 periods skipped
+  const std::string expectedTimes = "0\n1\n3\n6\n7\n";
+  for (const char* name : {"gaps.avi", "gaps.nut"}) {
+    SCOPED_TRACE(name);
+    const std::string path = File(name);
+    {
+      auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, kPeriodMillis * 1000});
+      ASSERT_TRUE(writer) << MessageOf(writer);
+      for (std::size_t n = 0; n < captured.size(); ++n) {
+        host::Status written = (*writer)->Write(Pattern(static_cast<int>(n)), captured[n]);
+        ASSERT_TRUE(written) << MessageOf(written);
+      }
+      host::Status closed = (*writer)->Close();
+      ASSERT_TRUE(closed) << MessageOf(closed);
+    }
+    // The packets' times in periods, as ffprobe reads them in seconds.
+    std::istringstream seconds(
+        Shell("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 '" + path + "'"));
+    std::string periods;
+    for (double t; seconds >> t;) periods += std::to_string(std::lround(t * 1000 / kPeriodMillis)) + "\n";
+    EXPECT_EQ(periods, expectedTimes);
+    if (std::string(name) == "gaps.avi") {
+      const std::vector<std::string> ids = AviChunks(orvcap_test::ReadFile(path));
+      auto movi = std::find(ids.begin(), ids.end(), "LIST movi");
+      ASSERT_NE(movi, ids.end());
+      EXPECT_EQ(std::count(movi + 1, ids.end(), "00dc"), 8) << "a chunk a period, 3 of them empty";
+      EXPECT_EQ(EmptyAviChunks(orvcap_test::ReadFile(path)), 3);
+    }
+  }
+}
+
+// A pipe cannot be sought in: a container that fills in its header once the frames are in is
+// refused before anything is written, and one that streams goes through.
+TEST_F(WritersTest, APipeTakesTheContainersThatStreamAndRefusesTheOthers) {
+  struct Case {
+    const char* name;
+    writers::VideoEncoding encoding;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"pipe.avi", {}, true},
+      {"pipe.mov", {}, true},
+      {"pipe.nut", {}, false},
+      {"pipe.mkv", {"", "ffv1", {}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = File(c.name);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    std::string read;
+    std::thread reader([&] { read = orvcap_test::ReadFile(path); });
+    {
+      auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, 40000}, c.encoding);
+      if (c.refused) {
+        EXPECT_FALSE(writer);
+        const std::string container = std::string(c.name).substr(5);
+        EXPECT_EQ(MessageOf(writer), "cannot write " + path + ": " + container +
+                                         " must seek back in its file, which a stream cannot; give --format nut, "
+                                         "matroska or mpegts");
+      } else {
+        ASSERT_TRUE(writer) << MessageOf(writer);
+        for (int n = 0; n < 3; ++n) {
+          host::Status written = (*writer)->Write(Pattern(n));
+          ASSERT_TRUE(written) << MessageOf(written);
+        }
+        host::Status closed = (*writer)->Close();
+        ASSERT_TRUE(closed) << MessageOf(closed);
+      }
+    }
+    reader.join();
+    if (c.refused) {
+      EXPECT_EQ(read, "");
+    } else {
+      const std::string copy = File(std::string("read-") + c.name);
+      orvcap_test::WriteFile(copy, read);
+      EXPECT_EQ(Shell("ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 '" + copy + "'"),
+                "3\n");
+    }
   }
 }
 

@@ -17,7 +17,7 @@
 namespace writers {
 
 // Raised whenever these interfaces change; a module of another version is refused.
-constexpr int kMediaModuleInterfaceVersion = 1;
+constexpr int kMediaModuleInterfaceVersion = 2;
 // The module's file, and the two functions it exports (extern "C").
 constexpr const char* kMediaModuleFile = "orvcap_media_writers.so";
 constexpr const char* kMediaModuleVersionSymbol = "orvcap_media_writers_interface_version";
@@ -31,6 +31,8 @@ class VideoOutput {
   virtual host::Status Close() = 0;
   virtual void Discard() = 0;
   virtual std::uint64_t FramesWritten() const = 0;
+  virtual std::uint64_t FramesInFile() const = 0;
+  virtual std::optional<std::uint32_t> LastCapturedInFile() const = 0;
   virtual bool ReaderClosed() const = 0;
 };
 

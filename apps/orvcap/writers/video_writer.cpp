@@ -17,6 +17,7 @@ extern "C" {
 
 #include "writers/av_error.h"
 #include "writers/output_file.h"
+#include "writers/stream_output.h"
 #include "writers/video_encoder.h"
 
 namespace writers {
@@ -31,7 +32,6 @@ constexpr std::int64_t kChunkRoom = 64;
 constexpr std::int64_t kTrailerRoomFixed = 4096;
 constexpr std::int64_t kTrailerRoomPerFrame = 64;
 constexpr double kMicrosPerMilli = 1000.0;
-constexpr const char* kRawCodec = "rawvideo";
 constexpr const char* kPipeContainer = "nut";
 constexpr const char* kDefaultContainer = "avi";
 
@@ -39,8 +39,6 @@ bool EndsWith(const std::string& s, const char* suffix) {
   std::size_t n = std::strlen(suffix);
   return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, suffix) == 0;
 }
-
-bool RawFrames(const VideoEncoding& encoding) { return encoding.codec.empty() || encoding.codec == kRawCodec; }
 
 // The name the user knows the output by.
 std::string Shown(const std::string& path) { return path == kStandardOutput ? "standard output" : path; }
@@ -78,6 +76,18 @@ bool WritesFramesDirect(const AVOutputFormat* container) {
 std::string RawRefusedHint(const AVOutputFormat* container) {
   return std::string("; ") + container->name + " does not hold rawvideo RGB555: give --codec h264 or mpeg4, or " +
          "keep the exact pixels with --codec ffv1 (lossless) in .mkv, or rawvideo in .avi or .nut";
+}
+
+// Whether the container holds rawvideo, as libavformat tells. A muxer that keeps no list of the
+// codecs it holds takes any stream and writes its packets bare, so that a file of the DIB's bytes
+// in a container of another codec (mjpeg, mpeg, mpegts) is one no reader reads: it is refused by
+// the codec it holds. A list that leaves rawvideo out is the muxer's to refuse, at the header.
+host::Status HoldsRawFrames(const std::string& path, const AVOutputFormat* container) {
+  if (avformat_query_codec(container, AV_CODEC_ID_RAWVIDEO, FF_COMPLIANCE_NORMAL) >= 0) return {};
+  const std::string codec = container->video_codec != AV_CODEC_ID_NONE ? avcodec_get_name(container->video_codec) : "";
+  return host::Error{"cannot write " + Shown(path) + ": " + container->name + " does not hold rawvideo RGB555" +
+                     (codec.empty() ? "" : ": give --codec " + codec) +
+                     ", or keep the exact pixels with rawvideo in .avi or .nut"};
 }
 
 // The rawvideo RGB555 stream of `format`.
@@ -151,6 +161,22 @@ host::Status ContainerTakes(const std::string& path, const AVOutputFormat* conta
   return {};
 }
 
+// Whether the container can be written where the output cannot seek (a pipe; standard output is
+// written as a stream wherever it goes).
+host::Status ContainerStreams(const std::string& path, const AVOutputFormat* container, const VideoFormat& format,
+                              bool bottomUp, const VideoEncoder* encoder) {
+  AVStream* stream = nullptr;
+  auto made = NewContext(path, container, format, bottomUp, encoder, stream);
+  if (!made) return made.error();
+  const bool needsSeeking = NeedsSeeking(*made);
+  avformat_free_context(*made);
+  if (needsSeeking) {
+    return host::Error{"cannot write " + Shown(path) + ": " + container->name +
+                       " must seek back in its file, which a stream cannot; give --format " + kStreamContainers};
+  }
+  return {};
+}
+
 // What finishing a file of `frames` frames may add to it at most: AVI's idx1 and OpenDML index
 // (24 bytes a frame), NUT's index and repeated headers, and the closing chunks.
 std::int64_t TrailerRoom(std::uint64_t frames) {
@@ -170,6 +196,9 @@ struct VideoWriter::State {
   std::unique_ptr<VideoEncoder> encoder;  // none for the DIB's own bytes
   AVPacket* framePacket = nullptr;        // the DIB's own bytes: one packet, its data the frame's
   std::vector<std::uint8_t> rows;         // a frame's rows as the container holds them, where not the DIB's
+  std::uint64_t framesInFile = 0;         // packets the container took, a frame each
+  std::int64_t lastPeriodInFile = -1;     // the latest time among them, in periods
+  bool refused = false;                   // the file refused a packet: nothing more goes in
   bool readerClosed = false;              // a write found the pipe's reader gone
   bool done = false;
   ~State() {
@@ -184,30 +213,40 @@ struct VideoWriter::State {
   // The reason of a failed libavformat call: the file's own when it refused a write.
   std::string Reason(int code) const { return ioError.empty() ? AvError(code) : ioError; }
 
-  // Puts one packet in the file, room for it and the file's end kept first (`frames` frames
-  // before it); its times are in `from` units. The error is the reason alone.
-  host::Status Put(AVPacket& packet, AVRational from, std::uint64_t frames) {
-    if (host::Status reserved = file->Reserve(avio_tell(io) + kChunkRoom + packet.size + TrailerRoom(frames + 1));
+  // Puts one packet, a frame, in the file, room for it and the file's end kept first; its times
+  // are in `from` units. The error is the reason alone; after one, the file takes no more packets,
+  // so that it ends with the frames before rather than holding a gap.
+  host::Status Put(AVPacket& packet, AVRational from) {
+    if (refused) return host::Error{"the file refused a frame before"};
+    if (host::Status reserved =
+            file->Reserve(avio_tell(io) + kChunkRoom + packet.size + TrailerRoom(framesInFile + 1));
         !reserved) {
+      refused = true;
       return reserved;
     }
     packet.stream_index = stream->index;
+    const std::int64_t periods = packet.pts == AV_NOPTS_VALUE ? -1 : av_rescale_q(packet.pts, from, period);
     av_packet_rescale_ts(&packet, from, stream->time_base);
     int rc = av_write_frame(context, &packet);
-    if (rc < 0) return host::Error{Reason(rc)};
+    if (rc < 0) {
+      refused = true;
+      return host::Error{Reason(rc)};
+    }
+    ++framesInFile;
+    lastPeriodInFile = std::max(lastPeriodInFile, periods);
     return {};
   }
 
   // Puts the frame's own bytes, `data` as the container holds them, in one packet shown at `pts`.
   // The packet refers to that memory for the one write and owns none of it (no buf), so that
   // libavformat takes the bytes where they are.
-  host::Status PutFrame(std::span<const std::uint8_t> data, std::int64_t pts, std::uint64_t frames) {
+  host::Status PutFrame(std::span<const std::uint8_t> data, std::int64_t pts) {
     framePacket->data = const_cast<std::uint8_t*>(data.data());
     framePacket->size = static_cast<int>(data.size());
     framePacket->pts = framePacket->dts = pts;
     framePacket->duration = 1;
     framePacket->flags = AV_PKT_FLAG_KEY;
-    host::Status put = Put(*framePacket, period, frames);
+    host::Status put = Put(*framePacket, period);
     framePacket->data = nullptr;
     framePacket->size = 0;
     return put;
@@ -278,13 +317,16 @@ host::Expected<std::unique_ptr<VideoWriter>> VideoWriter::Open(const std::string
   writer->state_ = std::make_unique<State>();
   State& s = *writer->state_;
   s.path = path;
-  if (!RawFrames(encoding)) {
+  if (!KeepsDibBytes(encoding)) {
     auto encoder = VideoEncoder::Open(encoding.codec, encoding.options, format, PeriodOf(format),
                                       (container->flags & AVFMT_GLOBALHEADER) != 0);
     if (!encoder) return encoder.error();
     s.encoder = std::move(*encoder);
   } else if (s.framePacket = av_packet_alloc(); s.framePacket == nullptr) {
     return host::Error{"out of memory"};
+  }
+  if (!s.encoder) {
+    if (host::Status holds = HoldsRawFrames(path, container); !holds) return holds.error();
   }
   const bool bottomUp = !s.encoder && std::strcmp(container->name, "avi") == 0 && format.height > 0;
   writer->bottomUpInFile_ = bottomUp;
@@ -299,6 +341,11 @@ host::Expected<std::unique_ptr<VideoWriter>> VideoWriter::Open(const std::string
   auto file = CreateFile(path);
   if (!file) return file.error();
   s.file = std::move(*file);
+  if (!s.file->Seekable()) {
+    if (host::Status streams = ContainerStreams(path, container, format, bottomUp, s.encoder.get()); !streams) {
+      return streams.error();
+    }
+  }
   auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
   s.io = buffer == nullptr ? nullptr
                            : avio_alloc_context(buffer, kIoBufferSize, 1, &s, nullptr, State::WriteToFile,
@@ -331,6 +378,14 @@ VideoWriter::~VideoWriter() {
 
 bool VideoWriter::ReaderClosed() const { return state_ && state_->readerClosed; }
 
+std::uint64_t VideoWriter::FramesInFile() const { return state_ ? state_->framesInFile : 0; }
+
+std::optional<std::uint32_t> VideoWriter::LastCapturedInFile() const {
+  if (!state_ || state_->framesInFile == 0) return std::nullopt;
+  const double since = static_cast<double>(state_->lastPeriodInFile) * format_.microSecPerFrame / kMicrosPerMilli;
+  return static_cast<std::uint32_t>(firstMillis_ + static_cast<std::uint32_t>(std::llround(since)));
+}
+
 host::Status VideoWriter::Write(std::span<const std::uint8_t> dib, std::optional<std::uint32_t> capturedMillis) {
   State& s = *state_;
   if (s.done) return host::Error{"the file is closed"};
@@ -351,14 +406,15 @@ host::Status VideoWriter::Write(std::span<const std::uint8_t> dib, std::optional
   if (s.encoder) {
     // The sink holds `this` alone, so that the function made of it each frame stays in place.
     written = s.encoder->Encode(
-        dib, pts, [this](AVPacket& packet) { return state_->Put(packet, state_->encoder->TimeBase(), frames_); });
+        dib, pts, [this](AVPacket& packet) { return state_->Put(packet, state_->encoder->TimeBase()); });
   } else {
     // A bottom-up DIB goes into AVI as it stands; other containers hold rows top-down.
-    written =
-        s.PutFrame(bottomUpInFile_ ? dib.first(stride * rows) : ContainerRows(dib, format_, s.rows), pts, frames_);
+    written = s.PutFrame(bottomUpInFile_ ? dib.first(stride * rows) : ContainerRows(dib, format_, s.rows), pts);
   }
   if (!written) {
-    return host::Error{"cannot write frame " + std::to_string(frames_ + 1) + " to " + Shown(s.path) + ": " +
+    // The frame the file refused is the one after those it holds (an encoder's packets come later
+    // than the frames they carry).
+    return host::Error{"cannot write frame " + std::to_string(s.framesInFile + 1) + " to " + Shown(s.path) + ": " +
                        written.error().Message()};
   }
   lastPts_ = pts;
@@ -372,19 +428,20 @@ host::Status VideoWriter::Close() {
   s.done = true;
   ClearLibraryError();
   std::string unfinished;
-  if (s.encoder) {
-    host::Status flushed =
-        s.encoder->Flush([&](AVPacket& packet) { return s.Put(packet, s.encoder->TimeBase(), frames_); });
-    if (!flushed) {
-      unfinished = "cannot finish " + Shown(s.path) + ": " + flushed.error().Message() + "; the last frames are lost";
-    }
+  // After a refused frame the encoder's frames still held would follow a gap: they are dropped.
+  host::Status flushed;
+  if (s.encoder && !s.refused) {
+    flushed = s.encoder->Flush([&](AVPacket& packet) { return s.Put(packet, s.encoder->TimeBase()); });
   }
   int rc = av_write_trailer(s.context);
   if (rc >= 0) {
     avio_flush(s.io);
     rc = s.io->error;
   }
-  if (rc < 0 && unfinished.empty()) {
+  if (!flushed) {
+    unfinished = "cannot finish " + Shown(s.path) + ": " + flushed.error().Message() + "; it holds the " +
+                 std::to_string(s.framesInFile) + " frames written before";
+  } else if (rc < 0) {
     unfinished = "cannot finish " + Shown(s.path) + ": " + s.Reason(rc) + "; it is kept as written, without its index";
   }
   if (host::Status committed = s.file->Commit(); !committed) {

@@ -42,6 +42,11 @@ struct VideoEncoding {
   CodecOptions options;
 };
 
+// Whether the frames are stored as the DIB's own bytes, through no encoder.
+inline bool KeepsDibBytes(const VideoEncoding& encoding) {
+  return encoding.codec.empty() || encoding.codec == "rawvideo";
+}
+
 // The path that names standard output.
 inline constexpr const char* kStandardOutput = "-";
 
@@ -49,7 +54,8 @@ class VideoWriter {
  public:
   // Starts a file for `path`; the error is one line (the library's own message among it: the
   // library logs nothing itself), and `path` stays as it was. A container that does not take the
-  // stream, or a name that asks for a sequence of pictures (.png, .jpg), is refused before
+  // stream, a name that asks for a sequence of pictures (.png, .jpg), and a container that must
+  // seek in its file where the output cannot (standard output, a pipe) are refused before
   // anything is written.
   static host::Expected<std::unique_ptr<VideoWriter>> Open(const std::string& path, const VideoFormat& format,
                                                            const VideoEncoding& encoding = {});
@@ -60,15 +66,24 @@ class VideoWriter {
 
   // Appends one frame: a DIB of `format`, rows padded to 4 bytes, captured at `capturedMillis`
   // (the first frame's time is the file's start; without a time, one period after the frame
-  // before). An error when the frame is too short or the file cannot take it; the frames written
-  // before stay, and Close still finishes the file with them.
+  // before). An error when the frame is too short or the file cannot take it; the frames in the
+  // file before stay, and Close still finishes the file with them. Once the file has refused a
+  // frame, nothing more goes into it: an encoder's frames still held are not written after the gap.
   host::Status Write(std::span<const std::uint8_t> dib, std::optional<std::uint32_t> capturedMillis = std::nullopt);
-  // Finishes the file with the frames written and puts it in the place of the path. An error
-  // when it could not be finished; what was written is put in place all the same.
+  // Finishes the file with the frames in it (an encoder's frames still held first, unless the file
+  // refused a frame) and puts it in the place of the path. An error when it could not be finished;
+  // what was written is put in place all the same.
   host::Status Close();
   // Removes the file written: the path stays as it was.
   void Discard();
+  // The frames given to Write and taken: an encoder may still hold some of them.
   std::uint64_t FramesWritten() const { return frames_; }
+  // The frames the file holds: those the container took (an encoder's, as its packets come), all
+  // of the frames written once Close has finished the file.
+  std::uint64_t FramesInFile() const;
+  // The capture time of the latest frame the file holds, on the file's grid of periods from the
+  // first frame's time; none before the file holds a frame.
+  std::optional<std::uint32_t> LastCapturedInFile() const;
   // True once a write found the pipe written to closed by its reader.
   bool ReaderClosed() const;
 

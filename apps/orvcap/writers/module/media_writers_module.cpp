@@ -19,6 +19,8 @@ class VideoFile final : public VideoOutput {
   host::Status Close() override { return writer_->Close(); }
   void Discard() override { writer_->Discard(); }
   std::uint64_t FramesWritten() const override { return writer_->FramesWritten(); }
+  std::uint64_t FramesInFile() const override { return writer_->FramesInFile(); }
+  std::optional<std::uint32_t> LastCapturedInFile() const override { return writer_->LastCapturedInFile(); }
   bool ReaderClosed() const override { return writer_->ReaderClosed(); }
 
  private:
