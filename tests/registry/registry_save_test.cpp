@@ -1,0 +1,213 @@
+// How a change reaches the store's file: only a change writes it; the new content is on the disk
+// before it takes the file's place; and a save that fails leaves the file, the store this process
+// sees and the folder as they were.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <optional>
+
+#include "file_calls.h"
+#include "support/platform_scope.h"
+#include "support/temp_dir.h"
+#include "win16/registry.h"
+#include "win16/registry_host.h"
+
+namespace {
+
+using orvcap_test::FileCall;
+using orvcap_test::ReadFile;
+using orvcap_test::TempDir;
+using orvcap_test::WriteFile;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr char kVfwPath[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanel\\VFW";
+constexpr char kHandWritten[] =
+    "REGEDIT4\r\n\r\n"
+    "; kept by hand\r\n"
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanel\\VFW]\r\n"
+    "\"VFW.Contrast\"=\"42\"\r\n"
+    "\"Gone\"=hex:01\r\n";
+
+std::string Canonical(const std::string& path) { return std::filesystem::weakly_canonical(path).string(); }
+
+std::optional<Bytes> DataOf(const std::string& name) {
+  auto value = win16::RegistryGetValue(kVfwPath, name);
+  if (!value) return std::nullopt;
+  return value->data;
+}
+
+ino_t InodeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A file size limit for this process while it lives; SIGXFSZ is ignored meanwhile, so that a
+// write beyond the limit fails instead of ending the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, oldHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  struct rlimit old_ {};
+  sighandler_t oldHandler_ = SIG_DFL;
+};
+
+class RegistrySave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(file_, kHandWritten);
+    std::string error;
+    ASSERT_TRUE(win16::UseRegistryFile(file_, win16::RegistryStart::Load, error)) << error;
+  }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.Path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  orvcap_test::PlatformScope platform_;  // first: made before and undone after every other member
+  TempDir dir_;
+  std::string file_ = dir_.File("registry.reg");
+};
+
+TEST_F(RegistrySave, AChangeToWhatIsStoredLeavesTheFileAlone) {
+  const Bytes contrast = {'4', '2', 0};
+  const std::vector<std::string> missing = {"Missing", "Absent"};
+  struct Case {
+    const char* what;
+    std::function<LONG()> change;
+  };
+  const Case cases[] = {
+      {"the same data and type",
+       [&] { return win16::RegistrySetValue(kVfwPath, "vfw.contrast", REG_SZ, contrast).code; }},
+      {"the same through RegSetValueEx",
+       [&] {
+         HKEY key = 0;
+         LONG opened = RegOpenKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvanel\\VFW", &key);
+         if (opened != ERROR_SUCCESS) return opened;
+         LONG set = RegSetValueEx(key, "VFW.CONTRAST", 0, REG_SZ, contrast.data(), DWORD(contrast.size()));
+         RegCloseKey(key);
+         return set;
+       }},
+      {"a key that exists", [&] { return win16::RegistryCreateKey("hkey_local_machine\\software\\ORVANEL\\vfw").code; }},
+      {"deleting values the key does not hold",
+       [&] { return win16::RegistryDeleteValues(kVfwPath, missing, false).code; }},
+  };
+  const ino_t inode = InodeOf(file_);
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.change(), ERROR_SUCCESS) << c.what;
+    EXPECT_EQ(ReadFile(file_), kHandWritten) << c.what << ": the comment and the layout stay";
+    EXPECT_EQ(InodeOf(file_), inode) << c.what << ": the file is not replaced";
+  }
+  EXPECT_EQ(Entries(), (std::vector<std::string>{".registry.reg.lock", "registry.reg"})) << "no temporary";
+
+  // A change that changes something writes the store as it has it: the comment is gone.
+  ASSERT_TRUE(win16::RegistrySetValue(kVfwPath, "VFW.Contrast", REG_SZ, Bytes{'4', '3', 0}));
+  EXPECT_EQ(ReadFile(file_).find("kept by hand"), std::string::npos);
+  EXPECT_NE(InodeOf(file_), inode);
+}
+
+TEST_F(RegistrySave, TheNewContentIsOnTheDiskBeforeItTakesTheFilesPlace) {
+  std::vector<FileCall> calls;
+  {
+    orvcap_test::FileCallRecording recording;
+    ASSERT_TRUE(win16::RegistrySetValue(kVfwPath, "VFW.Color", REG_SZ, Bytes{'7', 0}));
+    calls = recording.Calls();
+  }
+  const std::string file = Canonical(file_);
+  const std::string folder = Canonical(dir_.Path().string());
+  ASSERT_EQ(calls.size(), 3u) << "fsync of the new file, the rename, fsync of the folder";
+  const FileCall& flush = calls[0];
+  const FileCall& rename = calls[1];
+  const FileCall& folderFlush = calls[2];
+  ASSERT_EQ(flush.kind, FileCall::Kind::Fsync);
+  EXPECT_EQ(std::filesystem::path(flush.path).parent_path(), folder);
+  EXPECT_TRUE(std::filesystem::path(flush.path).filename().string().starts_with(".registry.reg.tmp."))
+      << flush.path;
+  EXPECT_EQ(flush.size, std::int64_t(ReadFile(file_).size())) << "flushed once the whole content is written";
+  ASSERT_EQ(rename.kind, FileCall::Kind::Rename);
+  EXPECT_EQ(Canonical(rename.path), flush.path);
+  EXPECT_EQ(Canonical(rename.to), file);
+  EXPECT_EQ(folderFlush.kind, FileCall::Kind::Fsync);
+  EXPECT_EQ(folderFlush.path, folder) << "the rename reaches the disk with the folder";
+  EXPECT_NE(ReadFile(file_).find("\"VFW.Color\"=\"7\""), std::string::npos);
+}
+
+TEST_F(RegistrySave, ASaveThatFailsLeavesTheFileAndWhatThisProcessSees) {
+  const Bytes large(4096, 0x5A);
+  struct Case {
+    const char* what;
+    std::function<LONG()> change;
+  };
+  const Case cases[] = {
+      {"a new value", [&] { return win16::RegistrySetValue(kVfwPath, "New", REG_BINARY, large).code; }},
+      {"a changed value", [&] { return win16::RegistrySetValue(kVfwPath, "VFW.Contrast", REG_BINARY, large).code; }},
+      {"a new key",
+       [&] { return win16::RegistryCreateKey(std::string(kVfwPath) + "\\" + std::string(200, 'k')).code; }},
+      {"a value through RegSetValueEx",
+       [&] { return RegSetValueEx(HKEY_LOCAL_MACHINE, "New", 0, REG_BINARY, large.data(), DWORD(large.size())); }},
+  };
+  const win16::RegistryStore before = win16::RegistrySnapshot();
+  for (const Case& c : cases) {
+    {
+      FileSizeLimit limit(std::strlen(kHandWritten));  // the file as it is fits, a larger one does not
+      EXPECT_EQ(c.change(), ERROR_CANTWRITE) << c.what;
+    }
+    EXPECT_EQ(ReadFile(file_), kHandWritten) << c.what;
+    EXPECT_EQ(win16::RegistrySnapshot(), before) << c.what << ": the store is as the file has it";
+    EXPECT_EQ(DataOf("VFW.Contrast"), (Bytes{'4', '2', 0})) << c.what;
+    EXPECT_EQ(Entries(), (std::vector<std::string>{".registry.reg.lock", "registry.reg"}))
+        << c.what << ": the temporary is removed";
+  }
+  EXPECT_EQ(win16::ModuleRegistrySaveFailures().count, 1u);
+  EXPECT_NE(win16::ModuleRegistrySaveFailures().lastReason.find("cannot write"), std::string::npos)
+      << win16::ModuleRegistrySaveFailures().lastReason;
+
+  // Without the limit the same change is saved.
+  ASSERT_TRUE(win16::RegistrySetValue(kVfwPath, "New", REG_BINARY, large));
+  std::string error;
+  ASSERT_TRUE(win16::UseRegistryFile(file_, win16::RegistryStart::Load, error)) << error;
+  EXPECT_EQ(DataOf("New"), large);
+}
+
+TEST_F(RegistrySave, AFileOfExactlyTheLargestSizeIsTaken) {
+  const std::string head = std::string(kHandWritten) + ";";
+  {
+    std::ofstream out(file_, std::ios::binary | std::ios::trunc);
+    out << head;
+    const std::string filler(1 << 20, 'x');
+    std::size_t left = win16::kMaxRegistryFileSize - head.size() - 2;
+    while (left > 0) {
+      const std::size_t n = std::min(left, filler.size());
+      out.write(filler.data(), std::streamsize(n));
+      left -= n;
+    }
+    out << "\r\n";
+  }
+  ASSERT_EQ(std::filesystem::file_size(file_), win16::kMaxRegistryFileSize);
+  std::string error;
+  ASSERT_TRUE(win16::UseRegistryFile(file_, win16::RegistryStart::Load, error)) << error;
+  EXPECT_EQ(DataOf("VFW.Contrast"), (Bytes{'4', '2', 0}));
+  EXPECT_EQ(win16::RegistryRefusal(), "");
+}
+
+}  // namespace
