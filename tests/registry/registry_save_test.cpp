@@ -189,6 +189,69 @@ TEST_F(RegistrySave, ASaveThatFailsLeavesTheFileAndWhatThisProcessSees) {
   EXPECT_EQ(DataOf("New"), large);
 }
 
+// Root may write any file, so what counts is the mode: a file that no one may write is not
+// replaced, whoever runs the program.
+TEST_F(RegistrySave, AFileNoOneMayWriteIsReadButNotReplaced) {
+  const std::string target = dir_.File("target.reg");
+  const std::string link = dir_.File("link.reg");
+  WriteFile(target, kHandWritten);
+  std::filesystem::create_symlink("target.reg", link);
+  struct Case {
+    std::string path;
+    mode_t mode;
+  };
+  const Case cases[] = {{file_, 0444}, {file_, 0400}, {file_, 0555}, {link, 0444}};
+  for (const Case& c : cases) {
+    const std::string file = Canonical(c.path);
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    std::string error;
+    ASSERT_TRUE(win16::UseRegistryFile(c.path, win16::RegistryStart::Load, error)) << error;
+    EXPECT_EQ(DataOf("VFW.Contrast"), (Bytes{'4', '2', 0})) << c.path << ": it is read";
+    EXPECT_FALSE(win16::RegistryFileReplaceable(c.path)) << c.path;
+    const ino_t inode = InodeOf(file);
+
+    auto refused = win16::RegistrySetValue(kVfwPath, "VFW.Contrast", REG_SZ, Bytes{'7', 0});
+    EXPECT_EQ(refused.code, ERROR_CANTWRITE) << c.path;
+    EXPECT_EQ(refused.message.rfind("cannot write " + file + ": ", 0), 0u) << refused.message;
+    const BYTE data[] = {'7', 0};
+    EXPECT_EQ(RegSetValueEx(HKEY_LOCAL_MACHINE, "x", 0, REG_SZ, data, sizeof data), ERROR_CANTWRITE);
+    EXPECT_EQ(win16::SaveRegistry().code, ERROR_CANTWRITE);
+    EXPECT_EQ(DataOf("VFW.Contrast"), (Bytes{'4', '2', 0})) << c.path;
+    EXPECT_EQ(ReadFile(file), kHandWritten) << c.path;
+    EXPECT_EQ(InodeOf(file), inode) << c.path;
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << c.path;
+
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    EXPECT_TRUE(win16::RegistryFileReplaceable(c.path)) << c.path;
+    EXPECT_TRUE(win16::RegistrySetValue(kVfwPath, "VFW.Contrast", REG_SZ, Bytes{'7', 0})) << c.path;
+    EXPECT_EQ(DataOf("VFW.Contrast"), (Bytes{'7', 0})) << c.path;
+    WriteFile(file, kHandWritten);
+  }
+  EXPECT_EQ(Entries(), (std::vector<std::string>{".registry.reg.lock", ".target.reg.lock", "link.reg",
+                                                 "registry.reg", "target.reg"}))
+      << "no temporary is left";
+}
+
+TEST_F(RegistrySave, StartingAfreshReplacesOnlyARegularFile) {
+  const std::string fifo = dir_.File("fifo.reg");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    bool replaceable;
+  };
+  const Case cases[] = {
+      {file_, true},
+      {dir_.File("missing.reg"), true},
+      {dir_.File("no/such/folder.reg"), true},
+      {fifo, false},
+      {dir_.Path().string(), false},
+      {"/dev/null", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(win16::RegistryFileReplaceable(c.path), c.replaceable) << c.path;
+}
+
 TEST_F(RegistrySave, AFileOfExactlyTheLargestSizeIsTaken) {
   const std::string head = std::string(kHandWritten) + ";";
   {

@@ -2,6 +2,9 @@
 // lock between processes.
 #include "registry_platform.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "file_lock.h"
@@ -80,6 +83,16 @@ bool UseRegistryFileLocked(PlatformRegistry& r, const std::string& path, bool af
   r.seenFile = std::move(fd);
   r.afresh = true;
   return true;
+}
+
+bool RegistryFileReplaceable(const std::string& path) {
+  const std::filesystem::path file = FollowLink(path);
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
+  const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+  std::string ignored;
+  if (!MayWrite(file, ignored)) return false;
+  return ::access(folder.c_str(), W_OK | X_OK) == 0 || errno == ENOENT;  // a missing folder is made
 }
 
 bool BeginChangeLocked(PlatformRegistry& r, UniqueFd& lock, std::string& error) {

@@ -42,6 +42,9 @@ enum class RegistryStart {
 // Keys open at the time stay open and name the same paths in the new store. An empty path keeps
 // the store in memory.
 bool UseRegistryFile(const std::string& path, RegistryStart start, std::string& error);
+// Whether starting afresh lets the next change replace the file at `path`: there is no file, or a
+// regular file that this process may write, in a folder it may write.
+bool RegistryFileReplaceable(const std::string& path);
 // An empty store that is never written anywhere. Open keys are forgotten.
 void UseMemoryRegistry();
 // The store's file; empty while the store lives in memory only.
