@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "file_lock.h"
 #include "win16/registry_host.h"
@@ -35,7 +36,7 @@ bool LoadLocked(PlatformRegistry& r, UniqueFd fd, const FileIdentity& identity, 
     return false;
   }
   RegistryTextError textError;
-  if (!ParseRegistryText(text, r.store, textError)) {
+  if (!ParseRegistryText(text, r.store, textError, kMaxRegistryFileSize)) {
     Refuse(r, r.path + ":" + std::to_string(textError.line) + ": " + textError.what, error);
     return false;
   }
@@ -107,6 +108,12 @@ bool BeginChangeLocked(PlatformRegistry& r, UniqueFd& lock, std::string& error) 
 bool SaveChangeLocked(PlatformRegistry& r, std::string& error) {
   if (r.path.empty()) return true;
   RemoveTemporaries(r.path);  // every writer saves under the lock: what is there now is stale
+  if (FormattedRegistrySize(r.store) > kMaxRegistryFileSize) {  // no process could take such a file again
+    error = "the registry would take more than " + std::to_string(kMaxRegistryFileSize) +
+            " bytes, the most its file may hold";
+    RestoreLocked(r);
+    return false;
+  }
   UniqueFd written;
   if (!ReplaceFileAtomically(r.path, FormatRegistryText(r.store), written, error)) {
     RestoreLocked(r);

@@ -196,7 +196,7 @@ std::optional<std::vector<RegistryValue>> RegistryListValues(std::string_view ke
 std::optional<std::vector<std::string>> RegistryListSubkeys(std::string_view keyPath) {
   return ReadKey(keyPath, [](const RegistryKey& key) -> std::optional<std::vector<std::string>> {
     std::vector<std::string> names;
-    for (const RegistryKey& sub : key.Subkeys()) names.push_back(sub.Name());
+    for (const RegistryKey& sub : key.Subkeys()) names.emplace_back(sub.Name());
     return names;
   });
 }

@@ -28,8 +28,11 @@
 
 namespace win16 {
 
-// The largest registry file taken, in bytes: room for several million values.
-inline constexpr std::size_t kMaxRegistryFileSize = std::size_t{256} << 20;
+// The largest registry file taken or written, in bytes: room for over two million values of a
+// setting's size. The store takes a few times its file's size in memory, at most about eight
+// (a file of nothing but keys one level below a root, or of values with names and data of a
+// byte or two), so that no file can take more than about half a gigabyte.
+inline constexpr std::size_t kMaxRegistryFileSize = std::size_t{64} << 20;
 
 enum class RegistryStart {
   Load,    // take what the file holds (a missing file is an empty store)
