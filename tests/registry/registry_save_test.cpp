@@ -252,6 +252,72 @@ TEST_F(RegistrySave, StartingAfreshReplacesOnlyARegularFile) {
   for (const Case& c : cases) EXPECT_EQ(win16::RegistryFileReplaceable(c.path), c.replaceable) << c.path;
 }
 
+// A store is written only as large as a file the store takes again.
+TEST_F(RegistrySave, AStoreIsWrittenUpToTheLargestSizeAndNoFurther) {
+  constexpr std::size_t kLimit = win16::kMaxRegistryFileSize;
+  constexpr std::size_t kRoom = 30000;  // left for the value that takes the store to the limit
+  constexpr std::size_t kLineFrame = 8;  // "p"="..." and its line break around a text of one-letter name
+  const std::string head = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE]\r\n";
+  const std::string tail = "\r\n";
+  std::string text = head;
+  const std::string filler(60000, 'x');
+  for (int n = 0; text.size() + filler.size() + 20 + tail.size() + kLineFrame < kLimit - kRoom; ++n) {
+    text += "\"v" + std::to_string(n) + "\"=\"" + filler + "\"\r\n";
+  }
+  const std::size_t last = kLimit - kRoom - text.size() - tail.size() - kLineFrame;
+  text += "\"f\"=\"" + std::string(last, 'y') + "\"\r\n" + tail;
+  ASSERT_EQ(text.size(), kLimit - kRoom);
+  WriteFile(file_, text);
+  std::string error;
+  ASSERT_TRUE(win16::UseRegistryFile(file_, win16::RegistryStart::Load, error)) << error;
+  ASSERT_TRUE(win16::SaveRegistry());
+  ASSERT_EQ(std::filesystem::file_size(file_), text.size()) << "the file is as the store writes it";
+
+  auto Text = [](std::size_t length) {
+    Bytes data(length, 'p');
+    data.push_back(0);
+    return data;
+  };
+  const Bytes fits = Text(kRoom - kLineFrame);
+  ASSERT_TRUE(win16::RegistrySetValue("HKEY_LOCAL_MACHINE", "p", REG_SZ, fits));
+  EXPECT_EQ(std::filesystem::file_size(file_), kLimit);
+
+  auto refused = win16::RegistrySetValue("HKEY_LOCAL_MACHINE", "p", REG_SZ, Text(kRoom - kLineFrame + 1));
+  EXPECT_EQ(refused.code, ERROR_CANTWRITE);
+  EXPECT_EQ(refused.message,
+            "the registry would take more than " + std::to_string(kLimit) + " bytes, the most its file may hold");
+  const Bytes one = {'1', 0};
+  EXPECT_EQ(RegSetValueEx(HKEY_LOCAL_MACHINE, "another", 0, REG_SZ, one.data(), DWORD(one.size())),
+            ERROR_CANTWRITE);
+  EXPECT_EQ(std::filesystem::file_size(file_), kLimit);
+  auto p = win16::RegistryGetValue("HKEY_LOCAL_MACHINE", "p");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->data, fits) << "the store is as the file has it";
+  EXPECT_FALSE(win16::RegistryGetValue("HKEY_LOCAL_MACHINE", "another"));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{".registry.reg.lock", "registry.reg"}));
+}
+
+// A key line names every key above its key, and each of those takes a line of its own when
+// written: a short file of deep keys can stand for a store far larger than the file.
+TEST_F(RegistrySave, AFileWhoseKeysWouldBeWrittenLargerThanAnyFileIsRefused) {
+  std::string text = "REGEDIT4\r\n\r\n";
+  std::string deep;
+  for (int level = 0; level < 240; ++level) deep += "\\a";
+  for (int n = 0; text.size() < win16::kMaxRegistryFileSize / 64; ++n) {
+    text += "[HKEY_USERS\\" + std::to_string(n) + deep + "]\r\n";
+  }
+  WriteFile(file_, text);
+  std::string error;
+  EXPECT_FALSE(win16::UseRegistryFile(file_, win16::RegistryStart::Load, error));
+  EXPECT_EQ(error.rfind(file_ + ":", 0), 0u) << error;
+  EXPECT_TRUE(error.ends_with(": the keys would take more than " + std::to_string(win16::kMaxRegistryFileSize) +
+                              " bytes when written, the most the file may hold"))
+      << error;
+  EXPECT_EQ(win16::RegistryRefusal(), error);
+  EXPECT_EQ(win16::RegistryCreateKey("HKEY_USERS\\x").code, ERROR_CANTWRITE);
+  EXPECT_EQ(ReadFile(file_), text);
+}
+
 TEST_F(RegistrySave, AFileOfExactlyTheLargestSizeIsTaken) {
   const std::string head = std::string(kHandWritten) + ";";
   {

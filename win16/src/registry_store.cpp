@@ -120,7 +120,6 @@ std::size_t FoldedNameHash::operator()(std::string_view name) const {
   return static_cast<std::size_t>(hash);
 }
 
-bool FoldedNameEqual::operator()(std::string_view a, std::string_view b) const { return EqualNames(a, b); }
 
 bool EqualNames(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&

@@ -61,12 +61,6 @@ class RegistryBytes {
 
   // Replaces the bytes (at most 4 GiB); those given may not be this object's own.
   void assign(View bytes) {
-    if (bytes.size() <= kInline) {
-      Free();
-      std::memcpy(raw_, bytes.data(), bytes.size());
-      SetInlineSize(bytes.size());
-      return;
-    }
     Free();
     Init(bytes.data(), bytes.size());
   }

@@ -33,15 +33,11 @@ inline constexpr std::size_t kMaxValueNameLength = 255;
 // The most data one value holds, in bytes.
 inline constexpr std::size_t kMaxValueDataSize = 64 * 1024;
 
-// Hashing and comparing names without regard to the case of ASCII letters.
+// Hashing names without regard to the case of ASCII letters.
 struct FoldedNameHash {
-  using is_transparent = void;
   std::size_t operator()(std::string_view name) const;
 };
-struct FoldedNameEqual {
-  using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const;
-};
+
 // Where in a list of named entries (keys or values) each name stands: an open-addressing table
 // of positions in the list, which holds the names themselves, at most half full. A list of a few
 // entries has no table and is searched in order.
