@@ -9,10 +9,13 @@
 // never a part of either, and two programs never undo each other's changes. Temporary files
 // that a writer killed in the middle of a save left behind are removed by the next change.
 //
-// The file must be a regular file of at most kMaxRegistryFileSize bytes. A file that cannot be
-// read or parsed is never overwritten: the store is then empty and refuses every change until
-// the file is whole again or a host starts afresh. Before any Use call the store is empty and
-// lives in memory only.
+// The file must be a regular file of at most kMaxRegistryFileSize bytes, and the store it holds
+// no larger when written: a change that would write a larger file is refused, as is a file
+// whose keys would be written larger (registry_text.h). A file that cannot be read or parsed is
+// never overwritten: the store is then empty and refuses every change until the file is whole
+// again or a host starts afresh. A file that this process may not write, or whose mode lets no
+// one write it, is read and never replaced. Before any Use call the store is empty and lives in
+// memory only.
 //
 // Key paths here are full paths whose first component names the root, as in the file:
 // "HKEY_LOCAL_MACHINE\SOFTWARE\Name\VFW".
