@@ -186,10 +186,11 @@ int main(int argc, char** argv) {
     const double changeMemory = large.changePeak / fileBytes;
     const double loadTime = large.load / large.plainRead;
     const bool met = loadMemory <= kTargetMemory && changeMemory <= kTargetMemory && loadTime <= kTargetTime;
-    std::printf("%-12s a file of %.1f MB: memory %.1f MB loading (%.2fx the file), %.1f MB changing (%.2fx); "
-                "load %.2fx a plain reading (%.3f s)  (target %.0fx and %.0fx: %s)\n",
-                name, fileBytes / 1e6, large.loadPeak / 1e6, loadMemory, large.changePeak / 1e6, changeMemory,
-                loadTime, large.plainRead, kTargetMemory, kTargetTime, met ? "met" : "not met");
+    std::printf(
+        "%-12s a file of %.1f MB: memory %.1f MB loading (%.2fx the file), %.1f MB changing (%.2fx); "
+        "load %.2fx a plain reading (%.3f s)  (target %.0fx and %.0fx: %s)\n",
+        name, fileBytes / 1e6, large.loadPeak / 1e6, loadMemory, large.changePeak / 1e6, changeMemory, loadTime,
+        large.plainRead, kTargetMemory, kTargetTime, met ? "met" : "not met");
   }
   std::remove(file.c_str());
   std::remove((std::string(folder) + "/.bench.reg.lock").c_str());

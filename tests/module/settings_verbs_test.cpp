@@ -134,9 +134,9 @@ TEST_F(SettingsVerbsTest, StartingAfreshIsOfferedOnlyWhereItReplacesTheFile) {
     std::string ending;
   };
   const Case cases[] = {
-      {"", 0644, false, offered},     {"", 0444, false, kept},     {"", 0644, true, ""},
-      {folder, 0, false, kept},       {folder, 0, true, kept},     {fifo, 0, false, kept},
-      {fifo, 0, true, kept},          {"/dev/null", 0, false, kept}, {"/dev/null", 0, true, kept},
+      {"", 0644, false, offered}, {"", 0444, false, kept},       {"", 0644, true, ""},
+      {folder, 0, false, kept},   {folder, 0, true, kept},       {fifo, 0, false, kept},
+      {fifo, 0, true, kept},      {"/dev/null", 0, false, kept}, {"/dev/null", 0, true, kept},
   };
   const std::string file = path_;
   for (const Case& c : cases) {
@@ -172,12 +172,11 @@ TEST_F(SettingsVerbsTest, AStoreNoOneMayWriteIsReadAndNotChanged) {
   ASSERT_EQ(Run({"settings", "set", "Contrast", "50"}), tool::kExitOk) << err_;
   const std::string before = File();
   ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
-  for (std::vector<std::string> args : {std::vector<std::string>{"settings", "set", "Contrast", "60"},
-                                        std::vector<std::string>{"settings", "reset"},
-                                        std::vector<std::string>{"--fresh-registry", "setup"}}) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"settings", "set", "Contrast", "60"}, std::vector<std::string>{"settings", "reset"},
+        std::vector<std::string>{"--fresh-registry", "setup"}}) {
     EXPECT_EQ(Run(args), tool::kExitError) << args.back();
-    EXPECT_EQ(err_.rfind("orvcap: cannot write " + path_ + ": ", 0), 0u)
-        << err_;
+    EXPECT_EQ(err_.rfind("orvcap: cannot write " + path_ + ": ", 0), 0u) << err_;
     EXPECT_EQ(File(), before) << args.back();
   }
   EXPECT_EQ(Run({"settings"}), tool::kExitOk) << err_;

@@ -108,7 +108,8 @@ TEST_F(RegistrySave, AChangeToWhatIsStoredLeavesTheFileAlone) {
          RegCloseKey(key);
          return set;
        }},
-      {"a key that exists", [&] { return win16::RegistryCreateKey("hkey_local_machine\\software\\ORVANEL\\vfw").code; }},
+      {"a key that exists",
+       [&] { return win16::RegistryCreateKey("hkey_local_machine\\software\\ORVANEL\\vfw").code; }},
       {"deleting values the key does not hold",
        [&] { return win16::RegistryDeleteValues(kVfwPath, missing, false).code; }},
   };
@@ -141,8 +142,7 @@ TEST_F(RegistrySave, TheNewContentIsOnTheDiskBeforeItTakesTheFilesPlace) {
   const FileCall& folderFlush = calls[2];
   ASSERT_EQ(flush.kind, FileCall::Kind::Fsync);
   EXPECT_EQ(std::filesystem::path(flush.path).parent_path(), folder);
-  EXPECT_TRUE(std::filesystem::path(flush.path).filename().string().starts_with(".registry.reg.tmp."))
-      << flush.path;
+  EXPECT_TRUE(std::filesystem::path(flush.path).filename().string().starts_with(".registry.reg.tmp.")) << flush.path;
   EXPECT_EQ(flush.size, std::int64_t(ReadFile(file_).size())) << "flushed once the whole content is written";
   ASSERT_EQ(rename.kind, FileCall::Kind::Rename);
   EXPECT_EQ(Canonical(rename.path), flush.path);
@@ -229,8 +229,8 @@ TEST_F(RegistrySave, AFileNoOneMayWriteIsReadButNotReplaced) {
     EXPECT_EQ(DataOf("VFW.Contrast"), (Bytes{'7', 0})) << c.path;
     WriteFile(file, kHandWritten);
   }
-  EXPECT_EQ(Entries(), (std::vector<std::string>{".registry.reg.lock", ".target.reg.lock", "link.reg",
-                                                 "registry.reg", "target.reg"}))
+  EXPECT_EQ(Entries(), (std::vector<std::string>{".registry.reg.lock", ".target.reg.lock", "link.reg", "registry.reg",
+                                                 "target.reg"}))
       << "no temporary is left";
 }
 
@@ -242,12 +242,8 @@ TEST_F(RegistrySave, StartingAfreshReplacesOnlyARegularFile) {
     bool replaceable;
   };
   const Case cases[] = {
-      {file_, true},
-      {dir_.File("missing.reg"), true},
-      {dir_.File("no/such/folder.reg"), true},
-      {fifo, false},
-      {dir_.Path().string(), false},
-      {"/dev/null", false},
+      {file_, true}, {dir_.File("missing.reg"), true}, {dir_.File("no/such/folder.reg"), true},
+      {fifo, false}, {dir_.Path().string(), false},    {"/dev/null", false},
   };
   for (const Case& c : cases) EXPECT_EQ(win16::RegistryFileReplaceable(c.path), c.replaceable) << c.path;
 }
@@ -255,7 +251,7 @@ TEST_F(RegistrySave, StartingAfreshReplacesOnlyARegularFile) {
 // A store is written only as large as a file the store takes again.
 TEST_F(RegistrySave, AStoreIsWrittenUpToTheLargestSizeAndNoFurther) {
   constexpr std::size_t kLimit = win16::kMaxRegistryFileSize;
-  constexpr std::size_t kRoom = 30000;  // left for the value that takes the store to the limit
+  constexpr std::size_t kRoom = 30000;   // left for the value that takes the store to the limit
   constexpr std::size_t kLineFrame = 8;  // "p"="..." and its line break around a text of one-letter name
   const std::string head = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE]\r\n";
   const std::string tail = "\r\n";
@@ -287,8 +283,7 @@ TEST_F(RegistrySave, AStoreIsWrittenUpToTheLargestSizeAndNoFurther) {
   EXPECT_EQ(refused.message,
             "the registry would take more than " + std::to_string(kLimit) + " bytes, the most its file may hold");
   const Bytes one = {'1', 0};
-  EXPECT_EQ(RegSetValueEx(HKEY_LOCAL_MACHINE, "another", 0, REG_SZ, one.data(), DWORD(one.size())),
-            ERROR_CANTWRITE);
+  EXPECT_EQ(RegSetValueEx(HKEY_LOCAL_MACHINE, "another", 0, REG_SZ, one.data(), DWORD(one.size())), ERROR_CANTWRITE);
   EXPECT_EQ(std::filesystem::file_size(file_), kLimit);
   auto p = win16::RegistryGetValue("HKEY_LOCAL_MACHINE", "p");
   ASSERT_TRUE(p);

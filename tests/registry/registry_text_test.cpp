@@ -253,9 +253,9 @@ TEST(RegistryText, TheSizeOfTheTextIsKnownBeforeItIsMade) {
 TEST(RegistryText, KeysWrittenBeyondTheSizeGivenAreRefused) {
   const std::string text =
       "REGEDIT4\r\n\r\n"
-      "[HKEY_USERS\\a\\b]\r\n"            // HKEY_USERS 16, HKEY_USERS\a 18, HKEY_USERS\a\b 20
+      "[HKEY_USERS\\a\\b]\r\n"              // HKEY_USERS 16, HKEY_USERS\a 18, HKEY_USERS\a\b 20
       "[hkey_users\\A]\r\n\"v\"=\"1\"\r\n"  // keys that exist already: nothing
-      "[HKEY_USERS\\c]\r\n";              // 18
+      "[HKEY_USERS\\c]\r\n";                // 18
   constexpr std::size_t kKeyLines = 16 + 18 + 20 + 18;
   struct Case {
     std::size_t maxWrittenSize;
@@ -267,8 +267,8 @@ TEST(RegistryText, KeysWrittenBeyondTheSizeGivenAreRefused) {
     RegistryTextError error;
     EXPECT_EQ(ParseRegistryText(text, store, error, c.maxWrittenSize), c.wrongLine == 0) << c.maxWrittenSize;
     if (c.wrongLine == 0) {
-      EXPECT_EQ(FormatRegistryText(store).size(), std::string_view("REGEDIT4\r\n\r\n").size() + kKeyLines +
-                                                      std::string_view("\"v\"=\"1\"\r\n").size());
+      EXPECT_EQ(FormatRegistryText(store).size(),
+                std::string_view("REGEDIT4\r\n\r\n").size() + kKeyLines + std::string_view("\"v\"=\"1\"\r\n").size());
       continue;
     }
     EXPECT_EQ(error.line, c.wrongLine) << c.maxWrittenSize;

@@ -120,7 +120,6 @@ std::size_t FoldedNameHash::operator()(std::string_view name) const {
   return static_cast<std::size_t>(hash);
 }
 
-
 bool EqualNames(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldCase(x) == FoldCase(y); });

@@ -34,11 +34,7 @@ class RegistryBytes {
   RegistryBytes() noexcept { SetInlineSize(0); }
   RegistryBytes(View bytes) { Init(bytes.data(), bytes.size()); }
   RegistryBytes(const Owned& bytes) { Init(bytes.data(), bytes.size()); }
-  RegistryBytes(const T* text)
-    requires std::is_same_v<T, char>
-  {
-    Init(text, std::strlen(text));
-  }
+  RegistryBytes(const T* text) requires std::is_same_v<T, char> { Init(text, std::strlen(text)); }
   RegistryBytes(std::initializer_list<T> bytes) { Init(bytes.begin(), bytes.size()); }
   RegistryBytes(const RegistryBytes& other) { Init(other.data(), other.size()); }
   RegistryBytes(RegistryBytes&& other) noexcept {
@@ -81,21 +77,17 @@ class RegistryBytes {
   friend bool operator==(const RegistryBytes& a, const RegistryBytes& b) noexcept { return Equal(a, b.view()); }
   friend bool operator==(const RegistryBytes& a, View b) noexcept { return Equal(a, b); }
   friend bool operator==(const RegistryBytes& a, const Owned& b) noexcept { return Equal(a, View(b)); }
-  friend bool operator==(const RegistryBytes& a, const T* text) noexcept
-    requires std::is_same_v<T, char>
-  {
+  friend bool operator==(const RegistryBytes& a, const T* text) noexcept requires std::is_same_v<T, char> {
     return Equal(a, View(text));
   }
-  friend std::ostream& operator<<(std::ostream& out, const RegistryBytes& bytes)
-    requires std::is_same_v<T, char>
-  {
+  friend std::ostream& operator<<(std::ostream& out, const RegistryBytes& bytes) requires std::is_same_v<T, char> {
     return out << bytes.view();
   }
 
  private:
   static constexpr std::size_t kInline = 15;
-  static constexpr std::size_t kTag = 15;              // the byte that holds the size in place, or:
-  static constexpr unsigned char kOnHeap = 0xFF;       // the bytes are on the heap
+  static constexpr std::size_t kTag = 15;         // the byte that holds the size in place, or:
+  static constexpr unsigned char kOnHeap = 0xFF;  // the bytes are on the heap
   static constexpr std::size_t kHeapSizeOffset = sizeof(T*);
 
   static bool Equal(const RegistryBytes& a, View b) noexcept {
