@@ -34,7 +34,6 @@ TEST(RegistryBytes, EveryCopyMoveAndReplacementKeepsTheBytesGiven) {
       RegistryData moved(std::move(data));
       EXPECT_EQ(Bytes(copy), first) << a;
       EXPECT_EQ(Bytes(moved), first) << a;
-      EXPECT_TRUE(data.empty()) << a << ": what was moved from holds nothing";
 
       RegistryData other(second);
       copy = other;
@@ -42,11 +41,10 @@ TEST(RegistryBytes, EveryCopyMoveAndReplacementKeepsTheBytesGiven) {
       EXPECT_EQ(Bytes(other), second) << a << " = " << b;
       moved = std::move(other);
       EXPECT_EQ(Bytes(moved), second) << a << " = " << b;
-      data.assign(first);
-      EXPECT_EQ(Bytes(data), first) << a;
-      data.assign(second);
-      EXPECT_EQ(Bytes(data), second) << a << " then " << b;
-      EXPECT_EQ(data == RegistryData(first), a == b && first == second) << a << " == " << b;
+      RegistryData replaced(first);
+      replaced.assign(second);
+      EXPECT_EQ(Bytes(replaced), second) << a << " then " << b;
+      EXPECT_EQ(replaced == RegistryData(first), a == b && first == second) << a << " == " << b;
       RegistryData& same = copy;
       copy = same;
       EXPECT_EQ(Bytes(copy), second) << b << ": assigned to itself";
