@@ -62,7 +62,7 @@ host::Expected<std::string> SettingsKey() {
 
 void NoteMissingSettingsKey(const Context& context) {
   auto key = SettingsKey();
-  if (!key || win16::RegistryListValues(*key)) return;
+  if (!key || win16::RegistryKeyExists(*key)) return;
   context.err << "orvcap: note: " << *key
               << " does not exist, so the driver keeps no settings (orvcap setup creates it)\n";
 }

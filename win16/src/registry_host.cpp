@@ -188,6 +188,10 @@ std::optional<RegistryValue> RegistryGetValue(std::string_view keyPath, std::str
   });
 }
 
+bool RegistryKeyExists(std::string_view keyPath) {
+  return ReadKey(keyPath, [](const RegistryKey&) -> std::optional<bool> { return true; }).has_value();
+}
+
 std::optional<std::vector<RegistryValue>> RegistryListValues(std::string_view keyPath) {
   return ReadKey(keyPath,
                  [](const RegistryKey& key) -> std::optional<std::vector<RegistryValue>> { return key.Values(); });

@@ -84,6 +84,8 @@ RegistryOutcome RegistrySetValue(std::string_view keyPath, std::string_view name
 // unless `mustExist`, when nothing is deleted and the answer is ERROR_FILE_NOT_FOUND.
 RegistryOutcome RegistryDeleteValues(std::string_view keyPath, std::span<const std::string> names, bool mustExist);
 std::optional<RegistryValue> RegistryGetValue(std::string_view keyPath, std::string_view name);
+// Whether the key exists (a root always does), without copying anything out of the store.
+bool RegistryKeyExists(std::string_view keyPath);
 // A key's values in their order, or nothing when the key does not exist.
 std::optional<std::vector<RegistryValue>> RegistryListValues(std::string_view keyPath);
 // The names of a key's subkeys, or nothing when the key does not exist.
