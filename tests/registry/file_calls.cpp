@@ -15,6 +15,7 @@ struct Log {
   std::mutex mutex;
   bool on = false;
   std::vector<FileCall> calls;
+  std::function<void(const std::string&)> atFsync;
 };
 
 Log& TheLog() {
@@ -33,6 +34,18 @@ void Note(FileCall call) {
   if (log.on) log.calls.push_back(std::move(call));
 }
 
+// What the recording does at an fsync of `path`, run without the log's lock: it may make calls
+// that are recorded.
+void AtFsync(const std::string& path) {
+  std::function<void(const std::string&)> action;
+  {
+    Log& log = TheLog();
+    std::lock_guard lock(log.mutex);
+    if (log.on) action = log.atFsync;
+  }
+  if (action) action(path);
+}
+
 template <class Function>
 Function* Next(const char* name) {
   return reinterpret_cast<Function*>(::dlsym(RTLD_NEXT, name));
@@ -40,10 +53,11 @@ Function* Next(const char* name) {
 
 }  // namespace
 
-FileCallRecording::FileCallRecording() {
+FileCallRecording::FileCallRecording(std::function<void(const std::string&)> atFsync) {
   Log& log = TheLog();
   std::lock_guard lock(log.mutex);
   log.calls.clear();
+  log.atFsync = std::move(atFsync);
   log.on = true;
 }
 
@@ -52,6 +66,7 @@ FileCallRecording::~FileCallRecording() {
   std::lock_guard lock(log.mutex);
   log.on = false;
   log.calls.clear();
+  log.atFsync = nullptr;
 }
 
 std::vector<FileCall> FileCallRecording::Calls() const {
@@ -65,8 +80,10 @@ std::vector<FileCall> FileCallRecording::Calls() const {
 extern "C" int fsync(int fd) {
   static auto* next = orvcap_test::Next<int(int)>("fsync");
   struct stat st {};
-  std::int64_t size = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : -1;
-  orvcap_test::Note({orvcap_test::FileCall::Kind::Fsync, orvcap_test::PathOfDescriptor(fd), {}, size});
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const std::string path = orvcap_test::PathOfDescriptor(fd);
+  orvcap_test::Note({orvcap_test::FileCall::Kind::Fsync, path, {}, regular ? st.st_size : -1});
+  if (regular) orvcap_test::AtFsync(path);
   return next(fd);
 }
 

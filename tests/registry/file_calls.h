@@ -1,9 +1,12 @@
 // The fsync and rename calls of this process, recorded in order while a FileCallRecording is
 // alive: the test binary defines both functions itself, so that the platform library's calls
-// reach them first; each records what it was asked and passes the call on to the C library.
+// reach them first; each records what it was asked and passes the call on to the C library. A
+// recording may also do something at each fsync of a regular file, as another program could at
+// that moment.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +22,9 @@ struct FileCall {
 
 class FileCallRecording {
  public:
-  FileCallRecording();
+  // `atFsync`, when given, runs at each fsync of a regular file (its path given), before the call
+  // goes on.
+  explicit FileCallRecording(std::function<void(const std::string&)> atFsync = {});
   ~FileCallRecording();
   FileCallRecording(const FileCallRecording&) = delete;
   FileCallRecording& operator=(const FileCallRecording&) = delete;

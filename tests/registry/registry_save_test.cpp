@@ -189,6 +189,30 @@ TEST_F(RegistrySave, ASaveThatFailsLeavesTheFileAndWhatThisProcessSees) {
   EXPECT_EQ(DataOf("New"), large);
 }
 
+// Another program puts a folder where the file was while the new content is being flushed, so
+// that the rename fails.
+TEST_F(RegistrySave, ARenameThatFailsLeavesTheFileAndWhatThisProcessSees) {
+  const std::string aside = dir_.File("aside.reg");
+  bool swapped = false;
+  {
+    orvcap_test::FileCallRecording recording([&](const std::string& path) {
+      if (swapped || !std::filesystem::path(path).filename().string().starts_with(".registry.reg.tmp.")) return;
+      swapped = true;
+      std::filesystem::rename(file_, aside);
+      std::filesystem::create_directory(file_);
+    });
+    auto refused = win16::RegistrySetValue(kVfwPath, "VFW.Contrast", REG_SZ, Bytes{'7', 0});
+    EXPECT_EQ(refused.code, ERROR_CANTWRITE);
+    EXPECT_EQ(refused.message.rfind("cannot replace " + file_ + ": ", 0), 0u) << refused.message;
+  }
+  ASSERT_TRUE(swapped);
+  std::filesystem::remove(file_);  // the file back as it was: the same file, and not changed since
+  std::filesystem::rename(aside, file_);
+  EXPECT_EQ(DataOf("VFW.Contrast"), (Bytes{'4', '2', 0})) << "the store is as the file has it";
+  EXPECT_EQ(ReadFile(file_), kHandWritten);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{".registry.reg.lock", "registry.reg"})) << "the temporary is removed";
+}
+
 // Root may write any file, so what counts is the mode: a file that no one may write is not
 // replaced, whoever runs the program.
 TEST_F(RegistrySave, AFileNoOneMayWriteIsReadButNotReplaced) {
