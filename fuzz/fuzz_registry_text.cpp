@@ -1,5 +1,6 @@
 // The registry file's REGEDIT4 text: any text either parses or is refused with a line number, and
-// a store that parsed, written out and parsed again, is the same store and the same text.
+// a store that parsed, written out and parsed again, is the same store and the same text, whose
+// size was known before it was made.
 #include <cstdint>
 #include <string_view>
 
@@ -14,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   std::string written = win16::FormatRegistryText(store);
+  if (win16::FormattedRegistrySize(store) != written.size()) __builtin_trap();
   win16::RegistryStore again;
   if (!win16::ParseRegistryText(written, again, error)) __builtin_trap();
   if (!(again == store)) __builtin_trap();

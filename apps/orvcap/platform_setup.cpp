@@ -9,6 +9,13 @@
 #include "win16/registry_host.h"
 
 namespace tool {
+namespace {
+
+constexpr std::string_view kFileKept = " (the file is left as it is)";
+constexpr std::string_view kFileKeptAfreshReplaces =
+    " (the file is left as it is; --fresh-registry starts afresh and replaces it)";
+
+}  // namespace
 
 host::Status UseRegistry(const Context& context) {
   std::string path = win16::ChooseRegistryPath(context.global.registry);
@@ -18,7 +25,9 @@ host::Status UseRegistry(const Context& context) {
     return {};
   }
   if (std::string error; !win16::UseRegistryFile(path, start, error)) {
-    return host::Error{error + " (the file is left as it is; --fresh-registry starts afresh and replaces it)"};
+    // Starting afresh is offered only where the next change could replace the file.
+    const bool afreshReplaces = !context.global.freshRegistry && win16::RegistryFileReplaceable(path);
+    return host::Error{error + std::string(afreshReplaces ? kFileKeptAfreshReplaces : kFileKept)};
   }
   return {};
 }
@@ -53,7 +62,7 @@ host::Expected<std::string> SettingsKey() {
 
 void NoteMissingSettingsKey(const Context& context) {
   auto key = SettingsKey();
-  if (!key || win16::RegistryListValues(*key)) return;
+  if (!key || win16::RegistryKeyExists(*key)) return;
   context.err << "orvcap: note: " << *key
               << " does not exist, so the driver keeps no settings (orvcap setup creates it)\n";
 }

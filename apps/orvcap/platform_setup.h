@@ -10,7 +10,8 @@ namespace tool {
 
 // Makes the store of --registry (or ORVCAP_REGISTRY, or the default file) the platform's
 // registry. A file that cannot be read or parsed is reported with its line and nothing is
-// overwritten, unless --fresh-registry asks to start afresh.
+// overwritten, unless --fresh-registry asks to start afresh; the error offers --fresh-registry
+// only for a file that starting afresh would replace (a regular file this process may write).
 host::Status UseRegistry(const Context& context);
 
 // "HKEY_LOCAL_MACHINE\SOFTWARE\<name>\VFW", the key the driver keeps its settings under, with

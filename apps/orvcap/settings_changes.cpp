@@ -8,7 +8,7 @@
 namespace tool {
 
 std::vector<LoadedSetting> SettingsAsLoaded(const std::string& key) {
-  bool keyExists = win16::RegistryListValues(key).has_value();
+  bool keyExists = win16::RegistryKeyExists(key);
   std::vector<LoadedSetting> values;
   for (const SettingInfo& s : Settings()) {
     std::optional<std::vector<std::uint8_t>> data;

@@ -30,7 +30,7 @@ int RunSetup(Context& context) {
   auto prepared = Prepare(context, board);
   if (!prepared) return Fail(context, prepared.error().Message());
   const std::string& key = *prepared;
-  bool existed = win16::RegistryListValues(key).has_value();
+  bool existed = win16::RegistryKeyExists(key);
   if (auto outcome = win16::RegistryCreateKey(key); !outcome) return Fail(context, outcome.message);
   context.out << (existed ? "exists:  " : "created: ") << key << "\n"
               << "store:   " << (win16::RegistryFile().empty() ? "(memory)" : win16::RegistryFile()) << "\n";
@@ -53,7 +53,7 @@ void ShowSettingsJson(Context& context, const std::string& key) {
                         {"why", loaded.isDefault ? nlohmann::json(loaded.why) : nlohmann::json(nullptr)}});
   }
   WriteJson(context.out, {{"key", key},
-                          {"key_exists", win16::RegistryListValues(key).has_value()},
+                          {"key_exists", win16::RegistryKeyExists(key)},
                           {"store", StoreJson()},
                           {"settings", settings}});
 }
@@ -63,8 +63,8 @@ int ShowSettings(Context& context, const std::string& key, bool json) {
     ShowSettingsJson(context, key);
     return kExitOk;
   }
-  auto values = win16::RegistryListValues(key);
-  context.out << "key:   " << key << (values ? "" : "  (missing: run orvcap setup)") << "\n"
+  const bool keyExists = win16::RegistryKeyExists(key);
+  context.out << "key:   " << key << (keyExists ? "" : "  (missing: run orvcap setup)") << "\n"
               << "store: " << (win16::RegistryFile().empty() ? "(memory)" : win16::RegistryFile()) << "\n\n";
   std::vector<LoadedSetting> loadedValues = SettingsAsLoaded(key);
   for (std::size_t i = 0; i < loadedValues.size(); ++i) {
@@ -94,7 +94,7 @@ host::Expected<SettingValue> ReadSettingValue(const std::vector<std::string>& ar
 }
 
 int SetSetting(Context& context, const std::string& key, const SettingValue& set, bool json) {
-  if (!win16::RegistryListValues(key))
+  if (!win16::RegistryKeyExists(key))
     return Fail(context, "the settings key " + key + " is missing: run orvcap setup");
   auto outcome = win16::RegistrySetValue(key, ValueName(*set.setting), REG_SZ, StoredForm(set.value));
   if (!outcome) return Fail(context, outcome.message);
@@ -107,7 +107,7 @@ int SetSetting(Context& context, const std::string& key, const SettingValue& set
 }
 
 int ResetSettings(Context& context, const std::string& key, bool json) {
-  if (!win16::RegistryListValues(key))
+  if (!win16::RegistryKeyExists(key))
     return Fail(context, "the settings key " + key + " is missing: run orvcap setup");
   std::vector<std::string> names;
   for (const SettingInfo& s : Settings()) names.push_back(ValueName(s));

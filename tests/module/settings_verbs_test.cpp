@@ -1,7 +1,10 @@
 // orvcap setup and orvcap settings against a registry file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -112,6 +115,74 @@ TEST_F(SettingsVerbsTest, ADamagedStoreIsReportedAndKept) {
   EXPECT_EQ(File(), before);
   EXPECT_EQ(Run({"--fresh-registry", "setup"}), tool::kExitOk) << err_;
   EXPECT_EQ(File().find("this is not a value"), std::string::npos);
+}
+
+// The error offers --fresh-registry only where starting afresh would replace the file.
+TEST_F(SettingsVerbsTest, StartingAfreshIsOfferedOnlyWhereItReplacesTheFile) {
+  const std::string damaged = "REGEDIT4\r\n\r\nthis is not a key\r\n";
+  const std::string folder = ::testing::TempDir() + "/settings_verbs_folder.reg";
+  const std::string fifo = ::testing::TempDir() + "/settings_verbs_fifo.reg";
+  std::filesystem::create_directory(folder);
+  std::remove(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string kept = " (the file is left as it is)\n";
+  const std::string offered = " (the file is left as it is; --fresh-registry starts afresh and replaces it)\n";
+  struct Case {
+    std::string path;
+    mode_t mode;  // of a damaged regular file at path_; 0: the path is something else
+    bool fresh;
+    std::string ending;
+  };
+  const Case cases[] = {
+      {"", 0644, false, offered}, {"", 0444, false, kept},       {"", 0644, true, ""},
+      {folder, 0, false, kept},   {folder, 0, true, kept},       {fifo, 0, false, kept},
+      {fifo, 0, true, kept},      {"/dev/null", 0, false, kept}, {"/dev/null", 0, true, kept},
+  };
+  const std::string file = path_;
+  for (const Case& c : cases) {
+    path_ = c.path.empty() ? file : c.path;
+    if (c.mode != 0) {
+      std::filesystem::remove(path_);
+      std::ofstream(path_) << damaged;
+      ASSERT_EQ(::chmod(path_.c_str(), c.mode), 0);
+    }
+    std::vector<std::string> args = {"settings"};
+    if (c.fresh) args.insert(args.begin(), "--fresh-registry");
+    const int status = Run(args);
+    if (c.ending.empty()) {
+      EXPECT_EQ(status, tool::kExitOk) << path_ << ": " << err_;
+      continue;
+    }
+    EXPECT_EQ(status, tool::kExitError) << path_;
+    EXPECT_TRUE(err_.ends_with(c.ending)) << err_;
+    EXPECT_EQ(err_.find('\n'), err_.size() - 1) << err_;
+    if (c.mode != 0) {
+      EXPECT_EQ(File(), damaged);
+    }
+  }
+  path_ = file;
+  std::filesystem::remove(folder);
+  std::remove(fifo.c_str());
+}
+
+// A store that no one may write is read, and a change to it fails, whoever runs the tool.
+TEST_F(SettingsVerbsTest, AStoreNoOneMayWriteIsReadAndNotChanged) {
+  ASSERT_EQ(Run({"settings", "set", "Contrast", "50"}), tool::kExitError) << "no key yet";
+  ASSERT_EQ(Run({"setup"}), tool::kExitOk) << err_;
+  ASSERT_EQ(Run({"settings", "set", "Contrast", "50"}), tool::kExitOk) << err_;
+  const std::string before = File();
+  ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"settings", "set", "Contrast", "60"}, std::vector<std::string>{"settings", "reset"},
+        std::vector<std::string>{"--fresh-registry", "setup"}}) {
+    EXPECT_EQ(Run(args), tool::kExitError) << args.back();
+    EXPECT_EQ(err_.rfind("orvcap: cannot write " + path_ + ": ", 0), 0u) << err_;
+    EXPECT_EQ(File(), before) << args.back();
+  }
+  EXPECT_EQ(Run({"settings"}), tool::kExitOk) << err_;
+  EXPECT_NE(out_.find("VFW.Contrast          50\n"), std::string::npos) << out_;
+  ASSERT_EQ(::chmod(path_.c_str(), 0644), 0);
+  EXPECT_EQ(Run({"settings", "set", "Contrast", "60"}), tool::kExitOk) << err_;
 }
 
 TEST_F(SettingsVerbsTest, AStoreThatIsNoRegularFileIsRefusedInOneLine) {

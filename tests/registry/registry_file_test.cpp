@@ -173,6 +173,30 @@ TEST_F(RegistryFile, CreatingAKeyLeavesWhatIsThere) {
   EXPECT_FALSE(win16::RegistryListValues("HKEY_LOCAL_MACHINE\\Nothing"));
 }
 
+TEST_F(RegistryFile, AKeyExistsAsItsValuesCanBeListed) {
+  ASSERT_TRUE(Use());
+  ASSERT_TRUE(win16::RegistryCreateKey(kVfwPath));
+  struct Case {
+    const char* path;
+    bool exists;
+  };
+  const Case cases[] = {
+      {kVfwPath, true},
+      {"hkey_local_machine\\software\\orvanel\\vfw", true},
+      {"HKEY_LOCAL_MACHINE\\SOFTWARE", true},
+      {"HKEY_USERS", true},  // a root, with nothing stored under it
+      {"HKEY_USERS\\Nothing", false},
+      {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanel\\VFW\\Deeper", false},
+      {"SOFTWARE\\Orvanel", false},
+      {"HKEY_LOCAL_MACHINE\\\\SOFTWARE", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(win16::RegistryKeyExists(c.path), c.exists) << c.path;
+    EXPECT_EQ(win16::RegistryListValues(c.path).has_value(), c.exists) << c.path;
+  }
+}
+
 TEST_F(RegistryFile, DeletingValuesIsOneChange) {
   ASSERT_TRUE(Use());
   ASSERT_TRUE(win16::RegistryCreateKey(kVfwPath));

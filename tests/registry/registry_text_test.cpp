@@ -234,6 +234,50 @@ TEST(RegistryText, WhatNoRegistryCouldHoldIsNamed) {
   }
 }
 
+TEST(RegistryText, TheSizeOfTheTextIsKnownBeforeItIsMade) {
+  RegistryStore store = SampleStore();
+  RegistryKey& key = store.CreateKey(kVfw);
+  // Hex lists of every length around the places where a line goes on to the next, after names
+  // of several lengths and escapes.
+  for (std::size_t n = 0; n <= 120; ++n) {
+    key.SetValue("h" + std::string(n % 7, '"') + std::to_string(n), static_cast<DWORD>(n % 3 == 0 ? REG_BINARY : n),
+                 Bytes(n, static_cast<std::uint8_t>(n)));
+  }
+  key.SetValue("", REG_SZ, B("\\ \"default\"", true));
+  EXPECT_EQ(FormattedRegistrySize(store), FormatRegistryText(store).size());
+  EXPECT_EQ(FormattedRegistrySize(RegistryStore()), std::string_view("REGEDIT4\r\n\r\n").size());
+}
+
+// Every key a key line creates takes a key line of its own once the store is written, the keys
+// above it included: "[", the path, "]", a line break and the blank line after the key's values.
+TEST(RegistryText, KeysWrittenBeyondTheSizeGivenAreRefused) {
+  const std::string text =
+      "REGEDIT4\r\n\r\n"
+      "[HKEY_USERS\\a\\b]\r\n"              // HKEY_USERS 16, HKEY_USERS\a 18, HKEY_USERS\a\b 20
+      "[hkey_users\\A]\r\n\"v\"=\"1\"\r\n"  // keys that exist already: nothing
+      "[HKEY_USERS\\c]\r\n";                // 18
+  constexpr std::size_t kKeyLines = 16 + 18 + 20 + 18;
+  struct Case {
+    std::size_t maxWrittenSize;
+    unsigned wrongLine;  // 0: it parses
+  };
+  const Case cases[] = {{kKeyLines, 0}, {kKeyLines - 1, 6}, {16 + 18 + 20, 6}, {16 + 18 + 19, 3}, {15, 3}};
+  for (const Case& c : cases) {
+    RegistryStore store;
+    RegistryTextError error;
+    EXPECT_EQ(ParseRegistryText(text, store, error, c.maxWrittenSize), c.wrongLine == 0) << c.maxWrittenSize;
+    if (c.wrongLine == 0) {
+      EXPECT_EQ(FormatRegistryText(store).size(),
+                std::string_view("REGEDIT4\r\n\r\n").size() + kKeyLines + std::string_view("\"v\"=\"1\"\r\n").size());
+      continue;
+    }
+    EXPECT_EQ(error.line, c.wrongLine) << c.maxWrittenSize;
+    EXPECT_EQ(error.what, "the keys would take more than " + std::to_string(c.maxWrittenSize) +
+                              " bytes when written, the most the file may hold");
+    EXPECT_EQ(store, RegistryStore());
+  }
+}
+
 TEST(RegistryText, AStoreAtTheLimitsReadsBack) {
   KeyPath path{"HKEY_CURRENT_USER", std::string(kMaxKeyNameLength, 'N')};
   std::size_t length = JoinKeyPath(path).size();

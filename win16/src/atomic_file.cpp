@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int kTemporaryNameAttempts = 64;  // names tried before giving up when each is taken
 constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr mode_t kAnyoneWrites = S_IWUSR | S_IWGRP | S_IWOTH;
 
 std::string Reason(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
@@ -123,9 +125,31 @@ bool PutReplacementInPlace(const std::string& temp, const std::filesystem::path&
   return true;
 }
 
+bool MayWrite(const std::filesystem::path& path, std::string& error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return true;
+    error = Reason("cannot write", path.string());
+    return false;
+  }
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    error = Reason("cannot write", path.string());
+    return false;
+  }
+  if ((st.st_mode & kAnyoneWrites) == 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    error = "cannot write " + path.string() + ": its mode " + mode + " lets no one write it";
+    return false;
+  }
+  return true;
+}
+
 bool ReplaceFileAtomically(const std::string& pathText, std::string_view content, UniqueFd& written,
                            std::string& error) {
-  if (!MakeFolders(FollowLink(pathText).parent_path(), error)) return false;
+  const std::filesystem::path target = FollowLink(pathText);
+  if (!MayWrite(target, error)) return false;
+  if (!MakeFolders(target.parent_path(), error)) return false;
   std::filesystem::path path;
   std::string temp;
   UniqueFd fd = CreateReplacement(pathText, path, temp, error);

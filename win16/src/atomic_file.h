@@ -40,11 +40,18 @@ UniqueFd OpenToRead(const std::string& path, FileIdentity& identity);
 bool ReadRegularFile(int fd, const FileIdentity& identity, const std::string& path, std::size_t maxSize,
                      std::string& content, std::string& error);
 
+// Whether this process may write the file at `path`; true when there is none. A file that
+// access(2) keeps this process from writing (its mode, a read-only mount) may not be written, nor
+// one whose mode gives no one the right to write it: root passes every access(2) check, and such
+// a mode is the sign that the file was made read-only on purpose. False with `error` ("cannot
+// write PATH: why").
+bool MayWrite(const std::filesystem::path& path, std::string& error);
+
 // Writes `content` to a new file beside `path`, flushes it to the disk, renames it over `path`
 // and flushes the folder. Missing folders on the way are created (mode 0700). A symbolic link at
-// `path` is followed, so the file it names is replaced and the link stays. On failure the file
-// at `path` is untouched, no temporary file is left, and `error` says why. `written` is the new
-// file, still open.
+// `path` is followed, so the file it names is replaced and the link stays; a file this process
+// may not write (MayWrite) is not replaced. On failure the file at `path` is untouched, no
+// temporary file is left, and `error` says why. `written` is the new file, still open.
 bool ReplaceFileAtomically(const std::string& path, std::string_view content, UniqueFd& written, std::string& error);
 // The two halves of ReplaceFileAtomically, for a file written over time. CreateReplacement makes
 // a new file beside `path` (a symbolic link at `path` followed: `target` is the file it names),

@@ -2,7 +2,11 @@
 // lock between processes.
 #include "registry_platform.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <string>
 
 #include "file_lock.h"
 #include "win16/registry_host.h"
@@ -32,7 +36,7 @@ bool LoadLocked(PlatformRegistry& r, UniqueFd fd, const FileIdentity& identity, 
     return false;
   }
   RegistryTextError textError;
-  if (!ParseRegistryText(text, r.store, textError)) {
+  if (!ParseRegistryText(text, r.store, textError, kMaxRegistryFileSize)) {
     Refuse(r, r.path + ":" + std::to_string(textError.line) + ": " + textError.what, error);
     return false;
   }
@@ -82,6 +86,16 @@ bool UseRegistryFileLocked(PlatformRegistry& r, const std::string& path, bool af
   return true;
 }
 
+bool RegistryFileReplaceable(const std::string& path) {
+  const std::filesystem::path file = FollowLink(path);
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
+  const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+  std::string ignored;
+  if (!MayWrite(file, ignored)) return false;
+  return ::access(folder.c_str(), W_OK | X_OK) == 0 || errno == ENOENT;  // a missing folder is made
+}
+
 bool BeginChangeLocked(PlatformRegistry& r, UniqueFd& lock, std::string& error) {
   // A store that refuses changes is left without a lock file beside it.
   if (!TakesChanges(r, error)) return false;
@@ -94,6 +108,12 @@ bool BeginChangeLocked(PlatformRegistry& r, UniqueFd& lock, std::string& error) 
 bool SaveChangeLocked(PlatformRegistry& r, std::string& error) {
   if (r.path.empty()) return true;
   RemoveTemporaries(r.path);  // every writer saves under the lock: what is there now is stale
+  if (FormattedRegistrySize(r.store) > kMaxRegistryFileSize) {  // no process could take such a file again
+    error = "the registry would take more than " + std::to_string(kMaxRegistryFileSize) +
+            " bytes, the most its file may hold";
+    RestoreLocked(r);
+    return false;
+  }
   UniqueFd written;
   if (!ReplaceFileAtomically(r.path, FormatRegistryText(r.store), written, error)) {
     RestoreLocked(r);

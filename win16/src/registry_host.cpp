@@ -188,6 +188,10 @@ std::optional<RegistryValue> RegistryGetValue(std::string_view keyPath, std::str
   });
 }
 
+bool RegistryKeyExists(std::string_view keyPath) {
+  return ReadKey(keyPath, [](const RegistryKey&) -> std::optional<bool> { return true; }).has_value();
+}
+
 std::optional<std::vector<RegistryValue>> RegistryListValues(std::string_view keyPath) {
   return ReadKey(keyPath,
                  [](const RegistryKey& key) -> std::optional<std::vector<RegistryValue>> { return key.Values(); });
@@ -196,7 +200,7 @@ std::optional<std::vector<RegistryValue>> RegistryListValues(std::string_view ke
 std::optional<std::vector<std::string>> RegistryListSubkeys(std::string_view keyPath) {
   return ReadKey(keyPath, [](const RegistryKey& key) -> std::optional<std::vector<std::string>> {
     std::vector<std::string> names;
-    for (const RegistryKey& sub : key.Subkeys()) names.push_back(sub.Name());
+    for (const RegistryKey& sub : key.Subkeys()) names.emplace_back(sub.Name());
     return names;
   });
 }

@@ -47,7 +47,7 @@ LONG OpenKeyLocked(PlatformRegistry& r, HKEY key, const char* subKey, HKEY* resu
     for (const std::string& part : below) {
       k = k->FindSubkey(part);
       if (k == nullptr) return ERROR_FILE_NOT_FOUND;
-      path.push_back(k->Name());  // as the store spells it
+      path.emplace_back(k->Name());  // as the store spells it
     }
   }
   opened = NewHandle(r);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 #include <type_traits>
 
@@ -19,15 +20,18 @@ bool HasControlChar(std::string_view name) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
-// Removes the entry `at` names from `list` and from the index, moving the later ones up.
-template <class List>
-void EraseIndexed(List& list, NameIndex& index, NameIndex::iterator at) {
-  const std::size_t position = at->second;
-  index.erase(at);
+// Lists this short are searched in order, without a table.
+constexpr std::size_t kUnindexedEntries = 8;
+constexpr std::uint32_t kSmallestTable = 32;
+
+std::string_view EntryName(const RegistryKey& key) { return key.Name(); }
+std::string_view EntryName(const RegistryValue& value) { return value.name; }
+
+// Removes the entry at `position` from `list`, moving the later ones up, and indexes the rest.
+template <class Entry>
+void EraseIndexed(std::vector<Entry>& list, NameIndex<Entry>& index, std::size_t position) {
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(position));
-  for (auto& [name, where] : index) {
-    if (where > position) --where;
-  }
+  index.Rebuild(list);
 }
 
 std::string Beyond(const char* what, std::size_t limit, const char* unit) {
@@ -45,6 +49,68 @@ constexpr std::array<RootKey, 6> kRootKeys{{
 
 }  // namespace
 
+template <class Entry>
+NameIndex<Entry>::NameIndex(const NameIndex& other) : capacity_(other.capacity_) {
+  if (capacity_ == 0) return;
+  slots_ = std::make_unique<std::uint32_t[]>(capacity_);
+  std::copy_n(other.slots_.get(), capacity_, slots_.get());
+}
+
+template <class Entry>
+NameIndex<Entry>& NameIndex<Entry>::operator=(const NameIndex& other) {
+  if (this != &other) *this = NameIndex(other);
+  return *this;
+}
+
+template <class Entry>
+std::size_t NameIndex<Entry>::Find(const std::vector<Entry>& list, std::string_view name) const {
+  if (capacity_ == 0) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (EqualNames(EntryName(list[i]), name)) return i;
+    }
+    return list.size();
+  }
+  const std::uint32_t mask = capacity_ - 1;
+  for (std::uint32_t slot = static_cast<std::uint32_t>(FoldedNameHash{}(name)) & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t entry = slots_[slot];
+    if (entry == 0) return list.size();
+    if (EqualNames(EntryName(list[entry - 1]), name)) return entry - 1;
+  }
+}
+
+template <class Entry>
+void NameIndex<Entry>::Insert(const std::vector<Entry>& list, std::size_t position) {
+  const std::uint32_t mask = capacity_ - 1;
+  std::uint32_t slot = static_cast<std::uint32_t>(FoldedNameHash{}(EntryName(list[position]))) & mask;
+  while (slots_[slot] != 0) slot = (slot + 1) & mask;
+  slots_[slot] = static_cast<std::uint32_t>(position + 1);
+}
+
+template <class Entry>
+void NameIndex<Entry>::Added(const std::vector<Entry>& list) {
+  if (list.size() <= kUnindexedEntries) return;
+  if (list.size() * 2 > capacity_) {
+    Rebuild(list);
+    return;
+  }
+  Insert(list, list.size() - 1);
+}
+
+template <class Entry>
+void NameIndex<Entry>::Rebuild(const std::vector<Entry>& list) {
+  slots_.reset();
+  capacity_ = 0;
+  if (list.size() <= kUnindexedEntries) return;
+  std::uint32_t capacity = kSmallestTable;
+  while (capacity < list.size() * 2) capacity *= 2;
+  slots_ = std::make_unique<std::uint32_t[]>(capacity);  // zeroed: every slot empty
+  capacity_ = capacity;
+  for (std::size_t i = 0; i < list.size(); ++i) Insert(list, i);
+}
+
+template class NameIndex<RegistryKey>;
+template class NameIndex<RegistryValue>;
+
 std::size_t FoldedNameHash::operator()(std::string_view name) const {
   // FNV-1a over the folded bytes.
   constexpr std::uint64_t kOffsetBasis = 14695981039346656037ull;
@@ -53,8 +119,6 @@ std::size_t FoldedNameHash::operator()(std::string_view name) const {
   for (char c : name) hash = (hash ^ static_cast<unsigned char>(FoldCase(c))) * kPrime;
   return static_cast<std::size_t>(hash);
 }
-
-bool FoldedNameEqual::operator()(std::string_view a, std::string_view b) const { return EqualNames(a, b); }
 
 bool EqualNames(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
@@ -126,51 +190,52 @@ const char* FindRootKeyName(std::string_view name) {
 }
 
 RegistryKey* RegistryKey::FindSubkey(std::string_view name) {
-  auto it = subkeyIndex_.find(name);
-  return it == subkeyIndex_.end() ? nullptr : &subkeys_[it->second];
+  const std::size_t at = subkeyIndex_.Find(subkeys_, name);
+  return at == subkeys_.size() ? nullptr : &subkeys_[at];
 }
 
 const RegistryKey* RegistryKey::FindSubkey(std::string_view name) const {
-  auto it = subkeyIndex_.find(name);
-  return it == subkeyIndex_.end() ? nullptr : &subkeys_[it->second];
+  const std::size_t at = subkeyIndex_.Find(subkeys_, name);
+  return at == subkeys_.size() ? nullptr : &subkeys_[at];
 }
 
 RegistryKey& RegistryKey::CreateSubkey(std::string_view name) {
   if (RegistryKey* existing = FindSubkey(name)) return *existing;
-  subkeyIndex_.emplace(std::string(name), subkeys_.size());
-  return subkeys_.emplace_back(std::string(name));
+  subkeys_.emplace_back(name);
+  subkeyIndex_.Added(subkeys_);
+  return subkeys_.back();
 }
 
 bool RegistryKey::DeleteSubkey(std::string_view name) {
-  auto it = subkeyIndex_.find(name);
-  if (it == subkeyIndex_.end()) return false;
-  EraseIndexed(subkeys_, subkeyIndex_, it);
+  const std::size_t at = subkeyIndex_.Find(subkeys_, name);
+  if (at == subkeys_.size()) return false;
+  EraseIndexed(subkeys_, subkeyIndex_, at);
   return true;
 }
 
 const RegistryValue* RegistryKey::FindValue(std::string_view name) const {
-  auto it = valueIndex_.find(name);
-  return it == valueIndex_.end() ? nullptr : &values_[it->second];
+  const std::size_t at = valueIndex_.Find(values_, name);
+  return at == values_.size() ? nullptr : &values_[at];
 }
 
 bool RegistryKey::SetValue(std::string_view name, DWORD type, std::span<const std::uint8_t> data) {
-  auto it = valueIndex_.find(name);
-  if (it == valueIndex_.end()) {
-    valueIndex_.emplace(std::string(name), values_.size());
-    values_.push_back(RegistryValue{std::string(name), type, {data.begin(), data.end()}});
+  const std::size_t at = valueIndex_.Find(values_, name);
+  if (at == values_.size()) {
+    values_.push_back(RegistryValue{name, type, data});
+    valueIndex_.Added(values_);
     return true;
   }
-  RegistryValue& value = values_[it->second];
-  if (value.type == type && std::ranges::equal(value.data, data)) return false;
+  RegistryValue& value = values_[at];
+  if (value.type == type && value.data == data) return false;
   value.type = type;
-  value.data.assign(data.begin(), data.end());
+  value.data.assign(data);
   return true;
 }
 
 bool RegistryKey::DeleteValue(std::string_view name) {
-  auto it = valueIndex_.find(name);
-  if (it == valueIndex_.end()) return false;
-  EraseIndexed(values_, valueIndex_, it);
+  const std::size_t at = valueIndex_.Find(values_, name);
+  if (at == values_.size()) return false;
+  EraseIndexed(values_, valueIndex_, at);
   return true;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <span>
+#include <string>
 
 namespace win16 {
 namespace {
@@ -11,68 +13,99 @@ constexpr std::string_view kHeader = "REGEDIT4";
 constexpr std::string_view kNewline = "\r\n";
 constexpr std::size_t kHexLineWidth = 76;  // a hex list goes on to the next line after this column
 constexpr std::string_view kContinuationIndent = "  ";
+// What a key line adds to the key's path when written: "[", "]", its line break and the blank
+// line after the key's values.
+constexpr std::size_t kKeyLineFrame = 2 + 2 * kNewline.size();
 
 // ---- writing
+//
+// The text is made twice: once counted, so that its room is taken at once, then written. Each
+// function writes to a std::string or to a Counter, which only counts what it is given.
 
-std::string Quote(std::string_view text) {
-  std::string out = "\"";
+class Counter {
+ public:
+  Counter& operator+=(char) {
+    ++size_;
+    return *this;
+  }
+  Counter& operator+=(std::string_view text) {
+    size_ += text.size();
+    return *this;
+  }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::size_t size_ = 0;
+};
+
+template <class Out>
+void AppendQuoted(Out& out, std::string_view text) {
+  out += '"';
   for (char c : text) {
     if (c == '\\' || c == '"') out += '\\';
     out += c;
   }
   out += '"';
-  return out;
 }
 
 // True when the data is exactly a text and its NUL, and the text can stand between quotes on one
 // line: no NUL inside, no line breaks or other control characters but tab.
-bool IsPlainText(const std::vector<std::uint8_t>& data) {
+bool IsPlainText(std::span<const std::uint8_t> data) {
   if (data.empty() || data.back() != 0) return false;
   return std::all_of(data.begin(), data.end() - 1, [](std::uint8_t b) { return b >= 0x20 || b == '\t'; });
 }
 
-void AppendHexList(std::string& line, std::string& out, const std::vector<std::uint8_t>& data) {
+// The bytes as "01,02,...", the line that began at `lineStart` continued on the next after a "\"
+// once it reaches kHexLineWidth.
+template <class Out>
+void AppendHexList(Out& out, std::size_t lineStart, std::span<const std::uint8_t> data) {
   static constexpr char kDigits[] = "0123456789abcdef";
   for (std::size_t i = 0; i < data.size(); ++i) {
-    line += kDigits[data[i] >> 4];
-    line += kDigits[data[i] & 15];
+    out += kDigits[data[i] >> 4];
+    out += kDigits[data[i] & 15];
     if (i + 1 == data.size()) break;
-    line += ',';
-    if (line.size() >= kHexLineWidth) {
-      out += line;
+    out += ',';
+    if (out.size() - lineStart >= kHexLineWidth) {
       out += '\\';
       out += kNewline;
-      line = kContinuationIndent;
+      lineStart = out.size();
+      out += kContinuationIndent;
     }
   }
 }
 
-void AppendValue(std::string& out, const RegistryValue& value) {
-  std::string line = value.name.empty() ? std::string("@") : Quote(value.name);
-  line += '=';
-  if (value.type == REG_SZ && IsPlainText(value.data)) {
-    line += Quote(std::string_view(reinterpret_cast<const char*>(value.data.data()), value.data.size() - 1));
-  } else if (value.type == REG_DWORD && value.data.size() == sizeof(DWORD)) {
-    DWORD v =
-        DWORD(value.data[0]) | DWORD(value.data[1]) << 8 | DWORD(value.data[2]) << 16 | DWORD(value.data[3]) << 24;
+template <class Out>
+void AppendValue(Out& out, const RegistryValue& value) {
+  const std::size_t lineStart = out.size();
+  if (value.name.empty()) {
+    out += '@';
+  } else {
+    AppendQuoted(out, value.name);
+  }
+  out += '=';
+  const std::span<const std::uint8_t> data = value.data;
+  if (value.type == REG_SZ && IsPlainText(data)) {
+    AppendQuoted(out, std::string_view(reinterpret_cast<const char*>(data.data()), data.size() - 1));
+  } else if (value.type == REG_DWORD && data.size() == sizeof(DWORD)) {
+    DWORD v = DWORD(data[0]) | DWORD(data[1]) << 8 | DWORD(data[2]) << 16 | DWORD(data[3]) << 24;
     char buf[16];
     std::snprintf(buf, sizeof buf, "dword:%08x", static_cast<unsigned>(v));
-    line += buf;
+    out += buf;
   } else {
     if (value.type == REG_BINARY) {
-      line += "hex:";
+      out += "hex:";
     } else {
       char buf[24];
       std::snprintf(buf, sizeof buf, "hex(%x):", static_cast<unsigned>(value.type));
-      line += buf;
+      out += buf;
     }
-    AppendHexList(line, out, value.data);
+    AppendHexList(out, lineStart, data);
   }
-  out += line;
   out += kNewline;
 }
 
-void AppendKey(std::string& out, const RegistryKey& key, const std::string& path) {
+template <class Out>
+void AppendKey(Out& out, const RegistryKey& key, std::string_view path) {
   out += '[';
   out += path;
   out += ']';
@@ -82,13 +115,14 @@ void AppendKey(std::string& out, const RegistryKey& key, const std::string& path
 }
 
 // A root and every key below it, each before its subkeys, walked with a stack of its own.
-void AppendTree(std::string& out, const RegistryKey& root) {
+template <class Out>
+void AppendTree(Out& out, const RegistryKey& root) {
   struct Level {
     const RegistryKey* key;
     std::size_t nextSubkey;
     std::size_t pathLength;
   };
-  std::string path = root.Name();
+  std::string path(root.Name());
   AppendKey(out, root, path);
   std::vector<Level> levels{{&root, 0, path.size()}};
   while (!levels.empty()) {
@@ -104,6 +138,14 @@ void AppendTree(std::string& out, const RegistryKey& root) {
     AppendKey(out, sub, path);
     levels.push_back({&sub, 0, path.size()});
   }
+}
+
+template <class Out>
+void AppendStore(Out& out, const RegistryStore& store) {
+  out += kHeader;
+  out += kNewline;
+  out += kNewline;
+  for (const RegistryKey& root : store.Top().Subkeys()) AppendTree(out, root);
 }
 
 // ---- reading
@@ -140,8 +182,8 @@ std::optional<DWORD> HexNumber(std::string_view s, std::size_t maxDigits) {
 
 class Parser {
  public:
-  Parser(std::string_view text, RegistryStore& store, RegistryTextError& error)
-      : store_(store), error_(error), rest_(text) {}
+  Parser(std::string_view text, RegistryStore& store, RegistryTextError& error, std::size_t maxWrittenSize)
+      : store_(store), error_(error), rest_(text), maxWrittenSize_(maxWrittenSize) {}
 
   bool Run() {
     std::string_view line;
@@ -188,7 +230,24 @@ class Parser {
     if (root == nullptr) return Fail(number, "unknown root key " + components.front());
     components.front() = root;
     if (const char* why = KeyPathBeyondLimits(components)) return Fail(number, why);
-    key_ = &store_.CreateKey(components);  // stays where it is until the next key line creates keys
+    // Each key this line creates, the ones above the key it names included, takes a key line of
+    // its own when the store is written.
+    RegistryKey* key = &store_.Top();
+    std::size_t pathLength = 0;
+    for (const std::string& name : components) {
+      pathLength += (pathLength == 0 ? 0 : 1) + name.size();
+      RegistryKey* sub = key->FindSubkey(name);
+      if (sub == nullptr) {
+        keyLineBytes_ += pathLength + kKeyLineFrame;
+        if (keyLineBytes_ > maxWrittenSize_) {
+          return Fail(number, "the keys would take more than " + std::to_string(maxWrittenSize_) +
+                                  " bytes when written, the most the file may hold");
+        }
+        sub = &key->CreateSubkey(name);
+      }
+      key = sub;
+    }
+    key_ = key;  // stays where it is until the next key line creates keys
     return true;
   }
 
@@ -214,7 +273,8 @@ class Parser {
 
   bool Value(unsigned number, std::string_view line) {
     if (key_ == nullptr) return Fail(number, "a value before the first [key] line");
-    std::string name;
+    std::string& name = name_;
+    name.clear();
     std::string_view rest;
     if (line.front() == '@') {
       rest = line.substr(1);
@@ -228,9 +288,10 @@ class Parser {
     rest = Trim(rest.substr(1));
 
     DWORD type = REG_NONE;
-    std::vector<std::uint8_t> data;
+    std::vector<std::uint8_t>& data = data_;
+    data.clear();
     if (!rest.empty() && rest.front() == '"') {
-      std::string text;
+      std::string& text = text_;
       std::string_view after;
       if (!QuotedText(number, rest, text, after)) return false;
       if (!Trim(after).empty()) return Fail(number, "text after the closing quote");
@@ -241,7 +302,7 @@ class Parser {
       auto v = HexNumber(rest.substr(6), 8);
       if (!v) return Fail(number, "dword: needs 1 to 8 hex digits");
       type = REG_DWORD;
-      data = {BYTE(*v), BYTE(*v >> 8), BYTE(*v >> 16), BYTE(*v >> 24)};
+      data.assign({BYTE(*v), BYTE(*v >> 8), BYTE(*v >> 16), BYTE(*v >> 24)});
     } else if (StartsWithNoCase(rest, "hex")) {
       rest.remove_prefix(3);
       type = REG_BINARY;
@@ -266,7 +327,8 @@ class Parser {
 
   // Bytes "01,02,..." continued on the following lines while a line ends with "\".
   bool HexList(unsigned number, std::string_view first, std::vector<std::uint8_t>& data) {
-    std::string list(Trim(first));
+    std::string& list = list_;
+    list.assign(Trim(first));
     std::string_view line;
     while (!list.empty() && list.back() == '\\') {
       list.pop_back();
@@ -290,23 +352,34 @@ class Parser {
   RegistryStore& store_;
   RegistryTextError& error_;
   std::string_view rest_;  // the text after the last line read
+  const std::size_t maxWrittenSize_;
+  std::size_t keyLineBytes_ = 0;  // the key lines of the keys created so far, as they are written
   unsigned lineNumber_ = 0;
   RegistryKey* key_ = nullptr;  // the key of the last [key] line
+  // Room for one value's parts, kept from line to line.
+  std::string name_, text_, list_;
+  std::vector<std::uint8_t> data_;
 };
 
 }  // namespace
 
+std::size_t FormattedRegistrySize(const RegistryStore& store) {
+  Counter counter;
+  AppendStore(counter, store);
+  return counter.size();
+}
+
 std::string FormatRegistryText(const RegistryStore& store) {
-  std::string out(kHeader);
-  out += kNewline;
-  out += kNewline;
-  for (const RegistryKey& root : store.Top().Subkeys()) AppendTree(out, root);
+  std::string out;
+  out.reserve(FormattedRegistrySize(store));
+  AppendStore(out, store);
   return out;
 }
 
-bool ParseRegistryText(std::string_view text, RegistryStore& store, RegistryTextError& error) {
+bool ParseRegistryText(std::string_view text, RegistryStore& store, RegistryTextError& error,
+                       std::size_t maxWrittenSize) {
   store.Clear();
-  if (Parser(text, store, error).Run()) return true;
+  if (Parser(text, store, error, maxWrittenSize).Run()) return true;
   store.Clear();
   return false;
 }

@@ -9,10 +9,13 @@
 // never a part of either, and two programs never undo each other's changes. Temporary files
 // that a writer killed in the middle of a save left behind are removed by the next change.
 //
-// The file must be a regular file of at most kMaxRegistryFileSize bytes. A file that cannot be
-// read or parsed is never overwritten: the store is then empty and refuses every change until
-// the file is whole again or a host starts afresh. Before any Use call the store is empty and
-// lives in memory only.
+// The file must be a regular file of at most kMaxRegistryFileSize bytes, and the store it holds
+// no larger when written: a change that would write a larger file is refused, as is a file
+// whose keys would be written larger (registry_text.h). A file that cannot be read or parsed is
+// never overwritten: the store is then empty and refuses every change until the file is whole
+// again or a host starts afresh. A file that this process may not write, or whose mode lets no
+// one write it, is read and never replaced. Before any Use call the store is empty and lives in
+// memory only.
 //
 // Key paths here are full paths whose first component names the root, as in the file:
 // "HKEY_LOCAL_MACHINE\SOFTWARE\Name\VFW".
@@ -28,8 +31,11 @@
 
 namespace win16 {
 
-// The largest registry file taken, in bytes: room for several million values.
-inline constexpr std::size_t kMaxRegistryFileSize = std::size_t{256} << 20;
+// The largest registry file taken or written, in bytes: room for over two million values of a
+// setting's size. The store takes a few times its file's size in memory, at most about eight
+// (a file of nothing but keys one level below a root, or of values with names and data of a
+// byte or two), so that no file can take more than about half a gigabyte.
+inline constexpr std::size_t kMaxRegistryFileSize = std::size_t{64} << 20;
 
 enum class RegistryStart {
   Load,    // take what the file holds (a missing file is an empty store)
@@ -42,6 +48,9 @@ enum class RegistryStart {
 // Keys open at the time stay open and name the same paths in the new store. An empty path keeps
 // the store in memory.
 bool UseRegistryFile(const std::string& path, RegistryStart start, std::string& error);
+// Whether starting afresh lets the next change replace the file at `path`: there is no file, or a
+// regular file that this process may write, in a folder it may write.
+bool RegistryFileReplaceable(const std::string& path);
 // An empty store that is never written anywhere. Open keys are forgotten.
 void UseMemoryRegistry();
 // The store's file; empty while the store lives in memory only.
@@ -75,6 +84,8 @@ RegistryOutcome RegistrySetValue(std::string_view keyPath, std::string_view name
 // unless `mustExist`, when nothing is deleted and the answer is ERROR_FILE_NOT_FOUND.
 RegistryOutcome RegistryDeleteValues(std::string_view keyPath, std::span<const std::string> names, bool mustExist);
 std::optional<RegistryValue> RegistryGetValue(std::string_view keyPath, std::string_view name);
+// Whether the key exists (a root always does), without copying anything out of the store.
+bool RegistryKeyExists(std::string_view keyPath);
 // A key's values in their order, or nothing when the key does not exist.
 std::optional<std::vector<RegistryValue>> RegistryListValues(std::string_view keyPath);
 // The names of a key's subkeys, or nothing when the key does not exist.

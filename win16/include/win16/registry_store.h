@@ -2,6 +2,8 @@
 // regard to the case of ASCII letters and keep the case they were created with. A value's data
 // is kept as the bytes it was stored with, whatever its type. Each key indexes its subkeys and
 // values by name, so that a lookup costs the same in a key of a million values as in one of ten.
+// The store takes little room beside its file: a value holds its name and data in place when
+// they are short (registry_bytes.h), and an index is a table of positions, none for a short list.
 //
 // The store holds no more than a registry of the platform could: names, key paths and value data
 // are bounded (the limits below). The file, the host operations and RegSetValueEx refuse what
@@ -10,13 +12,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "win16/registry.h"
+#include "win16/registry_bytes.h"
 
 namespace win16 {
 
@@ -30,31 +33,50 @@ inline constexpr std::size_t kMaxValueNameLength = 255;
 // The most data one value holds, in bytes.
 inline constexpr std::size_t kMaxValueDataSize = 64 * 1024;
 
-// Hashing and comparing names without regard to the case of ASCII letters.
+// Hashing names without regard to the case of ASCII letters.
 struct FoldedNameHash {
-  using is_transparent = void;
   std::size_t operator()(std::string_view name) const;
 };
-struct FoldedNameEqual {
-  using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const;
+
+// Where in a list of named entries (keys or values) each name stands: an open-addressing table
+// of positions in the list, which holds the names themselves, at most half full. A list of a few
+// entries has no table and is searched in order.
+template <class Entry>
+class NameIndex {
+ public:
+  NameIndex() = default;
+  NameIndex(const NameIndex& other);
+  NameIndex& operator=(const NameIndex& other);
+  NameIndex(NameIndex&&) noexcept = default;
+  NameIndex& operator=(NameIndex&&) noexcept = default;
+
+  // The position of the entry of that name in `list`, or list.size() when there is none.
+  std::size_t Find(const std::vector<Entry>& list, std::string_view name) const;
+  // Takes in the last entry of `list`, just added.
+  void Added(const std::vector<Entry>& list);
+  // Made again for `list`, after entries were removed from it.
+  void Rebuild(const std::vector<Entry>& list);
+
+ private:
+  void Insert(const std::vector<Entry>& list, std::size_t position);
+
+  std::unique_ptr<std::uint32_t[]> slots_;  // a position + 1 each, 0 where none is
+  std::uint32_t capacity_ = 0;              // a power of two; 0 while there is no table
 };
-// Where in its list each name stands.
-using NameIndex = std::unordered_map<std::string, std::size_t, FoldedNameHash, FoldedNameEqual>;
 
 struct RegistryValue {
-  std::string name;  // "" is the key's default value
+  RegistryName name;  // "" is the key's default value
   DWORD type = REG_NONE;
-  std::vector<std::uint8_t> data;
+  RegistryData data;
   bool operator==(const RegistryValue&) const = default;
 };
 
 class RegistryKey {
  public:
   RegistryKey() = default;
-  explicit RegistryKey(std::string name) : name_(std::move(name)) {}
+  explicit RegistryKey(std::string_view name) : name_(name) {}
 
-  const std::string& Name() const { return name_; }
+  std::string_view Name() const { return name_; }
 
   RegistryKey* FindSubkey(std::string_view name);
   const RegistryKey* FindSubkey(std::string_view name) const;
@@ -75,11 +97,11 @@ class RegistryKey {
   bool operator==(const RegistryKey& other) const;
 
  private:
-  std::string name_;
+  RegistryName name_;
   std::vector<RegistryKey> subkeys_;
   std::vector<RegistryValue> values_;
-  NameIndex subkeyIndex_;
-  NameIndex valueIndex_;
+  NameIndex<RegistryKey> subkeyIndex_;
+  NameIndex<RegistryValue> valueIndex_;
 };
 
 // Key path components, the root key's name first ("HKEY_LOCAL_MACHINE", "SOFTWARE", ...).

@@ -15,6 +15,8 @@
 // the next line after a "\". Lines starting with ";" are comments and are not kept.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,8 @@
 namespace win16 {
 
 std::string FormatRegistryText(const RegistryStore& store);
+// The size of FormatRegistryText(store), found without making the text.
+std::size_t FormattedRegistrySize(const RegistryStore& store);
 
 struct RegistryTextError {
   unsigned line = 0;  // 1-based
@@ -31,7 +35,11 @@ struct RegistryTextError {
 
 // Fills `store` (cleared first) from the text. On failure gives false, names the first line
 // that is wrong, and leaves `store` empty. A key path, value name or value data beyond the limits
-// of registry_store.h makes its line wrong.
-bool ParseRegistryText(std::string_view text, RegistryStore& store, RegistryTextError& error);
+// of registry_store.h makes its line wrong, and so does a key line whose keys would take the key
+// lines written so far beyond `maxWrittenSize` bytes: a key line names every key above its key,
+// and each of those takes a line of its own when the store is written, so that a short text can
+// make a store far larger than itself.
+bool ParseRegistryText(std::string_view text, RegistryStore& store, RegistryTextError& error,
+                       std::size_t maxWrittenSize = SIZE_MAX);
 
 }  // namespace win16
