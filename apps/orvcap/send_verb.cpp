@@ -314,11 +314,12 @@ std::string SendHelp() {
          std::to_string(send::kMaxScriptBytes) + " bytes, a line at most " + std::to_string(send::kMaxLineBytes) +
          " bytes,\n"
          "objects and arrays nest at most " +
-         std::to_string(send::kMaxNesting) + " deep in a line (the line's own object included), and the\n"
+         std::to_string(send::kMaxNesting) +
+         " deep in a line (the line's own object included), and the\n"
          "blocks of a run hold at most " +
          std::to_string(send::kMaxRunBlockBytes) + " bytes together in at most " + std::to_string(send::kMaxRunBlocks) +
          " blocks (freed\n"
-         "ones included). A script past a limit stops the run at its line (status 1).\n\n"
+         "ones included). A script past a limit is refused, at its line where it has one (status 1).\n\n"
          "lines:\n"
          "  {\"open\": \"VIDEO_IN\", \"as\": \"in\"}   DRV_OPEN of a channel type, named for later lines\n"
          "  {\"msg\": NAME|NUMBER, \"channel\": NAME|ID, \"lParam1\": P, \"lParam2\": P, \"as\": NAME}\n"

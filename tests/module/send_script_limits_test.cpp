@@ -60,8 +60,7 @@ std::string PaddedLine(std::size_t bytes) {
 
 // A number in `depth` arrays, as the line's lParam1: the line nests depth + 1 deep.
 std::string NestedNumber(int depth) {
-  return R"({"msg": "DVM_GETVIDEOAPIVER", "lParam1": )" + std::string(depth, '[') + "1" + std::string(depth, ']') +
-         "}";
+  return R"({"msg": "DVM_GETVIDEOAPIVER", "lParam1": )" + std::string(depth, '[') + "1" + std::string(depth, ']') + "}";
 }
 
 // `depth` blocks, each in the pointer field of the one around it; the line nests 2 * depth + 2 deep.
@@ -76,8 +75,8 @@ class SendScriptLimits : public ::testing::Test {
   // Runs send with `script` as its --script; with `feed`, its standard input through the shell:
   // a redirection ("</dev/zero"), or a command whose output is piped into it.
   int Run(const std::string& script, const std::string& feed = "") {
-    std::vector<std::string> args = {"--registry", dir_.File("registry.reg"), "--driver", ORVCAP_BIN_DIR "/orvcap.drv",
-                                     "send",       "--script",                script};
+    std::vector<std::string> args = {
+        "--registry", dir_.File("registry.reg"), "--driver", ORVCAP_BIN_DIR "/orvcap.drv", "send", "--script", script};
     ToolProcess tool(dir_.Path().string());
     ToolProcess::Options options;
     if (!kSanitized) options.addressSpaceLimit = kAddressSpace;
@@ -121,7 +120,8 @@ TEST_F(SendScriptLimits, AHostileScriptIsRefusedAtOnceWithOneLine) {
   const auto path = [](std::string name) { return [name] { return name; }; };
   const Case cases[] = {
       {"a folder", path(folder), "", "cannot read the script " + folder + ": it is a directory, not a regular file"},
-      {"a device", path("/dev/zero"), "", "cannot read the script /dev/zero: it is a character device, not a regular file"},
+      {"a device", path("/dev/zero"), "",
+       "cannot read the script /dev/zero: it is a character device, not a regular file"},
       {"a sparse file of 1 GiB", path(sparse), "",
        "cannot read the script " + sparse + ": it is 1073741824 bytes, over the limit of 4194304"},
       {"an endless line on a pipe", path("-"), "cat /dev/zero", "-:1: a line is longer than 65536 bytes"},
@@ -133,8 +133,9 @@ TEST_F(SendScriptLimits, AHostileScriptIsRefusedAtOnceWithOneLine) {
        "-:1: a line is longer than 65536 bytes"},
       {"a buffer of 4 GiB", text(Lines({R"({"msg": "DVM_FRAME", "lParam1": {"buffer": 4294967295}})"})), "",
        script + ":1: lParam1: a block is 1 to 16777216 bytes, not 4294967295"},
-      {"a buffer of 4 GiB that a size shortens", text(Lines({R"({"msg": "DVM_FRAME", "lParam1": {"buffer": 4294967295, "size": 16}})",
-                                                              R"({"msg": "DVM_FRAME", "lParam1": {"text": 4294967295}})"})),
+      {"a buffer of 4 GiB that a size shortens",
+       text(Lines({R"({"msg": "DVM_FRAME", "lParam1": {"buffer": 4294967295, "size": 16}})",
+                   R"({"msg": "DVM_FRAME", "lParam1": {"text": 4294967295}})"})),
        "", script + ":2: lParam1: a block is 1 to 16777216 bytes, not 4294967295"},
       {"a number in 30000 arrays", text(Lines({NestedNumber(30000)})), "",
        script + ":1: the line nests objects and arrays more than 32 deep"},

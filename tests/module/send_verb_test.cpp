@@ -239,7 +239,9 @@ TEST_F(SendVerbTest, ABufferFileThatCannotBeWrittenFailsTheRun) {
         R"({"msg": "DVM_STREAM_INIT", "channel": "in", "lParam1": {"VIDEO_STREAM_INIT_PARMS": {"dwMicroSecPerFrame": 66667, "dwCallback": "callback", "dwFlags": "CALLBACK_FUNCTION"}}, "lParam2": 20})",
         R"({"msg": "DVM_STREAM_ADDBUFFER", "channel": "in", "lParam1": {"VIDEOHDR": {"lpData": {"buffer": 50688, "file": ")" +
             file + R"("}, "dwFlags": "VHDR_PREPARED"}}, "lParam2": 40})",
-        R"({"msg": "DVM_STREAM_START", "channel": "in"})", R"({"frames": 2})", R"({"frames": 1})"};
+        R"({"msg": "DVM_STREAM_START", "channel": "in"})",
+        R"({"frames": 2})",
+        R"({"frames": 1})"};
   };
   struct Case {
     std::vector<std::string> lines;
