@@ -219,8 +219,9 @@ host::Expected<DWORD> ReadNumber(const nlohmann::json& value) {
 }
 
 host::Status BlockBudget::Take(DWORD size) {
-  if (blocks_ == kMaxRunBlocks)
+  if (blocks_ == kMaxRunBlocks) {
     return host::Error{"a script makes at most " + std::to_string(kMaxRunBlocks) + " blocks"};
+  }
   if (bytes_ + size > kMaxRunBlockBytes) {
     return host::Error{"the blocks of a script hold at most " + std::to_string(kMaxRunBlockBytes) + " bytes together"};
   }

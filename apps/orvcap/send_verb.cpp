@@ -1,10 +1,10 @@
 // orvcap send: a raw client of the driver. Sends the messages of a script, one JSON object a line,
 // on the channels the script opens, and prints each answer with the blocks the driver filled.
 #include <chrono>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <set>
 #include <thread>
 
