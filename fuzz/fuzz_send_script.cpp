@@ -1,8 +1,8 @@
 // The send verb's script, read as the verb reads it but without a driver: every line is bounded,
 // parsed or refused with a message, its message and channel read as numbers, and its parameter
-// blocks made in segmented memory on one budget, freed where the line asks for it, and decoded.
-// Buffers write no files here. Whatever the input, no line passes the length bound, no parsed line
-// nests deeper than the bound, and every decoded block is JSON.
+// blocks made in segmented memory on one budget (smaller than a run's), freed where the line asks
+// for it, and decoded. Buffers write no files here. Whatever the input, no line passes the length
+// bound, no parsed line nests deeper than the bound, and every decoded block is JSON.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -20,6 +20,9 @@ namespace {
 
 using nlohmann::json;
 namespace send = tool::send;
+
+// Two blocks of the largest size: the budget's refusal comes soon, and an input holds little memory.
+constexpr std::uint64_t kBlockBytes = 32u << 20;
 
 // How deep `value` nests objects and arrays, itself included; walked without recursion.
 int Nesting(const json& value) {
@@ -56,7 +59,7 @@ void ReadParameter(const json& line, const char* key, send::BlockBudget& budget,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto script = send::ScriptLines::FromText(std::string(reinterpret_cast<const char*>(data), size));
-  send::BlockBudget budget;
+  send::BlockBudget budget(kBlockBytes);
   std::vector<std::unique_ptr<send::Block>> blocks;  // as a run keeps them, to its end
   std::string text;
   for (;;) {

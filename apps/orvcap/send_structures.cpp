@@ -222,8 +222,8 @@ host::Status BlockBudget::Take(DWORD size) {
   if (blocks_ == kMaxRunBlocks) {
     return host::Error{"a script makes at most " + std::to_string(kMaxRunBlocks) + " blocks"};
   }
-  if (bytes_ + size > kMaxRunBlockBytes) {
-    return host::Error{"the blocks of a script hold at most " + std::to_string(kMaxRunBlockBytes) + " bytes together"};
+  if (bytes_ + size > maxBytes_) {
+    return host::Error{"the blocks of a script hold at most " + std::to_string(maxBytes_) + " bytes together"};
   }
   ++blocks_;
   bytes_ += size;

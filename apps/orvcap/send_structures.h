@@ -41,10 +41,12 @@ constexpr std::size_t kMaxRunBlocks = 8192;  // a freed block's record stays too
 // What the blocks of one run have taken: each is counted as it is made, a freed one included.
 class BlockBudget {
  public:
+  explicit BlockBudget(std::uint64_t maxBytes = kMaxRunBlockBytes) : maxBytes_(maxBytes) {}
   // Counts a block of `size` bytes; an error, and nothing counted, when it would pass a limit.
   host::Status Take(DWORD size);
 
  private:
+  std::uint64_t maxBytes_;
   std::uint64_t bytes_ = 0;
   std::size_t blocks_ = 0;
 };
