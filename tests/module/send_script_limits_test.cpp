@@ -175,15 +175,16 @@ TEST_F(SendScriptLimits, AScriptWithinTheLimitsRunsFromAFileAndFromAPipe) {
   struct Case {
     std::string name;
     std::string text;
-    int lines;  // the number of the last line, which must be answered
+    int lines;    // the number of the last line, which must be answered
+    int answers;  // the lines that are not skipped, each answered once
   };
   const Case cases[] = {
-      {"a line of the longest length", Lines({"# first", PaddedLine(kLineLimit), PaddedLine(kLineLimit)}), 3},
-      {"lines nesting as deep as a line may", Lines({NestedNumber(31), NestedBlocks(15)}), 2},
-      {"a last line without its newline", Lines({NestedNumber(1)}) + NestedNumber(2), 2},
-      {"lines across many reads", Repeated(PaddedLine(100), 3000) + PaddedLine(kLineLimit - 7), 3001},
+      {"a line of the longest length", Lines({"# first", PaddedLine(kLineLimit), PaddedLine(kLineLimit)}), 3, 2},
+      {"lines nesting as deep as a line may", Lines({NestedNumber(31), NestedBlocks(15)}), 2, 2},
+      {"a last line without its newline", Lines({NestedNumber(1)}) + NestedNumber(2), 2, 2},
+      {"lines across many reads", Repeated(PaddedLine(100), 3000) + PaddedLine(kLineLimit - 7), 3001, 3001},
       {"8192 small blocks", Repeated(R"({"msg": "DVM_GETVIDEOAPIVER", "lParam1": {"DWORD": 0, "freed": true}})", 8192),
-       8192},
+       8192, 8192},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -194,6 +195,11 @@ TEST_F(SendScriptLimits, AScriptWithinTheLimitsRunsFromAFileAndFromAPipe) {
       const std::string last = "{\"line\":" + std::to_string(c.lines) + ",\"msg\":\"DVM_GETVIDEOAPIVER\"";
       EXPECT_NE(out_.find(last), std::string::npos) << out_.substr(0, 300);
       EXPECT_EQ(out_.find("{\"line\":" + std::to_string(c.lines + 1) + ","), std::string::npos);
+      int answers = 0;
+      for (std::size_t at = out_.find("{\"line\":"); at != std::string::npos; at = out_.find("{\"line\":", at + 1)) {
+        ++answers;
+      }
+      EXPECT_EQ(answers, c.answers);
     }
   }
 }
