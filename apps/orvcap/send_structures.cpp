@@ -1,13 +1,15 @@
 #include "send_structures.h"
 
+#include <fcntl.h>
 #include <nettle/md5.h>
+#include <unistd.h>
 
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "send_json.h"
 #include "send_names.h"
@@ -46,6 +48,7 @@ namespace {
 constexpr int kBitsPerByte = 8;
 constexpr DWORD kDwordSize = sizeof(DWORD);
 constexpr int kHexBase = 16, kDecimalBase = 10;
+constexpr mode_t kFileMode = 0666;  // before the umask, as any new file
 
 #define FIELD(type, member, ...) \
   Field { #member, offsetof(type, member), sizeof(type::member), __VA_ARGS__ }
@@ -215,6 +218,18 @@ host::Expected<DWORD> ReadNumber(const nlohmann::json& value) {
   return host::Error{"a number, a constant's name or an array of them, not " + value.dump()};
 }
 
+host::Status BlockBudget::Take(DWORD size) {
+  if (blocks_ == kMaxRunBlocks) {
+    return host::Error{"a script makes at most " + std::to_string(kMaxRunBlocks) + " blocks"};
+  }
+  if (bytes_ + size > maxBytes_) {
+    return host::Error{"the blocks of a script hold at most " + std::to_string(maxBytes_) + " bytes together"};
+  }
+  ++blocks_;
+  bytes_ += size;
+  return {};
+}
+
 host::Expected<std::unique_ptr<Block>> Block::Read(const nlohmann::json& written, const BlockContext& context) {
   if (!written.is_object()) return host::Error{"a block is a JSON object, not " + written.dump()};
   std::unique_ptr<Block> block(new Block);
@@ -228,23 +243,26 @@ host::Expected<std::unique_ptr<Block>> Block::Read(const nlohmann::json& written
   }
   if (block->kind_.empty()) return host::Error{"a block names its kind: " + written.dump()};
   const nlohmann::json& content = written[block->kind_];
+  // The block's first bytes; a buffer's or a text's zero bytes are those of the new block.
   std::vector<std::uint8_t> image;
+  DWORD size = 0;
   if (const Structure* structure = FindStructure(block->kind_)) {
     block->structure_ = structure;
     image.assign(structure->size, 0);
     if (!content.is_object()) return host::Error{block->kind_ + " takes an object of its fields"};
     if (host::Status filled = block->Fill(content, context, image); !filled) return filled.error();
+    size = structure->size;
   } else if (block->kind_ == "DWORD") {
     auto value = ReadNumber(content);
     if (!value) return value.error();
     image.assign(kDwordSize, 0);
     Store(image.data(), kDwordSize, *value);
+    size = kDwordSize;
   } else {
-    auto size = ReadNumber(content);
-    if (!size) return size.error();
-    image.assign(*size, 0);
+    auto count = ReadNumber(content);
+    if (!count) return count.error();
+    size = *count;
   }
-  DWORD size = static_cast<DWORD>(image.size());
   if (written.contains("size")) {
     auto given = ReadNumber(written["size"]);
     if (!given) return given.error();
@@ -254,14 +272,16 @@ host::Expected<std::unique_ptr<Block>> Block::Read(const nlohmann::json& written
     return host::Error{"a block is 1 to " + std::to_string(win16::kMaxBlockSize) + " bytes, not " +
                        std::to_string(size)};
   }
+  if (host::Status taken = context.budget.Take(size); !taken) return taken.error();
   block->memory_ = win16::AllocBlock(size);
   if (!block->memory_) return host::Error{"no segmented memory for a block of " + std::to_string(size) + " bytes"};
-  std::memcpy(block->memory_.host, image.data(), std::min<std::size_t>(size, image.size()));
+  if (!image.empty()) std::memcpy(block->memory_.host, image.data(), std::min<std::size_t>(size, image.size()));
   if (written.contains("freed") && !written["freed"].is_boolean()) return host::Error{"\"freed\" takes true or false"};
   block->freeRequested_ = written.contains("freed") && written["freed"].get<bool>();
   if (written.contains("file")) {
     if (!written["file"].is_string()) return host::Error{"\"file\" takes a file name"};
     block->file_ = written["file"].get<std::string>();
+    block->writeFile_ = context.writeFiles;
   }
   return block;
 }
@@ -321,10 +341,10 @@ const Block* Block::Find(FARPTR pointer) const {
   return nullptr;
 }
 
-std::string Block::Decode() const {
+std::string Block::Decode(host::Status& written) const {
   JsonObject out;
   if (freed_) return out.Text(kind_, "freed").Str();
-  if (structure_ != nullptr) return out.Raw(kind_, DecodeStructure()).Str();
+  if (structure_ != nullptr) return out.Raw(kind_, DecodeStructure(written)).Str();
   if (kind_ == "DWORD") {
     if (memory_.size < kDwordSize) return out.Raw(kind_, JsonObject().Number("size", memory_.size).Str()).Str();
     return out.Number(kind_, Load(memory_.host, kDwordSize)).Str();
@@ -333,10 +353,10 @@ std::string Block::Decode() const {
     const char* text = reinterpret_cast<const char*>(memory_.host);
     return out.Text(kind_, std::string(text, strnlen(text, memory_.size))).Str();
   }
-  return out.Raw(kind_, DecodeBuffer(memory_.size)).Str();
+  return out.Raw(kind_, DecodeBuffer(memory_.size, written)).Str();
 }
 
-std::string Block::DecodeStructure() const {
+std::string Block::DecodeStructure(host::Status& written) const {
   JsonObject out;
   if (memory_.size < structure_->size) out.Number("size", memory_.size);
   for (const Field& f : structure_->fields) {
@@ -362,23 +382,44 @@ std::string Block::DecodeStructure() const {
       }
     }
     out.Raw(f.name, child->kind_ == "buffer" && !child->freed_
-                        ? JsonObject().Raw("buffer", child->DecodeBuffer(used)).Str()
-                        : child->Decode());
+                        ? JsonObject().Raw("buffer", child->DecodeBuffer(used, written)).Str()
+                        : child->Decode(written));
   }
   return out.Str();
 }
 
-std::string Block::DecodeBuffer(DWORD used) const {
+std::string Block::DecodeBuffer(DWORD used, host::Status& written) const {
   JsonObject out;
   out.Number("size", memory_.size).Number("bytes", used).Text("md5", Md5Hex(memory_.host, used));
   if (!file_.empty()) {
-    std::ofstream file(file_, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(memory_.host), used);
-    file.close();
     out.Text("file", file_);
-    if (!file) out.Text("fileError", "could not write the file");
+    if (host::Status wrote = WriteFile(used); !wrote) {
+      out.Text("fileError", wrote.error().Message());
+      if (written) written = wrote;
+    }
   }
   return out.Str();
+}
+
+host::Status Block::WriteFile(DWORD used) const {
+  if (!writeFile_) return {};
+  const auto failed = [this](int error) {
+    return host::Status(host::Error{"cannot write " + file_ + ": " + std::strerror(error)});
+  };
+  const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode);
+  if (fd < 0) return failed(errno);
+  for (DWORD done = 0; done < used;) {
+    const ssize_t n = ::write(fd, memory_.host + done, used - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : ENOSPC;
+      ::close(fd);
+      return failed(error);
+    }
+    done += static_cast<DWORD>(n);
+  }
+  if (::close(fd) != 0) return failed(errno);
+  return {};
 }
 
 std::string StructureNames() {

@@ -7,6 +7,9 @@
 // structure, to see the driver refuse it), "freed": true frees it before the message is sent,
 // and "file": PATH writes a buffer's bytes to PATH each time it is decoded. A structure's pointer
 // fields take a block (or null, or a number) themselves.
+//
+// The JSON is a script line as send_script.h parses it: its bounded nesting bounds the recursion of
+// the readers here. What all the blocks of a run take together is bounded by its BlockBudget.
 #pragma once
 
 #include <cstdint>
@@ -30,11 +33,32 @@ host::Expected<DWORD> ReadNumber(const nlohmann::json& value);
 struct Field;
 struct Structure;
 
+// Far above what a script of real streams needs (16 blocks of the largest size, or hundreds of the
+// largest frames), and within what the tool may hold: every block of a run lives until its end.
+constexpr std::uint64_t kMaxRunBlockBytes = 256u << 20;
+constexpr std::size_t kMaxRunBlocks = 8192;  // a freed block's record stays too
+
+// What the blocks of one run have taken: each is counted as it is made, a freed one included.
+class BlockBudget {
+ public:
+  explicit BlockBudget(std::uint64_t maxBytes = kMaxRunBlockBytes) : maxBytes_(maxBytes) {}
+  // Counts a block of `size` bytes; an error, and nothing counted, when it would pass a limit.
+  host::Status Take(DWORD size);
+
+ private:
+  std::uint64_t maxBytes_;
+  std::uint64_t bytes_ = 0;
+  std::size_t blocks_ = 0;
+};
+
 // What a block's fields are filled from besides the script: the channel a line is sent on (a
-// structure's handle field) and the tool's own callback procedure ("callback").
+// structure's handle field) and the tool's own callback procedure ("callback"); the run's budget;
+// and whether buffers write their "file" when decoded (a script only read, to check it, writes none).
 struct BlockContext {
   DWORD channelId = 0;
   FARPTR callback = kNullFarPtr;
+  BlockBudget& budget;
+  bool writeFiles = true;
 };
 
 class Block {
@@ -50,14 +74,17 @@ class Block {
   // Frees this block and those below it that the script asked to be freed.
   void FreeRequested();
   // The block as JSON, {"KIND": fields}, as the driver has left it; writes the "file" of a buffer.
-  std::string Decode() const;
+  // A file that could not be written is named in its buffer's "fileError", and the first such
+  // error of the call is kept in `written` (left as it is when every file was written).
+  std::string Decode(host::Status& written) const;
   // The block at `pointer`, this one or one below it, or nullptr.
   const Block* Find(FARPTR pointer) const;
 
  private:
   Block() = default;
-  std::string DecodeStructure() const;
-  std::string DecodeBuffer(DWORD used) const;
+  std::string DecodeStructure(host::Status& written) const;
+  std::string DecodeBuffer(DWORD used, host::Status& written) const;
+  host::Status WriteFile(DWORD used) const;
   host::Status Fill(const nlohmann::json& fields, const BlockContext& context, std::vector<std::uint8_t>& image);
 
   std::string kind_;
@@ -66,6 +93,7 @@ class Block {
   bool freeRequested_ = false;
   bool freed_ = false;
   std::string file_;
+  bool writeFile_ = true;
   std::vector<std::pair<const Field*, std::unique_ptr<Block>>> children_;
 };
 

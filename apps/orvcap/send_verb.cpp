@@ -1,11 +1,10 @@
 // orvcap send: a raw client of the driver. Sends the messages of a script, one JSON object a line,
 // on the channels the script opens, and prints each answer with the blocks the driver filled.
 #include <chrono>
-#include <fstream>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <set>
 #include <thread>
 
@@ -16,6 +15,7 @@
 #include "platform_setup.h"
 #include "send_json.h"
 #include "send_names.h"
+#include "send_script.h"
 #include "send_structures.h"
 #include "stream_handback.h"
 #include "tool.h"
@@ -47,10 +47,13 @@ class SendRun {
   SendRun& operator=(const SendRun&) = delete;
 
   host::Status Load();
-  // Runs every line; the error names the line that could not be sent.
-  host::Status RunScript(std::istream& script, const std::string& name);
+  // Runs every line; the error names the line that could not be read or sent, or after which a
+  // callback could not write a buffer's file.
+  host::Status RunScript(send::ScriptLines& script, const std::string& name);
   // Ends the streams and closes the channels the script left open, then unloads the driver.
   void Finish();
+  // The first buffer file a callback could not write, if any.
+  host::Status CallbackWrites();
 
  private:
   static void Callback(HDRVR device, UINT message, DWORD user, DWORD param1, DWORD param2);
@@ -72,6 +75,8 @@ class SendRun {
   std::set<DWORD> streaming_;  // channels whose stream was initialised and not ended
   std::mutex mutex_;           // the output and the blocks, which a callback reads on the companion's thread
   std::vector<std::unique_ptr<send::Block>> blocks_;  // every block of the run, until the driver is gone
+  send::BlockBudget budget_;
+  host::Status callbackWrites_;
 };
 
 SendRun* g_run = nullptr;
@@ -104,7 +109,7 @@ void SendRun::Called(HDRVR device, UINT message, DWORD user, DWORD param1, DWORD
   if (message == MM_DRVM_DATA) {
     for (const auto& block : blocks_) {
       if (const send::Block* header = block->Find(param1)) {
-        out.Raw("header", header->Decode());
+        out.Raw("header", header->Decode(callbackWrites_));
         break;
       }
     }
@@ -117,17 +122,26 @@ void SendRun::Print(const std::string& text) {
   context_.out << text << "\n";
 }
 
-host::Status SendRun::RunScript(std::istream& script, const std::string& name) {
+host::Status SendRun::RunScript(send::ScriptLines& script, const std::string& name) {
   std::string text;
-  for (int number = 1; std::getline(script, text); ++number) {
-    if (text.find_first_not_of(" \t\r") == std::string::npos || text[text.find_first_not_of(" \t")] == '#') continue;
-    json line = json::parse(text, nullptr, false);
-    host::Status ran = line.is_discarded() ? host::Status(host::Error{"not a JSON object"})
-                       : !line.is_object() ? host::Status(host::Error{"not a JSON object"})
-                                           : RunLine(line, number);
-    if (!ran) return host::Error{name + ":" + std::to_string(number) + ": " + ran.error().Message()};
+  for (int number = 1;; ++number) {
+    const auto failed = [&](const host::Error& error) {
+      return host::Error{name + ":" + std::to_string(number) + ": " + error.Message()};
+    };
+    auto read = script.Next(text);
+    if (!read) return failed(read.error());
+    if (!*read) return {};
+    if (send::IsSkippedLine(text)) continue;
+    auto line = send::ParseLine(text);
+    if (!line) return failed(line.error());
+    if (host::Status ran = RunLine(*line, number); !ran) return failed(ran.error());
+    if (host::Status wrote = CallbackWrites(); !wrote) return failed(wrote.error());
   }
-  return {};
+}
+
+host::Status SendRun::CallbackWrites() {
+  std::lock_guard lock(mutex_);
+  return callbackWrites_;
 }
 
 host::Status SendRun::RunLine(const json& line, int number) {
@@ -159,7 +173,7 @@ host::Expected<LPARAM> SendRun::Parameter(const json& line, const char* key, DWO
     if (!number) return host::Error{std::string(key) + ": " + number.error().Message()};
     return static_cast<LPARAM>(*number);
   }
-  auto read = send::Block::Read(value, send::BlockContext{channelId, callback_});
+  auto read = send::Block::Read(value, send::BlockContext{channelId, callback_, budget_});
   if (!read) return host::Error{std::string(key) + ": " + read.error().Message()};
   block = read->get();
   std::lock_guard lock(mutex_);
@@ -200,10 +214,11 @@ host::Status SendRun::SendLine(const json& line, int number) {
   if (line.contains("as")) out.Raw("as", line["as"].dump());
   out.Number("answer", answer);
   if (send::AnswersWithErrorCode(*message)) out.Text("answerName", vfw::ErrorName(static_cast<DWORD>(answer)));
+  host::Status written;
   {
     std::lock_guard lock(mutex_);
-    out.Raw("lParam1", block1 != nullptr ? block1->Decode() : std::to_string(*lParam1));
-    out.Raw("lParam2", block2 != nullptr ? block2->Decode() : std::to_string(*lParam2));
+    out.Raw("lParam1", block1 != nullptr ? block1->Decode(written) : std::to_string(*lParam1));
+    out.Raw("lParam2", block2 != nullptr ? block2->Decode(written) : std::to_string(*lParam2));
   }
   Print(out.Str());
   if (*message == DRV_OPEN && answer != 0) {
@@ -213,7 +228,7 @@ host::Status SendRun::SendLine(const json& line, int number) {
   if (*message == DRV_CLOSE && answer != 0) open_.erase(channelId);
   if (*message == DVM_STREAM_INIT && answer == DV_ERR_OK) streaming_.insert(channelId);
   if (*message == DVM_STREAM_FINI && answer == DV_ERR_OK) streaming_.erase(channelId);
-  return {};
+  return written;
 }
 
 host::Status SendRun::MoveClock(const json& line, int number) {
@@ -273,12 +288,8 @@ void SendRun::Finish() {
 int RunSend(Context& context, const SendText& text) {
   if (!text.args.empty()) return UsageError(context, "unexpected argument " + text.args.front());
   if (text.script.empty()) return UsageError(context, "send needs --script FILE (or - for standard input)");
-  std::ifstream file;
-  if (text.script != "-") {
-    file.open(text.script);
-    if (!file) return Fail(context, "cannot read " + text.script);
-  }
-  std::istream& script = text.script == "-" ? std::cin : file;
+  auto script = send::ScriptLines::Open(text.script);
+  if (!script) return Fail(context, script.error().Message());
 
   if (host::Status registry = UseRegistry(context); !registry) return Fail(context, registry.error().Message());
   BoardSession board;
@@ -286,9 +297,10 @@ int RunSend(Context& context, const SendText& text) {
   VirtualClockScope clock(text.virtualClock);
   SendRun run(context);
   if (host::Status loaded = run.Load(); !loaded) return Fail(context, loaded.error().Message());
-  host::Status ran = run.RunScript(script, text.script == "-" ? "-" : text.script);
+  host::Status ran = run.RunScript(*script, text.script);
   run.Finish();
   if (!ran) return Fail(context, ran.error().Message());
+  if (host::Status wrote = run.CallbackWrites(); !wrote) return Fail(context, wrote.error().Message());
   return kExitOk;
 }
 
@@ -296,8 +308,18 @@ std::string SendHelp() {
   return "--script FILE|- [--virtual-clock]\n\n"
          "Loads the driver and sends the messages of a script, one JSON object a line, printing one\n"
          "JSON line for each. Empty lines and lines starting with # are skipped.\n\n"
-         "  --script FILE     the script, or - for standard input\n"
+         "  --script FILE     the script (a regular file), or - for standard input\n"
          "  --virtual-clock   run on the virtual clock, which only the script's lines move\n\n"
+         "limits: a script file holds at most " +
+         std::to_string(send::kMaxScriptBytes) + " bytes, a line at most " + std::to_string(send::kMaxLineBytes) +
+         " bytes,\n"
+         "objects and arrays nest at most " +
+         std::to_string(send::kMaxNesting) +
+         " deep in a line (the line's own object included), and the\n"
+         "blocks of a run hold at most " +
+         std::to_string(send::kMaxRunBlockBytes) + " bytes together in at most " + std::to_string(send::kMaxRunBlocks) +
+         " blocks (freed\n"
+         "ones included). A script past a limit is refused, at its line where it has one (status 1).\n\n"
          "lines:\n"
          "  {\"open\": \"VIDEO_IN\", \"as\": \"in\"}   DRV_OPEN of a channel type, named for later lines\n"
          "  {\"msg\": NAME|NUMBER, \"channel\": NAME|ID, \"lParam1\": P, \"lParam2\": P, \"as\": NAME}\n"
@@ -315,7 +337,8 @@ std::string SendHelp() {
          "                                 size of the block a length belongs to, the line's channel\n"
          "  {\"buffer\": N}  {\"text\": N}  {\"DWORD\": n}   N zero bytes (a text when read back), a number\n"
          "  beside the kind: \"size\": N (a short block), \"freed\": true (freed before the message is\n"
-         "  sent), \"file\": PATH (a buffer's bytes are written there)\n"
+         "  sent), \"file\": PATH (a buffer's bytes are written there each time it is printed; a file that\n"
+         "  cannot be written is its \"fileError\" and stops the run, status 1)\n"
          "  A pointer field takes a block too: {\"VIDEOHDR\": {\"lpData\": {\"buffer\": 153600}}}.\n"
          "  \"dwCallback\": \"callback\" names the tool's own callback, which prints a line for each call.\n\n"
          "output: {\"line\", \"msg\", \"message\", \"channel\", \"id\", \"answer\", \"answerName\" (the VfW\n"

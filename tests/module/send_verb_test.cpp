@@ -43,6 +43,12 @@ class SendVerbTest : public ::testing::Test {
     for (std::string line; std::getline(lines_out, line);) printed_.push_back(json::parse(line));
     return status;
   }
+  bool Answered(int number) const {
+    for (const json& j : printed_) {
+      if (j.contains("line") && j["line"] == number) return true;
+    }
+    return false;
+  }
   // The answer line of script line `number`.
   json Line(int number) const {
     for (const json& j : printed_) {
@@ -217,6 +223,51 @@ TEST_F(SendVerbTest, ABuffersDigestIsTheMd5OfTheBytesItHolds) {
   const std::string md5sum = orvcap_test::Shell("md5sum " + frame);
   ASSERT_GE(md5sum.size(), 32u) << md5sum;
   EXPECT_EQ(buffer["md5"], md5sum.substr(0, 32));
+}
+
+// A buffer's file that cannot be written fails the run at the line that decoded it, whether the
+// line's own answer or a stream's callback during it: the answer is still printed, with the reason.
+TEST_F(SendVerbTest, ABufferFileThatCannotBeWrittenFailsTheRun) {
+  const std::string missing = folder_.Path().string() + "/missing/frame.raw";
+  const auto frame = [](const std::string& file) {
+    return R"({"msg": "DVM_FRAME", "channel": "in", "lParam1": {"VIDEOHDR": {"lpData": {"buffer": 50688, "file": ")" +
+           file + R"("}}}})";
+  };
+  const auto stream = [](const std::string& file) {
+    return std::vector<std::string>{
+        kOpenIn,
+        R"({"msg": "DVM_STREAM_INIT", "channel": "in", "lParam1": {"VIDEO_STREAM_INIT_PARMS": {"dwMicroSecPerFrame": 66667, "dwCallback": "callback", "dwFlags": "CALLBACK_FUNCTION"}}, "lParam2": 20})",
+        R"({"msg": "DVM_STREAM_ADDBUFFER", "channel": "in", "lParam1": {"VIDEOHDR": {"lpData": {"buffer": 50688, "file": ")" +
+            file + R"("}, "dwFlags": "VHDR_PREPARED"}}, "lParam2": 40})",
+        R"({"msg": "DVM_STREAM_START", "channel": "in"})",
+        R"({"frames": 2})",
+        R"({"frames": 1})"};
+  };
+  struct Case {
+    std::vector<std::string> lines;
+    int failedLine;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{kOpenIn, frame(missing)}, 2, "cannot write " + missing + ": No such file or directory"},
+      {{kOpenIn, frame("/dev/full")}, 2, "cannot write /dev/full: No space left on device"},
+      {stream(missing), 3, "cannot write " + missing + ": No such file or directory"},
+      // Queued, the buffer holds no bytes yet and its file is written empty; the frame fills it.
+      {stream("/dev/full"), 5, "cannot write /dev/full: No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines[c.failedLine - 1]);
+    EXPECT_EQ(Send(c.lines, {"--virtual-clock"}), tool::kExitError);
+    EXPECT_EQ(err_, "orvcap: " + folder_.Path().string() + "/script.jsonl:" + std::to_string(c.failedLine) + ": " +
+                        c.message + "\n");
+    EXPECT_TRUE(Answered(c.failedLine)) << "the line that failed is still answered";
+    EXPECT_FALSE(Answered(c.failedLine + 1)) << "no line after it is sent";
+  }
+  // The last run's frame: its callback shows why its buffer's file is not written.
+  const std::vector<json> data = Callbacks("MM_DRVM_DATA");
+  ASSERT_EQ(data.size(), 1u);
+  EXPECT_EQ(data[0]["header"]["VIDEOHDR"]["lpData"]["buffer"]["fileError"],
+            "cannot write /dev/full: No space left on device");
 }
 
 TEST_F(SendVerbTest, AScriptLineThatCannotBeSentStopsTheRunWithItsLine) {

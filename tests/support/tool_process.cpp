@@ -20,6 +20,8 @@ constexpr int kExecFailed = 127;
   if (options.ignoreFileSizeSignal) ::signal(SIGXFSZ, SIG_IGN);
   rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
   if (options.fileSizeLimit != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(kExecFailed);
+  rlimit space{options.addressSpaceLimit, options.addressSpaceLimit};
+  if (options.addressSpaceLimit != RLIM_INFINITY && ::setrlimit(RLIMIT_AS, &space) != 0) ::_exit(kExecFailed);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

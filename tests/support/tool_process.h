@@ -20,6 +20,8 @@ class ToolProcess {
     bool terminal = false;                 // stdin, stdout and stderr on a terminal
     rlim_t fileSizeLimit = RLIM_INFINITY;  // RLIMIT_FSIZE
     bool ignoreFileSizeSignal = false;     // SIGXFSZ ignored, so writes past the limit fail with EFBIG
+    // RLIMIT_AS: an allocation past it fails.
+    rlim_t addressSpaceLimit = RLIM_INFINITY;
   };
   static constexpr int kTimedOut = -2;   // Wait's answer when the process was ended for taking too long
   static constexpr int kSignalled = -1;  // Wait's answer when a signal ended the process
