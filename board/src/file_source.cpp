@@ -36,8 +36,10 @@ std::int64_t SaturatingSub(std::int64_t a, std::int64_t b) {
   return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
 
-// A file whose first picture does not decode, with the library's reason when it gave one.
+// A file whose first picture does not decode: a picture too large, or with the library's reason
+// when it gave one.
 host::Error NoPicture(const MediaInput& input) {
+  if (std::string refused = input.RefusedPicture(); !refused.empty()) return host::Error{refused};
   return host::Error{"no picture decodes" +
                      (input.LastError().empty() ? std::string() : " (" + input.LastError() + ")")};
 }

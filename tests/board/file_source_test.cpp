@@ -1,6 +1,7 @@
 // A video file or still image on the composite input: the pictures made at test time with
 // ffmpeg, played on the virtual clock, captured through the board's escapes and read back as the
 // decoder model and the file's own timing say they should be.
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -289,8 +290,11 @@ class BadInput : public FileSourceTest, public ::testing::WithParamInterface<Bad
 
 TEST_P(BadInput, IsRefusedWithTheFileAndTheReason) {
   const BadCase& c = GetParam();
-  std::string name = c.name, path = Media(name);
-  if (name == "audio.mkv") {
+  std::string name = c.name, path = name[0] == '/' ? name : Media(name);
+  if (name == "fifo.mp4") {
+    // Without a writer: a reader that opened it would wait for one for ever.
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  } else if (name == "audio.mkv") {
     ASSERT_TRUE(MakeMedia(path, "-f lavfi -i sine=d=1", "-c:a pcm_s16le"));
   } else if (name == "garbage.mp4") {
     orvcap_test::WriteFile(path, std::string(4096, '\x5a'));
@@ -325,13 +329,78 @@ TEST_P(BadInput, IsRefusedWithTheFileAndTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadInput,
                          ::testing::Values(BadCase{"missing.mp4", "No such file or directory"},
-                                           BadCase{"folder", "Is a directory"}, BadCase{"audio.mkv", "no video stream"},
+                                           BadCase{"folder", "it is a directory, not a regular file"},
+                                           BadCase{"fifo.mp4", "it is a FIFO, not a regular file"},
+                                           BadCase{"/dev/zero", "it is a character device, not a regular file"},
+                                           BadCase{"audio.mkv", "no video stream"},
                                            BadCase{"garbage.mp4", "Invalid data"},
                                            BadCase{"undecodable.avi", "no picture decodes"}),
                          [](const auto& test) {
                            std::string n = test.param.name;
+                           n = n.substr(n.rfind('/') + 1);
                            return n.substr(0, n.find('.'));
                          });
+
+// The largest amount of memory the process has held so far, in KiB.
+long PeakKib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A picture larger than the board can use is refused with its size before it is decoded, where
+// the container tells the size, where only the scan of the stream finds it, and where only the
+// decoder's request for the picture's memory does; up to the limit on either side it plays.
+struct SizeCase {
+  const char* name;
+  const char* source;   // ffmpeg's lavfi source
+  const char* options;  // ffmpeg's output options
+  int width, height;
+  bool refused;
+};
+
+class PictureSizes : public FileSourceTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(PictureSizes, OverTheLimitOnEitherSideAreRefusedWithTheirSizeBeforeTheyAreDecoded) {
+  const SizeCase& c = GetParam();
+  std::string path = Media(c.name);
+  ASSERT_TRUE(MakeMedia(path, std::string("-f lavfi -i ") + c.source, c.options));
+  board::BoardConfig config;
+  host::Status applied = board::ApplyBoardWord("source", "composite=file:" + path, config);
+  ASSERT_TRUE(applied) << applied.error().Message();
+  long before = PeakKib();
+  host::Status resolved = board::ResolveFileSources(config);
+  if (!c.refused) {
+    EXPECT_TRUE(resolved) << resolved.error().Message();
+    return;
+  }
+  ASSERT_FALSE(resolved);
+  EXPECT_EQ(resolved.error().Message(), "cannot play " + path + ": its picture is " + std::to_string(c.width) + " x " +
+                                            std::to_string(c.height) + ", over the limit of 8192 x 8192");
+  // The largest picture here holds 256 MB of samples once decoded.
+  EXPECT_LT(PeakKib() - before, 64 * 1024) << "the picture was decoded";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PictureSizes,
+    ::testing::Values(
+        // A PNG tells its size only to its decoder.
+        SizeCase{"huge.png", "color=c=gray:s=16000x16000,format=gray", "-frames:v 1", 16000, 16000, true},
+        SizeCase{"wide.png", "color=c=gray:s=8193x16,format=gray", "-frames:v 1", 8193, 16, true},
+        SizeCase{"tall.png", "color=c=gray:s=16x8193,format=gray", "-frames:v 1", 16, 8193, true},
+        SizeCase{"widest.png", "color=c=gray:s=8192x16,format=gray", "-frames:v 1", 8192, 16, false},
+        SizeCase{"tallest.png", "color=c=gray:s=16x8192,format=gray", "-frames:v 1", 16, 8192, false},
+        // MP4 tells the size in its header; a bare H.264 stream in its parameter sets, which the
+        // scan of the stream reads.
+        SizeCase{"wide.mp4", "color=c=white:s=8208x64:r=25", "-frames:v 2 -c:v libx264 -preset ultrafast", 8208, 64,
+                 true},
+        SizeCase{"tall.h264", "color=c=white:s=64x8208:r=25", "-frames:v 2 -c:v libx264 -preset ultrafast -f h264",
+                 64, 8208, true}),
+    [](const auto& test) {
+      std::string n = test.param.name;
+      n[n.find('.')] = '_';
+      return n;
+    });
 
 // Damage in the middle of a file: packets overwritten, or the file cut short. The file plays to
 // its end on the virtual clock without hanging, and what could not be decoded is counted.
