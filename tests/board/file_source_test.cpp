@@ -21,6 +21,7 @@ extern "C" {
 #include "support/shell.h"
 #include "support/temp_dir.h"
 #include "support/test_media.h"
+#include "win16/clock.h"
 
 namespace orvcap_test {
 namespace {
@@ -156,6 +157,101 @@ INSTANTIATE_TEST_SUITE_P(RatesAndModes, FieldTiming,
                                            FieldCase{"60000/1001", true, 2, 2, 0},   // bob: one picture
                                            FieldCase{"30000/1001", false, 1, 1, 0},  // a new picture every second field
                                            FieldCase{"30000/1001", true, 1, 1, 0}));
+
+// Each field of a file's signal, read from the source itself: which picture of a counting clip
+// it carries and whether the wire has a signal then. Pictures last what the file says: their
+// timestamps, or where a stream has none, each picture's own duration; the last lasts its
+// duration to the field, after which the signal is lost and the fields are black.
+struct DurationCase {
+  const char* name;
+  Standard standard;
+  int fieldUnits;              // a field period, in the units of the durations
+  std::vector<int> durations;  // each picture's, in order
+  bool (*make)(const std::string& path);
+};
+
+// The code a counting clip's picture carries on the lines of parity `parity` of a raster it
+// fills; 0 for black.
+int FieldCode(const board::Raster& raster, int parity) {
+  const std::uint8_t* y = raster.Y(raster.Height() / 4 * 2 + parity);
+  int code = 0;
+  for (int bit = 0; bit < orvcap_test::kCodeBits; ++bit) {
+    if (y[(2 * bit + 1) * raster.Width() / (2 * orvcap_test::kCodeBits)] > 128) code |= 1 << bit;
+  }
+  return code;
+}
+
+class PictureDurations : public FileSourceTest, public ::testing::WithParamInterface<DurationCase> {};
+
+TEST_P(PictureDurations, EachFieldCarriesThePictureItsTimeFallsInAndTheSignalEndsWithTheLast) {
+  const DurationCase& c = GetParam();
+  if (c.name == std::string("pulldown") && !orvcap_test::HaveProgram("x264")) GTEST_SKIP() << "x264 writes 3:2 pulldown";
+  std::string path = Media(c.name);
+  ASSERT_TRUE(c.make(path));
+  board::FileSource source;
+  host::Status started = source.Start(board::FileInput{path, false, Fit::Stretch, true}, c.standard, 1);
+  ASSERT_TRUE(started) << started.error().Message();
+  const board::StandardTiming& timing = board::TimingOf(c.standard);
+  board::Raster raster;
+  raster.Resize(timing.activeWidth, 2 * timing.activeLinesPerField);
+  int end = 0;
+  for (int d : c.durations) end += d;
+  const std::uint64_t origin = board::FrameAt(c.standard, win16::ClockMicros());
+  const int fields = end / c.fieldUnits + 4;
+  for (int k = 0; k < fields; k += 2) {
+    const std::uint64_t frame = origin + static_cast<std::uint64_t>(k / 2);
+    source.LoadFrame(frame, raster);
+    for (int parity = 0; parity < 2; ++parity) {
+      const int time = (k + parity) * c.fieldUnits;
+      int picture = 0;
+      for (int start = c.durations[0]; picture + 1 < static_cast<int>(c.durations.size()) && start <= time;
+           start += c.durations[static_cast<std::size_t>(++picture)]) {
+      }
+      const bool signal = time < end;
+      EXPECT_EQ(FieldCode(raster, parity), signal ? picture : 0) << "field " << k + parity;
+      EXPECT_EQ(source.SignalAt(board::FieldStartMicros(c.standard, frame, parity)), signal) << "field " << k + parity;
+    }
+  }
+  EXPECT_EQ(source.Report(0).repeated, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PictureDurations,
+    ::testing::Values(
+        // The end exactly at the start of a field, and within one.
+        DurationCase{"exact_end.mkv", Standard::Pal, 1, {2, 2, 2, 2, 2, 2},
+                     [](const std::string& path) { return orvcap_test::MakeCountingClip(path, 320, 240, "25", 6); }},
+        DurationCase{"end_within_a_field.nut", Standard::Pal, 12, {25, 25, 25, 25, 25},
+                     [](const std::string& path) { return orvcap_test::MakeCountingClip(path, 320, 240, "24", 5); }},
+        DurationCase{"ntsc_exact_end.nut", Standard::Ntsc, 1, {2, 2, 2},
+                     [](const std::string& path) {
+                       return orvcap_test::MakeCountingClip(path, 320, 240, "30000/1001", 3);
+                     }},
+        // A bare H.264 stream with B-frames has no timestamps at all; with x264's frame doubling
+        // and tripling ("64" pulldown) its pictures last 5 and 7.5 NTSC fields in turn, where the
+        // stream's rate would give each 4.7.
+        DurationCase{"pulldown.264", Standard::Ntsc, 2, {10, 15, 10, 15, 10, 15, 10, 15},
+                     [](const std::string& path) {
+                       return orvcap_test::MakeX264Stream(path,
+                                                          "-f lavfi -i \"nullsrc=s=320x240:r=24000/1001," +
+                                                              orvcap_test::CountingBars() +
+                                                              ",format=yuv420p\" -frames:v 8",
+                                                          "--pulldown 64 --fps 24000/1001 --bframes 2 --qp 10");
+                     }},
+        // A GIF at a variable rate: each picture's own delay, in hundredths of a second, the
+        // last one's too.
+        DurationCase{"variable.gif", Standard::Pal, 2, {8, 24, 16, 6, 30},
+                     [](const std::string& path) {
+                       return orvcap_test::MakeMedia(
+                           path,
+                           "-f lavfi -i \"nullsrc=s=320x240:r=100," + orvcap_test::CountingBars() +
+                               ",setpts='if(eq(N,0),0,if(eq(N,1),8,if(eq(N,2),32,if(eq(N,3),48,54))))'\"",
+                           "-frames:v 5 -fps_mode vfr -final_delay 30");
+                     }}),
+    [](const auto& test) {
+      std::string n = test.param.name;
+      return n.substr(0, n.find('.'));
+    });
 
 class EndOfFile : public PicturePerField, public ::testing::WithParamInterface<bool> {};
 
