@@ -64,6 +64,8 @@ void MediaInput::Close() {
   avcodec_free_context(&codec_);
   avformat_close_input(&format_);
   av_packet_free(&packet_);
+  av_packet_free(&held_);
+  holding_ = false;
   stream_ = -1;
   draining_ = false;
 }
@@ -81,6 +83,7 @@ bool MediaInput::Open(const std::string& path, int threads, std::string& error) 
     return false;
   };
   refused_.store(0);
+  passOver_ = kNoPassOver;
   if (std::string problem = win16::BoundedFileProblem(path, kVideoFile); !problem.empty()) {
     error = problem;
     return false;
@@ -113,7 +116,8 @@ bool MediaInput::Open(const std::string& path, int threads, std::string& error) 
   }
   codec_ = avcodec_alloc_context3(decoder);
   packet_ = av_packet_alloc();
-  if (codec_ == nullptr || packet_ == nullptr) return fail(AVERROR(ENOMEM));
+  held_ = av_packet_alloc();
+  if (codec_ == nullptr || packet_ == nullptr || held_ == nullptr) return fail(AVERROR(ENOMEM));
   if (int r = avcodec_parameters_to_context(codec_, format_->streams[stream_]->codecpar); r < 0) return fail(r);
   codec_->thread_count = threads;
   codec_->pkt_timebase = format_->streams[stream_]->time_base;
@@ -129,6 +133,14 @@ bool MediaInput::NoteFailure(int code) {
   ++damaged_;
   lastError_ = MediaErrorText(code);
   return ++failureRun_ < kMaxFailureRun;
+}
+
+bool MediaInput::SendHeld() {
+  if (!holding_) return true;
+  holding_ = false;
+  int r = avcodec_send_packet(codec_, held_);
+  av_packet_unref(held_);
+  return r >= 0 || r == AVERROR(EAGAIN) || NoteFailure(r);
 }
 
 bool MediaInput::Next(AVFrame* frame) {
@@ -154,18 +166,33 @@ bool MediaInput::Next(AVFrame* frame) {
     if (r < 0) {
       // The end of the file, or a read that fails for good: what the decoder holds comes out.
       if (r != AVERROR_EOF && !avio_feof(format_->pb) && NoteFailure(r)) continue;
+      if (holding_) {
+        if (!SendHeld()) return false;
+        continue;
+      }
       avcodec_send_packet(codec_, nullptr);
       draining_ = true;
       continue;
     }
-    if (packet_->stream_index == stream_) {
-      r = avcodec_send_packet(codec_, packet_);
-      if (r < 0 && r != AVERROR(EAGAIN) && !NoteFailure(r)) {
-        av_packet_unref(packet_);
-        return false;
-      }
+    if (packet_->stream_index != stream_) {
+      av_packet_unref(packet_);
+      continue;
     }
-    av_packet_unref(packet_);
+    // Each packet waits for the next: a key frame after a key frame, both due by the time asked
+    // for, leaves nothing that needs the first.
+    const bool superseded = holding_ && (held_->flags & packet_->flags & AV_PKT_FLAG_KEY) != 0 &&
+                            held_->pts != AV_NOPTS_VALUE && packet_->pts != AV_NOPTS_VALUE &&
+                            held_->pts <= packet_->pts && packet_->pts <= passOver_;
+    if (superseded) {
+      av_packet_unref(held_);
+      holding_ = false;
+      ++passedOver_;
+    } else if (!SendHeld()) {
+      av_packet_unref(packet_);
+      return false;
+    }
+    av_packet_move_ref(held_, packet_);
+    holding_ = true;
   }
 }
 
@@ -175,14 +202,18 @@ bool MediaInput::Rewind() {
   std::int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
   if (av_seek_frame(format_, stream_, start, AVSEEK_FLAG_BACKWARD) >= 0) {
     avcodec_flush_buffers(codec_);
+    av_packet_unref(held_);
+    holding_ = false;
+    passOver_ = kNoPassOver;
     draining_ = false;
     failureRun_ = 0;
     return true;
   }
   std::string error;
-  std::uint64_t damaged = damaged_;
+  std::uint64_t damaged = damaged_, passedOver = passedOver_;
   bool opened = Open(path_, threads_, error);
   damaged_ = damaged;
+  passedOver_ = passedOver;
   return opened;
 }
 

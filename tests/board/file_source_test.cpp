@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <thread>
 #include <tuple>
 
 extern "C" {
@@ -252,6 +253,62 @@ INSTANTIATE_TEST_SUITE_P(
       std::string n = test.param.name;
       return n.substr(0, n.find('.'));
     });
+
+// Under the real clock a file that takes longer to decode than it plays (a picture of 8192 x 6144
+// samples every frame, on one decoder thread) is taken as the board takes it, at the end of each
+// frame: every field the source writes is the picture due at its time, a field it has not made
+// leaves the one before and is counted, and new pictures keep coming instead of the wire
+// freezing on the first.
+TEST_F(FileSourceTest, UnderTheRealClockADecoderSlowerThanTheFileKeepsUpWithTheWireAndCountsWhatItRepeats) {
+  // Ten pictures made once, their packets copied over and over: a clip of 110 frames, 4.4 s.
+  std::string ten = Media("ten.nut"), path = Media("heavy.nut");
+  ASSERT_TRUE(MakeMedia(ten,
+                        "-f lavfi -i \"nullsrc=s=64x48:r=25," + orvcap_test::CountingBars() +
+                            ",scale=8192:6144:flags=neighbor\"",
+                        "-frames:v 10 -c:v png"));
+  ASSERT_TRUE(MakeMedia(path, "-stream_loop 10 -i '" + ten + "'", "-c copy"));
+  win16::SetClockMode(win16::ClockMode::Real);
+  board::FileSource source;
+  host::Status started = source.Start(board::FileInput{path, false, Fit::Stretch, true}, Standard::Pal, 1);
+  ASSERT_TRUE(started) << started.error().Message();
+  const board::StandardTiming& timing = board::TimingOf(Standard::Pal);
+  board::Raster raster;
+  raster.Resize(timing.activeWidth, 2 * timing.activeLinesPerField);
+
+  constexpr int kFrames = 100;  // 4 s
+  std::uint64_t origin = 0, repeats = 0;
+  int shown[2] = {-1, -1}, freshLate = 0;
+  std::uint64_t stamps[2] = {0, 0};
+  for (int i = 0; i < kFrames; ++i) {
+    // The frame on the wire now, taken once it is complete.
+    std::uint64_t now = win16::ClockMicros();
+    std::uint64_t frame = board::FrameAt(Standard::Pal, now);
+    std::this_thread::sleep_for(std::chrono::microseconds(board::FrameStartMicros(Standard::Pal, frame + 1) - now));
+    if (i == 0) origin = frame;
+    source.LoadFrame(frame, raster);
+    for (int parity = 0; parity < 2; ++parity) {
+      const int line = raster.Height() / 4 * 2 + parity;
+      const bool fresh = raster.LineStamp(line) != stamps[parity];
+      stamps[parity] = raster.LineStamp(line);
+      const int code = FieldCode(raster, parity);
+      if (fresh) {
+        // At 25 pictures a second both fields of frame m carry picture m.
+        EXPECT_EQ(code, static_cast<int>((frame - origin) % 10)) << "frame " << frame - origin << " field " << parity;
+        if (i >= kFrames / 4) ++freshLate;
+      } else {
+        ++repeats;
+        EXPECT_EQ(code, shown[parity]) << "frame " << frame - origin << " field " << parity;
+      }
+      shown[parity] = code;
+    }
+  }
+  board::PlaybackReport report = source.Report(win16::ClockMicros());
+  EXPECT_GT(repeats, 0u) << "the decoder kept up with the file";
+  EXPECT_EQ(report.repeated, repeats);
+  // New pictures still come after the first second: the lag does not grow.
+  EXPECT_GE(freshLate, 4) << repeats << " fields repeated";
+  EXPECT_FALSE(report.signalLost);
+}
 
 class EndOfFile : public PicturePerField, public ::testing::WithParamInterface<bool> {};
 

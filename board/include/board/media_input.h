@@ -8,12 +8,18 @@
 // at most 768 x 576, and decoding such a picture would only cost memory (gigabytes, over the
 // decoder's threads and reference pictures) for detail the scaling throws away.
 //
+// A packet that can only give a picture already superseded is not decoded: one that decodes on
+// its own (a key frame) followed by another key frame whose time is at or before the time the
+// reader asks for (PassOver); a source that has fallen behind thus decodes only the picture it
+// shows, where every picture decodes on its own.
+//
 // Damage in the middle of a file is counted and passed over: a packet the decoder refuses, a
 // picture it marks as corrupt or concealed, a packet that cannot be read. Reading stops, as at
 // the end of the file, only after an unbroken run of failures.
 #pragma once
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -43,6 +49,12 @@ class MediaInput {
   bool Open(const std::string& path, int threads, std::string& error);
   // The next picture into `frame` (which is unreferenced first); false at the end of the file.
   bool Next(AVFrame* frame);
+  // Pictures that a later key frame due at or before `pts` (in the stream's time base) follows
+  // need not be decoded; kNoPassOver decodes every one.
+  static constexpr std::int64_t kNoPassOver = INT64_MIN;
+  void PassOver(std::int64_t pts) { passOver_ = pts; }
+  // The pictures passed over undecoded since the file was opened.
+  std::uint64_t PassedOver() const { return passedOver_; }
   // Back to the first picture: a seek, or the file opened again where it cannot seek.
   bool Rewind();
 
@@ -60,6 +72,8 @@ class MediaInput {
  private:
   void Close();
   bool NoteFailure(int code);  // counts one failure; false once the run of them is too long
+  // Sends the packet held back to the decoder, if any; false once the run of failures is too long.
+  bool SendHeld();
   // The decoder's buffer for a picture, refused for a picture over the limit (on the decoder's
   // threads).
   static int PictureBuffer(AVCodecContext* codec, AVFrame* frame, int flags);
@@ -69,6 +83,10 @@ class MediaInput {
   AVFormatContext* format_ = nullptr;
   AVCodecContext* codec_ = nullptr;
   AVPacket* packet_ = nullptr;
+  AVPacket* held_ = nullptr;  // the stream's last packet read, sent when the next one shows it is needed
+  bool holding_ = false;
+  std::int64_t passOver_ = kNoPassOver;
+  std::uint64_t passedOver_ = 0;
   int stream_ = -1;
   bool draining_ = false;
   int failureRun_ = 0;
