@@ -257,10 +257,11 @@ INSTANTIATE_TEST_SUITE_P(
 // Under the real clock a file that takes longer to decode than it plays (a picture of 8192 x 6144
 // samples every frame, on one decoder thread) is taken as the board takes it, at the end of each
 // frame: every field the source writes is the picture due at its time, a field it has not made
-// leaves the one before and is counted, and new pictures keep coming instead of the wire
-// freezing on the first.
+// leaves the one before and is counted, new pictures keep coming instead of the wire freezing on
+// the first, and the signal ends at the field where the last picture does.
 TEST_F(FileSourceTest, UnderTheRealClockADecoderSlowerThanTheFileKeepsUpWithTheWireAndCountsWhatItRepeats) {
   // Ten pictures made once, their packets copied over and over: a clip of 110 frames, 4.4 s.
+  constexpr std::uint64_t kClipFrames = 110;
   std::string ten = Media("ten.nut"), path = Media("heavy.nut");
   ASSERT_TRUE(MakeMedia(ten,
                         "-f lavfi -i \"nullsrc=s=64x48:r=25," + orvcap_test::CountingBars() +
@@ -275,16 +276,19 @@ TEST_F(FileSourceTest, UnderTheRealClockADecoderSlowerThanTheFileKeepsUpWithTheW
   board::Raster raster;
   raster.Resize(timing.activeWidth, 2 * timing.activeLinesPerField);
 
-  constexpr int kFrames = 100;  // 4 s
-  std::uint64_t origin = 0, repeats = 0;
-  int shown[2] = {-1, -1}, freshLate = 0;
+  constexpr std::uint64_t kFrames = kClipFrames + 15;
+  constexpr std::uint64_t kFirstSecond = 25;
+  std::uint64_t origin = 0, repeats = 0, repeatedInClip = 0;
+  int shown[2] = {-1, -1}, freshLater = 0;
   std::uint64_t stamps[2] = {0, 0};
-  for (int i = 0; i < kFrames; ++i) {
+  for (std::uint64_t i = 0; i < kFrames; ++i) {
     // The frame on the wire now, taken once it is complete.
     std::uint64_t now = win16::ClockMicros();
     std::uint64_t frame = board::FrameAt(Standard::Pal, now);
     std::this_thread::sleep_for(std::chrono::microseconds(board::FrameStartMicros(Standard::Pal, frame + 1) - now));
     if (i == 0) origin = frame;
+    const std::uint64_t m = frame - origin;
+    if (m >= kFrames) break;
     source.LoadFrame(frame, raster);
     for (int parity = 0; parity < 2; ++parity) {
       const int line = raster.Height() / 4 * 2 + parity;
@@ -292,22 +296,25 @@ TEST_F(FileSourceTest, UnderTheRealClockADecoderSlowerThanTheFileKeepsUpWithTheW
       stamps[parity] = raster.LineStamp(line);
       const int code = FieldCode(raster, parity);
       if (fresh) {
-        // At 25 pictures a second both fields of frame m carry picture m.
-        EXPECT_EQ(code, static_cast<int>((frame - origin) % 10)) << "frame " << frame - origin << " field " << parity;
-        if (i >= kFrames / 4) ++freshLate;
+        // At 25 pictures a second both fields of frame m carry picture m; after the end, black.
+        EXPECT_EQ(code, m < kClipFrames ? static_cast<int>(m % 10) : 0) << "frame " << m << " field " << parity;
+        if (m >= kFirstSecond && m < kClipFrames) ++freshLater;
       } else {
-        ++repeats;
-        EXPECT_EQ(code, shown[parity]) << "frame " << frame - origin << " field " << parity;
+        EXPECT_EQ(code, shown[parity]) << "frame " << m << " field " << parity;
+        if (m < kClipFrames) ++repeats;
       }
       shown[parity] = code;
     }
+    if (m + 1 == kClipFrames) repeatedInClip = source.Report(win16::ClockMicros()).repeated;
   }
-  board::PlaybackReport report = source.Report(win16::ClockMicros());
   EXPECT_GT(repeats, 0u) << "the decoder kept up with the file";
-  EXPECT_EQ(report.repeated, repeats);
+  EXPECT_EQ(repeatedInClip, repeats);
   // New pictures still come after the first second: the lag does not grow.
-  EXPECT_GE(freshLate, 4) << repeats << " fields repeated";
-  EXPECT_FALSE(report.signalLost);
+  EXPECT_GE(freshLater, 4) << repeats << " fields repeated";
+  // The last picture ends with field 2 x 110, however far the thread had gone to find that out.
+  EXPECT_TRUE(source.SignalAt(board::FieldStartMicros(Standard::Pal, origin + kClipFrames - 1, 1)));
+  EXPECT_FALSE(source.SignalAt(board::FieldStartMicros(Standard::Pal, origin + kClipFrames, 0)));
+  EXPECT_TRUE(source.Report(win16::ClockMicros()).signalLost);
 }
 
 class EndOfFile : public PicturePerField, public ::testing::WithParamInterface<bool> {};
