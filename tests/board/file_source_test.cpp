@@ -1,9 +1,15 @@
 // A video file or still image on the composite input: the pictures made at test time with
 // ffmpeg, played on the virtual clock, captured through the board's escapes and read back as the
 // decoder model and the file's own timing say they should be.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -500,6 +506,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadInput,
                            n = n.substr(n.rfind('/') + 1);
                            return n.substr(0, n.find('.'));
                          });
+
+// The word names a file, whatever its name looks like: a URL of a server listening on this
+// machine is a file's name that does not exist, and the server sees no connection.
+TEST_F(FileSourceTest, ANameThatLooksLikeAUrlIsAFileName) {
+  int server = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(server, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(server, 4), 0);
+  ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/clip.mp4";
+  board::BoardConfig config;
+  ASSERT_TRUE(board::ApplyBoardWord("source", "composite=file:" + url, config));
+  std::atomic<bool> stop{false};
+  std::atomic<int> connections{0};
+  std::thread listener([&] {
+    while (!stop) {
+      pollfd waiting{server, POLLIN, 0};
+      if (poll(&waiting, 1, 50) <= 0) continue;
+      int client = accept(server, nullptr, nullptr);
+      if (client < 0) continue;
+      ++connections;
+      close(client);  // the reader finds the end of the stream at once
+    }
+  });
+  host::Status resolved = board::ResolveFileSources(config);
+  stop = true;
+  listener.join();
+  close(server);
+  ASSERT_FALSE(resolved);
+  EXPECT_EQ(resolved.error().Message(), "cannot play " + url + ": No such file or directory");
+  EXPECT_EQ(connections.load(), 0);
+}
 
 // The largest amount of memory the process has held so far, in KiB.
 long PeakKib() {
