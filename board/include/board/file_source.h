@@ -14,9 +14,9 @@
 // same file always gives the same fields; under the real clock it never waits: a field the
 // thread has not reached yet leaves the previous one in place, which is counted, and a field is
 // only ever the picture due at its time. A thread that falls behind the wire (a file heavier to
-// decode than real time) goes on at the first field it can still make before the board takes it,
-// by what its last field took to make; the pictures it passes over are not converted, nor, where
-// every picture is a key frame, decoded. The wire then shows fewer of the file's pictures, each at
+// decode than real time) goes on at the first frame it can still make before the board takes it,
+// by what its last frame took to make, and makes both its fields; the pictures it passes over are
+// not converted, nor, where every picture is a key frame, decoded. The wire then shows fewer of the file's pictures, each at
 // its time, instead of none.
 #pragma once
 
