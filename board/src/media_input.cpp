@@ -88,9 +88,11 @@ bool MediaInput::Open(const std::string& path, int threads, std::string& error) 
     error = problem;
     return false;
   }
-  // The name is a file's, whatever it holds; nothing the file names opens anything but files.
+  // The name is a file's, whatever it holds: not a protocol, nor (to the image demuxer) a
+  // pattern naming a sequence of other files; nothing the file names opens anything but files.
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
+  av_dict_set(&options, "pattern_type", "none", 0);
   int opened = avformat_open_input(&format_, ("file:" + path).c_str(), nullptr, &options);
   av_dict_free(&options);
   if (opened < 0) return fail(opened);

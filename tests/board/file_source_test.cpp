@@ -543,6 +543,21 @@ TEST_F(FileSourceTest, ANameThatLooksLikeAUrlIsAFileName) {
   EXPECT_EQ(connections.load(), 0);
 }
 
+// A name the image demuxer would read as a pattern of numbered files (or a glob) names one file:
+// the picture played is its own, not that of a file the pattern matches beside it (which could as
+// well be a FIFO).
+TEST_F(FileSourceTest, ANameThatLooksLikeAPatternIsOneFile) {
+  for (const char* name : {"x%d.png", "y*.png"}) {
+    std::string path = Media(name), other = Media(name[0] == 'x' ? "x1.png" : "y1.png");
+    ASSERT_TRUE(MakeMedia(path, "-f lavfi -i color=c=red:s=200x150", "-frames:v 1 -update 1"));
+    ASSERT_TRUE(MakeMedia(other, "-f lavfi -i color=c=blue:s=100x50", "-frames:v 1"));
+    auto facts = board::ProbeFile(path);
+    ASSERT_TRUE(facts) << name << ": " << facts.error().Message();
+    EXPECT_EQ(facts->width, 200) << name;
+    EXPECT_EQ(facts->height, 150) << name;
+  }
+}
+
 // The largest amount of memory the process has held so far, in KiB.
 long PeakKib() {
   rusage usage{};

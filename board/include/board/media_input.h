@@ -2,8 +2,9 @@
 // a libavcodec decoder for it, giving the stream's pictures one after another in presentation
 // order.
 //
-// Only a regular file is opened, and only as a file (a name with a colon is a file's name, never
-// another protocol), so that a FIFO or a device cannot hang the reader. A picture larger than
+// Only a regular file is opened, and only as that one file (a name with a colon is a file's name,
+// never another protocol, and one with "%d" or "*" never a sequence of other files), so that a
+// FIFO or a device cannot hang the reader. A picture larger than
 // kMaxPictureSide on either side is refused before it is decoded: the board's active picture is
 // at most 768 x 576, and decoding such a picture would only cost memory (gigabytes, over the
 // decoder's threads and reference pictures) for detail the scaling throws away.
