@@ -47,6 +47,12 @@ bool FieldRing::Holds(std::uint64_t field) const {
   return slot.filled && slot.field == field;
 }
 
+bool FieldRing::Replaceable(std::uint64_t field, std::uint64_t lowest) const {
+  if (slots_.empty()) return false;
+  const Slot& slot = slots_[field % slots_.size()];
+  return !slot.filled || slot.field < lowest;
+}
+
 std::uint64_t FieldRing::Content(std::uint64_t field) const { return slots_[field % slots_.size()].content; }
 
 void FieldRing::Load(std::uint64_t field, Raster& to) const {

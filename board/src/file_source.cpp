@@ -36,8 +36,10 @@ std::int64_t SaturatingSub(std::int64_t a, std::int64_t b) {
   return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
 
-// A file whose first picture does not decode, with the library's reason when it gave one.
+// A file whose first picture does not decode: a picture too large, or with the library's reason
+// when it gave one.
 host::Error NoPicture(const MediaInput& input) {
+  if (std::string refused = input.RefusedPicture(); !refused.empty()) return host::Error{refused};
   return host::Error{"no picture decodes" +
                      (input.LastError().empty() ? std::string() : " (" + input.LastError() + ")")};
 }
@@ -144,10 +146,23 @@ bool FileSource::StartPass() {
   return FetchNext();
 }
 
+std::int64_t FileSource::LastPtsDueAt(std::uint64_t field) const {
+  if (passPictures_ == 0) return MediaInput::kNoPassOver;  // the pass's first timestamp is not known yet
+  auto k = static_cast<std::int64_t>(std::min<std::uint64_t>(field, std::numeric_limits<std::int64_t>::max()));
+  std::int64_t due = av_rescale_q_rnd(k, fieldPeriod_, timeBase_, AV_ROUND_DOWN);
+  return SaturatingAdd(SaturatingSub(due, passStart_), passFirstPts_);
+}
+
+std::uint64_t FileSource::FirstFieldAfterPass() const {
+  std::int64_t end = av_rescale_q_rnd(passEnd_, timeBase_, fieldPeriod_, AV_ROUND_UP);
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(end, 0));
+}
+
 bool FileSource::AdvanceTo(std::uint64_t field) {
   for (;;) {
+    input_.PassOver(LastPtsDueAt(field));
     if (!haveNext_ && !FetchNext()) {
-      if (passes_ == 0 && passPictures_ == 1) still_ = true;
+      if (passes_ == 0 && passPictures_ == 1 && input_.PassedOver() == 0) still_ = true;
       if (still_ || !Due(passEnd_, field)) return true;  // the last picture lasts its duration
       if (!file_.loop || !StartPass()) return false;
       continue;
@@ -176,27 +191,51 @@ void FileSource::Stage(std::uint64_t field) {
 
 void FileSource::Decode() {
   std::uint64_t field = 0;
+  // What making the last frame's two fields took, in whole field periods, from when the work on
+  // its first field began.
+  std::uint64_t costFields = 0;
+  auto frameBegun = std::chrono::steady_clock::now();
+  bool frameBegan = false;
+  const auto fieldMicros = static_cast<std::int64_t>(FieldStartMicros(standard_, 0, 1));
   std::unique_lock lock(mutex_);
   for (;;) {
     for (;;) {
       if (stop_) return;
       std::uint64_t lowest = LowestWantedField();
       field = std::max(field, lowest);
-      if (field < lowest + kRingFields) break;
+      // Under the real clock a frame ready only after the board has taken it would never be
+      // shown: the thread goes on at the first frame it can still make in time, by what the last
+      // one took, and makes both its fields.
+      if (!VirtualClock() && origin_ && field % 2 == 0) {
+        std::uint64_t inTime = WireField(win16::ClockMicros()) + costFields;
+        field = std::max(field, inTime + inTime % 2);
+      }
+      if (ring_.Replaceable(field, lowest)) break;
       if (VirtualClock()) {
         room_.wait(lock);
       } else {
-        room_.wait_for(lock, std::chrono::microseconds(FieldStartMicros(standard_, 0, 1)));
+        room_.wait_for(lock, std::chrono::microseconds(fieldMicros));
       }
     }
     lock.unlock();
+    if (field % 2 == 0 || !frameBegan) {
+      frameBegun = std::chrono::steady_clock::now();
+      frameBegan = true;
+    }
     bool onWire = AdvanceTo(field);
     if (onWire) Stage(field);
+    // A frame's first field alone already tells that the frame costs at least that much.
+    const auto took =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - frameBegun).count();
+    const auto tookFields = static_cast<std::uint64_t>((took + fieldMicros - 1) / fieldMicros);
+    costFields = field % 2 == 1 ? tookFields : std::max(costFields, tookFields);
+    if (field % 2 == 1) frameBegan = false;
     lock.lock();
     damaged_ = input_.Damaged() + unconverted_;
     if (!onWire) {
+      // The signal ends where the last picture does, however far past it the thread had come.
       ended_ = true;
-      endField_ = field;
+      endField_ = std::min(field, FirstFieldAfterPass());
       ready_.notify_all();
       return;
     }

@@ -1,5 +1,8 @@
 #include "board/media_input.h"
 
+#include <limits>
+#include <vector>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -7,12 +10,19 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "win16/bounded_file.h"
+
 namespace board {
 namespace {
 
 // Failures in a row after which a file is taken to have ended: a damaged file recovers at its
 // next good packet long before this, one that keeps failing is not going to.
 constexpr int kMaxFailureRun = 256;
+// A video file has no size limit of its own; only what it is, a regular file, is checked.
+constexpr win16::FileKind kVideoFile{"", std::numeric_limits<std::uint64_t>::max()};
+// What the library may allocate while it looks at the streams: pictures of at most this many
+// samples (the scan of the streams decodes a picture where the container does not tell its size).
+constexpr auto kMaxPictureSamples = std::int64_t{kMaxPictureSide} * kMaxPictureSide;
 
 bool IsDamaged(const AVFrame& frame) {
   return frame.decode_error_flags != 0 || (frame.flags & AV_FRAME_FLAG_CORRUPT) != 0;
@@ -26,12 +36,36 @@ std::string MediaErrorText(int code) {
   return text;
 }
 
+std::string PictureSizeProblem(int width, int height) {
+  if (width <= kMaxPictureSide && height <= kMaxPictureSide) return {};
+  return "its picture is " + std::to_string(width) + " x " + std::to_string(height) + ", over the limit of " +
+         std::to_string(kMaxPictureSide) + " x " + std::to_string(kMaxPictureSide);
+}
+
 MediaInput::~MediaInput() { Close(); }
+
+int MediaInput::PictureBuffer(AVCodecContext* codec, AVFrame* frame, int flags) {
+  if (!PictureSizeProblem(codec->width, codec->height).empty()) {
+    auto* input = static_cast<MediaInput*>(codec->opaque);
+    input->refused_.store(std::uint64_t{static_cast<std::uint32_t>(codec->width)} << 32 |
+                          static_cast<std::uint32_t>(codec->height));
+    return AVERROR(ERANGE);
+  }
+  return avcodec_default_get_buffer2(codec, frame, flags);
+}
+
+std::string MediaInput::RefusedPicture() const {
+  std::uint64_t refused = refused_.load();
+  if (refused == 0) return {};
+  return PictureSizeProblem(static_cast<int>(refused >> 32), static_cast<int>(refused & 0xffffffffu));
+}
 
 void MediaInput::Close() {
   avcodec_free_context(&codec_);
   avformat_close_input(&format_);
   av_packet_free(&packet_);
+  av_packet_free(&held_);
+  holding_ = false;
   stream_ = -1;
   draining_ = false;
 }
@@ -48,8 +82,25 @@ bool MediaInput::Open(const std::string& path, int threads, std::string& error) 
     Close();
     return false;
   };
-  if (int r = avformat_open_input(&format_, path.c_str(), nullptr, nullptr); r < 0) return fail(r);
-  if (int r = avformat_find_stream_info(format_, nullptr); r < 0) return fail(r);
+  refused_.store(0);
+  passOver_ = kNoPassOver;
+  if (std::string problem = win16::BoundedFileProblem(path, kVideoFile); !problem.empty()) {
+    error = problem;
+    return false;
+  }
+  // The name is a file's, whatever it holds: not a protocol, nor (to the image demuxer) a
+  // pattern naming a sequence of other files; nothing the file names opens anything but files.
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  av_dict_set(&options, "pattern_type", "none", 0);
+  int opened = avformat_open_input(&format_, ("file:" + path).c_str(), nullptr, &options);
+  av_dict_free(&options);
+  if (opened < 0) return fail(opened);
+  std::vector<AVDictionary*> streamOptions(format_->nb_streams, nullptr);
+  for (AVDictionary*& o : streamOptions) av_dict_set_int(&o, "max_pixels", kMaxPictureSamples, 0);
+  int scanned = avformat_find_stream_info(format_, streamOptions.empty() ? nullptr : streamOptions.data());
+  for (AVDictionary*& o : streamOptions) av_dict_free(&o);
+  if (scanned < 0) return fail(scanned);
   const AVCodec* decoder = nullptr;
   int stream = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
   if (stream == AVERROR_STREAM_NOT_FOUND) {
@@ -59,12 +110,23 @@ bool MediaInput::Open(const std::string& path, int threads, std::string& error) 
   }
   if (stream < 0) return fail(stream);
   stream_ = stream;
+  const AVCodecParameters* parameters = format_->streams[stream_]->codecpar;
+  if (std::string problem = PictureSizeProblem(parameters->width, parameters->height); !problem.empty()) {
+    error = problem;
+    Close();
+    return false;
+  }
   codec_ = avcodec_alloc_context3(decoder);
   packet_ = av_packet_alloc();
-  if (codec_ == nullptr || packet_ == nullptr) return fail(AVERROR(ENOMEM));
+  held_ = av_packet_alloc();
+  if (codec_ == nullptr || packet_ == nullptr || held_ == nullptr) return fail(AVERROR(ENOMEM));
   if (int r = avcodec_parameters_to_context(codec_, format_->streams[stream_]->codecpar); r < 0) return fail(r);
   codec_->thread_count = threads;
   codec_->pkt_timebase = format_->streams[stream_]->time_base;
+  // A picture whose size the container did not tell is refused when the decoder asks for its
+  // buffer, before any of it is decoded.
+  codec_->opaque = this;
+  codec_->get_buffer2 = &MediaInput::PictureBuffer;
   if (int r = avcodec_open2(codec_, decoder, nullptr); r < 0) return fail(r);
   return true;
 }
@@ -73,6 +135,14 @@ bool MediaInput::NoteFailure(int code) {
   ++damaged_;
   lastError_ = MediaErrorText(code);
   return ++failureRun_ < kMaxFailureRun;
+}
+
+bool MediaInput::SendHeld() {
+  if (!holding_) return true;
+  holding_ = false;
+  int r = avcodec_send_packet(codec_, held_);
+  av_packet_unref(held_);
+  return r >= 0 || r == AVERROR(EAGAIN) || NoteFailure(r);
 }
 
 bool MediaInput::Next(AVFrame* frame) {
@@ -98,18 +168,33 @@ bool MediaInput::Next(AVFrame* frame) {
     if (r < 0) {
       // The end of the file, or a read that fails for good: what the decoder holds comes out.
       if (r != AVERROR_EOF && !avio_feof(format_->pb) && NoteFailure(r)) continue;
+      if (holding_) {
+        if (!SendHeld()) return false;
+        continue;
+      }
       avcodec_send_packet(codec_, nullptr);
       draining_ = true;
       continue;
     }
-    if (packet_->stream_index == stream_) {
-      r = avcodec_send_packet(codec_, packet_);
-      if (r < 0 && r != AVERROR(EAGAIN) && !NoteFailure(r)) {
-        av_packet_unref(packet_);
-        return false;
-      }
+    if (packet_->stream_index != stream_) {
+      av_packet_unref(packet_);
+      continue;
     }
-    av_packet_unref(packet_);
+    // Each packet waits for the next: a key frame after a key frame, both due by the time asked
+    // for, leaves nothing that needs the first.
+    const bool superseded = holding_ && (held_->flags & packet_->flags & AV_PKT_FLAG_KEY) != 0 &&
+                            held_->pts != AV_NOPTS_VALUE && packet_->pts != AV_NOPTS_VALUE &&
+                            held_->pts <= packet_->pts && packet_->pts <= passOver_;
+    if (superseded) {
+      av_packet_unref(held_);
+      holding_ = false;
+      ++passedOver_;
+    } else if (!SendHeld()) {
+      av_packet_unref(packet_);
+      return false;
+    }
+    av_packet_move_ref(held_, packet_);
+    holding_ = true;
   }
 }
 
@@ -119,14 +204,18 @@ bool MediaInput::Rewind() {
   std::int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
   if (av_seek_frame(format_, stream_, start, AVSEEK_FLAG_BACKWARD) >= 0) {
     avcodec_flush_buffers(codec_);
+    av_packet_unref(held_);
+    holding_ = false;
+    passOver_ = kNoPassOver;
     draining_ = false;
     failureRun_ = 0;
     return true;
   }
   std::string error;
-  std::uint64_t damaged = damaged_;
+  std::uint64_t damaged = damaged_, passedOver = passedOver_;
   bool opened = Open(path_, threads_, error);
   damaged_ = damaged;
+  passedOver_ = passedOver;
   return opened;
 }
 

@@ -1,11 +1,19 @@
 // A video file or still image on the composite input: the pictures made at test time with
 // ffmpeg, played on the virtual clock, captured through the board's escapes and read back as the
 // decoder model and the file's own timing say they should be.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <thread>
 #include <tuple>
 
 extern "C" {
@@ -20,6 +28,7 @@ extern "C" {
 #include "support/shell.h"
 #include "support/temp_dir.h"
 #include "support/test_media.h"
+#include "win16/clock.h"
 
 namespace orvcap_test {
 namespace {
@@ -156,6 +165,164 @@ INSTANTIATE_TEST_SUITE_P(RatesAndModes, FieldTiming,
                                            FieldCase{"30000/1001", false, 1, 1, 0},  // a new picture every second field
                                            FieldCase{"30000/1001", true, 1, 1, 0}));
 
+// Each field of a file's signal, read from the source itself: which picture of a counting clip
+// it carries and whether the wire has a signal then. Pictures last what the file says: their
+// timestamps, or where a stream has none, each picture's own duration; the last lasts its
+// duration to the field, after which the signal is lost and the fields are black.
+struct DurationCase {
+  const char* name;
+  Standard standard;
+  int fieldUnits;              // a field period, in the units of the durations
+  std::vector<int> durations;  // each picture's, in order
+  bool (*make)(const std::string& path);
+};
+
+// The code a counting clip's picture carries on the lines of parity `parity` of a raster it
+// fills; 0 for black.
+int FieldCode(const board::Raster& raster, int parity) {
+  const std::uint8_t* y = raster.Y(raster.Height() / 4 * 2 + parity);
+  int code = 0;
+  for (int bit = 0; bit < orvcap_test::kCodeBits; ++bit) {
+    if (y[(2 * bit + 1) * raster.Width() / (2 * orvcap_test::kCodeBits)] > 128) code |= 1 << bit;
+  }
+  return code;
+}
+
+class PictureDurations : public FileSourceTest, public ::testing::WithParamInterface<DurationCase> {};
+
+TEST_P(PictureDurations, EachFieldCarriesThePictureItsTimeFallsInAndTheSignalEndsWithTheLast) {
+  const DurationCase& c = GetParam();
+  if (c.name == std::string("pulldown") && !orvcap_test::HaveProgram("x264")) GTEST_SKIP() << "x264 writes 3:2 pulldown";
+  std::string path = Media(c.name);
+  ASSERT_TRUE(c.make(path));
+  board::FileSource source;
+  host::Status started = source.Start(board::FileInput{path, false, Fit::Stretch, true}, c.standard, 1);
+  ASSERT_TRUE(started) << started.error().Message();
+  const board::StandardTiming& timing = board::TimingOf(c.standard);
+  board::Raster raster;
+  raster.Resize(timing.activeWidth, 2 * timing.activeLinesPerField);
+  int end = 0;
+  for (int d : c.durations) end += d;
+  const std::uint64_t origin = board::FrameAt(c.standard, win16::ClockMicros());
+  const int fields = end / c.fieldUnits + 4;
+  for (int k = 0; k < fields; k += 2) {
+    const std::uint64_t frame = origin + static_cast<std::uint64_t>(k / 2);
+    source.LoadFrame(frame, raster);
+    for (int parity = 0; parity < 2; ++parity) {
+      const int time = (k + parity) * c.fieldUnits;
+      int picture = 0;
+      for (int start = c.durations[0]; picture + 1 < static_cast<int>(c.durations.size()) && start <= time;
+           start += c.durations[static_cast<std::size_t>(++picture)]) {
+      }
+      const bool signal = time < end;
+      EXPECT_EQ(FieldCode(raster, parity), signal ? picture : 0) << "field " << k + parity;
+      EXPECT_EQ(source.SignalAt(board::FieldStartMicros(c.standard, frame, parity)), signal) << "field " << k + parity;
+    }
+  }
+  EXPECT_EQ(source.Report(0).repeated, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PictureDurations,
+    ::testing::Values(
+        // The end exactly at the start of a field, and within one.
+        DurationCase{"exact_end.mkv", Standard::Pal, 1, {2, 2, 2, 2, 2, 2},
+                     [](const std::string& path) { return orvcap_test::MakeCountingClip(path, 320, 240, "25", 6); }},
+        DurationCase{"end_within_a_field.nut", Standard::Pal, 12, {25, 25, 25, 25, 25},
+                     [](const std::string& path) { return orvcap_test::MakeCountingClip(path, 320, 240, "24", 5); }},
+        DurationCase{"ntsc_exact_end.nut", Standard::Ntsc, 1, {2, 2, 2},
+                     [](const std::string& path) {
+                       return orvcap_test::MakeCountingClip(path, 320, 240, "30000/1001", 3);
+                     }},
+        // A bare H.264 stream with B-frames has no timestamps at all; with x264's frame doubling
+        // and tripling ("64" pulldown) its pictures last 5 and 7.5 NTSC fields in turn, where the
+        // stream's rate would give each 4.7.
+        DurationCase{"pulldown.264", Standard::Ntsc, 2, {10, 15, 10, 15, 10, 15, 10, 15},
+                     [](const std::string& path) {
+                       return orvcap_test::MakeX264Stream(path,
+                                                          "-f lavfi -i \"nullsrc=s=320x240:r=24000/1001," +
+                                                              orvcap_test::CountingBars() +
+                                                              ",format=yuv420p\" -frames:v 8",
+                                                          "--pulldown 64 --fps 24000/1001 --bframes 2 --qp 10");
+                     }},
+        // A GIF at a variable rate: each picture's own delay, in hundredths of a second, the
+        // last one's too.
+        DurationCase{"variable.gif", Standard::Pal, 2, {8, 24, 16, 6, 30},
+                     [](const std::string& path) {
+                       return orvcap_test::MakeMedia(
+                           path,
+                           "-f lavfi -i \"nullsrc=s=320x240:r=100," + orvcap_test::CountingBars() +
+                               ",setpts='if(eq(N,0),0,if(eq(N,1),8,if(eq(N,2),32,if(eq(N,3),48,54))))'\"",
+                           "-frames:v 5 -fps_mode vfr -final_delay 30");
+                     }}),
+    [](const auto& test) {
+      std::string n = test.param.name;
+      return n.substr(0, n.find('.'));
+    });
+
+// Under the real clock a file that takes longer to decode than it plays (a picture of 8192 x 6144
+// samples every frame, on one decoder thread) is taken as the board takes it, at the end of each
+// frame: every field the source writes is the picture due at its time, a field it has not made
+// leaves the one before and is counted, new pictures keep coming instead of the wire freezing on
+// the first, and the signal ends at the field where the last picture does.
+TEST_F(FileSourceTest, UnderTheRealClockADecoderSlowerThanTheFileKeepsUpWithTheWireAndCountsWhatItRepeats) {
+  // Ten pictures made once, their packets copied over and over: a clip of 110 frames, 4.4 s.
+  constexpr std::uint64_t kClipFrames = 110;
+  std::string ten = Media("ten.nut"), path = Media("heavy.nut");
+  ASSERT_TRUE(MakeMedia(ten,
+                        "-f lavfi -i \"nullsrc=s=64x48:r=25," + orvcap_test::CountingBars() +
+                            ",scale=8192:6144:flags=neighbor\"",
+                        "-frames:v 10 -c:v png"));
+  ASSERT_TRUE(MakeMedia(path, "-stream_loop 10 -i '" + ten + "'", "-c copy"));
+  win16::SetClockMode(win16::ClockMode::Real);
+  board::FileSource source;
+  host::Status started = source.Start(board::FileInput{path, false, Fit::Stretch, true}, Standard::Pal, 1);
+  ASSERT_TRUE(started) << started.error().Message();
+  const board::StandardTiming& timing = board::TimingOf(Standard::Pal);
+  board::Raster raster;
+  raster.Resize(timing.activeWidth, 2 * timing.activeLinesPerField);
+
+  constexpr std::uint64_t kFrames = kClipFrames + 15;
+  constexpr std::uint64_t kFirstSecond = 25;
+  std::uint64_t origin = 0, repeats = 0, repeatedInClip = 0;
+  int shown[2] = {-1, -1}, freshLater = 0;
+  std::uint64_t stamps[2] = {0, 0};
+  for (std::uint64_t i = 0; i < kFrames; ++i) {
+    // The frame on the wire now, taken once it is complete.
+    std::uint64_t now = win16::ClockMicros();
+    std::uint64_t frame = board::FrameAt(Standard::Pal, now);
+    std::this_thread::sleep_for(std::chrono::microseconds(board::FrameStartMicros(Standard::Pal, frame + 1) - now));
+    if (i == 0) origin = frame;
+    const std::uint64_t m = frame - origin;
+    if (m >= kFrames) break;
+    source.LoadFrame(frame, raster);
+    for (int parity = 0; parity < 2; ++parity) {
+      const int line = raster.Height() / 4 * 2 + parity;
+      const bool fresh = raster.LineStamp(line) != stamps[parity];
+      stamps[parity] = raster.LineStamp(line);
+      const int code = FieldCode(raster, parity);
+      if (fresh) {
+        // At 25 pictures a second both fields of frame m carry picture m; after the end, black.
+        EXPECT_EQ(code, m < kClipFrames ? static_cast<int>(m % 10) : 0) << "frame " << m << " field " << parity;
+        if (m >= kFirstSecond && m < kClipFrames) ++freshLater;
+      } else {
+        EXPECT_EQ(code, shown[parity]) << "frame " << m << " field " << parity;
+        if (m < kClipFrames) ++repeats;
+      }
+      shown[parity] = code;
+    }
+    if (m + 1 == kClipFrames) repeatedInClip = source.Report(win16::ClockMicros()).repeated;
+  }
+  EXPECT_GT(repeats, 0u) << "the decoder kept up with the file";
+  EXPECT_EQ(repeatedInClip, repeats);
+  // New pictures still come after the first second: the lag does not grow.
+  EXPECT_GE(freshLater, 4) << repeats << " fields repeated";
+  // The last picture ends with field 2 x 110, however far the thread had gone to find that out.
+  EXPECT_TRUE(source.SignalAt(board::FieldStartMicros(Standard::Pal, origin + kClipFrames - 1, 1)));
+  EXPECT_FALSE(source.SignalAt(board::FieldStartMicros(Standard::Pal, origin + kClipFrames, 0)));
+  EXPECT_TRUE(source.Report(win16::ClockMicros()).signalLost);
+}
+
 class EndOfFile : public PicturePerField, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(EndOfFile, LosesTheSignalOrStartsAgainWithoutAGap) {
@@ -289,8 +456,11 @@ class BadInput : public FileSourceTest, public ::testing::WithParamInterface<Bad
 
 TEST_P(BadInput, IsRefusedWithTheFileAndTheReason) {
   const BadCase& c = GetParam();
-  std::string name = c.name, path = Media(name);
-  if (name == "audio.mkv") {
+  std::string name = c.name, path = name[0] == '/' ? name : Media(name);
+  if (name == "fifo.mp4") {
+    // Without a writer: a reader that opened it would wait for one for ever.
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  } else if (name == "audio.mkv") {
     ASSERT_TRUE(MakeMedia(path, "-f lavfi -i sine=d=1", "-c:a pcm_s16le"));
   } else if (name == "garbage.mp4") {
     orvcap_test::WriteFile(path, std::string(4096, '\x5a'));
@@ -325,13 +495,129 @@ TEST_P(BadInput, IsRefusedWithTheFileAndTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadInput,
                          ::testing::Values(BadCase{"missing.mp4", "No such file or directory"},
-                                           BadCase{"folder", "Is a directory"}, BadCase{"audio.mkv", "no video stream"},
+                                           BadCase{"folder", "it is a directory, not a regular file"},
+                                           BadCase{"fifo.mp4", "it is a FIFO, not a regular file"},
+                                           BadCase{"/dev/zero", "it is a character device, not a regular file"},
+                                           BadCase{"audio.mkv", "no video stream"},
                                            BadCase{"garbage.mp4", "Invalid data"},
                                            BadCase{"undecodable.avi", "no picture decodes"}),
                          [](const auto& test) {
                            std::string n = test.param.name;
+                           n = n.substr(n.rfind('/') + 1);
                            return n.substr(0, n.find('.'));
                          });
+
+// The word names a file, whatever its name looks like: a URL of a server listening on this
+// machine is a file's name that does not exist, and the server sees no connection.
+TEST_F(FileSourceTest, ANameThatLooksLikeAUrlIsAFileName) {
+  int server = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(server, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(server, 4), 0);
+  ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/clip.mp4";
+  board::BoardConfig config;
+  ASSERT_TRUE(board::ApplyBoardWord("source", "composite=file:" + url, config));
+  std::atomic<bool> stop{false};
+  std::atomic<int> connections{0};
+  std::thread listener([&] {
+    while (!stop) {
+      pollfd waiting{server, POLLIN, 0};
+      if (poll(&waiting, 1, 50) <= 0) continue;
+      int client = accept(server, nullptr, nullptr);
+      if (client < 0) continue;
+      ++connections;
+      close(client);  // the reader finds the end of the stream at once
+    }
+  });
+  host::Status resolved = board::ResolveFileSources(config);
+  stop = true;
+  listener.join();
+  close(server);
+  ASSERT_FALSE(resolved);
+  EXPECT_EQ(resolved.error().Message(), "cannot play " + url + ": No such file or directory");
+  EXPECT_EQ(connections.load(), 0);
+}
+
+// A name the image demuxer would read as a pattern of numbered files (or a glob) names one file:
+// the picture played is its own, not that of a file the pattern matches beside it (which could as
+// well be a FIFO).
+TEST_F(FileSourceTest, ANameThatLooksLikeAPatternIsOneFile) {
+  for (const char* name : {"x%d.png", "y*.png"}) {
+    std::string path = Media(name), other = Media(name[0] == 'x' ? "x1.png" : "y1.png");
+    ASSERT_TRUE(MakeMedia(path, "-f lavfi -i color=c=red:s=200x150", "-frames:v 1 -update 1"));
+    ASSERT_TRUE(MakeMedia(other, "-f lavfi -i color=c=blue:s=100x50", "-frames:v 1"));
+    auto facts = board::ProbeFile(path);
+    ASSERT_TRUE(facts) << name << ": " << facts.error().Message();
+    EXPECT_EQ(facts->width, 200) << name;
+    EXPECT_EQ(facts->height, 150) << name;
+  }
+}
+
+// The largest amount of memory the process has held so far, in KiB.
+long PeakKib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A picture larger than the board can use is refused with its size before it is decoded, where
+// the container tells the size, where only the scan of the stream finds it, and where only the
+// decoder's request for the picture's memory does; up to the limit on either side it plays.
+struct SizeCase {
+  const char* name;
+  const char* source;   // ffmpeg's lavfi source
+  const char* options;  // ffmpeg's output options
+  int width, height;
+  bool refused;
+};
+
+class PictureSizes : public FileSourceTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(PictureSizes, OverTheLimitOnEitherSideAreRefusedWithTheirSizeBeforeTheyAreDecoded) {
+  const SizeCase& c = GetParam();
+  std::string path = Media(c.name);
+  ASSERT_TRUE(MakeMedia(path, std::string("-f lavfi -i ") + c.source, c.options));
+  board::BoardConfig config;
+  host::Status applied = board::ApplyBoardWord("source", "composite=file:" + path, config);
+  ASSERT_TRUE(applied) << applied.error().Message();
+  long before = PeakKib();
+  host::Status resolved = board::ResolveFileSources(config);
+  if (!c.refused) {
+    EXPECT_TRUE(resolved) << resolved.error().Message();
+    return;
+  }
+  ASSERT_FALSE(resolved);
+  EXPECT_EQ(resolved.error().Message(), "cannot play " + path + ": its picture is " + std::to_string(c.width) + " x " +
+                                            std::to_string(c.height) + ", over the limit of 8192 x 8192");
+  // The largest picture here holds 256 MB of samples once decoded.
+  EXPECT_LT(PeakKib() - before, 64 * 1024) << "the picture was decoded";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PictureSizes,
+    ::testing::Values(
+        // A PNG tells its size only to its decoder.
+        SizeCase{"huge.png", "color=c=gray:s=16000x16000,format=gray", "-frames:v 1", 16000, 16000, true},
+        SizeCase{"wide.png", "color=c=gray:s=8193x16,format=gray", "-frames:v 1", 8193, 16, true},
+        SizeCase{"tall.png", "color=c=gray:s=16x8193,format=gray", "-frames:v 1", 16, 8193, true},
+        SizeCase{"widest.png", "color=c=gray:s=8192x16,format=gray", "-frames:v 1", 8192, 16, false},
+        SizeCase{"tallest.png", "color=c=gray:s=16x8192,format=gray", "-frames:v 1", 16, 8192, false},
+        // MP4 tells the size in its header; a bare H.264 stream in its parameter sets, which the
+        // scan of the stream reads.
+        SizeCase{"wide.mp4", "color=c=white:s=8208x64:r=25", "-frames:v 2 -c:v libx264 -preset ultrafast", 8208, 64,
+                 true},
+        SizeCase{"tall.h264", "color=c=white:s=64x8208:r=25", "-frames:v 2 -c:v libx264 -preset ultrafast -f h264",
+                 64, 8208, true}),
+    [](const auto& test) {
+      std::string n = test.param.name;
+      n[n.find('.')] = '_';
+      return n;
+    });
 
 // Damage in the middle of a file: packets overwritten, or the file cut short. The file plays to
 // its end on the virtual clock without hanging, and what could not be decoded is counted.

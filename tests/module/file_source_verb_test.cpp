@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -121,6 +122,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  return std::vector<std::string>{"--board", dir.File("board.txt")};
                                },
                                "gone.mkv: No such file or directory"},
+                      BadWords{"TooLarge",
+                               [](const orvcap_test::TempDir& dir) {
+                                 orvcap_test::MakeMedia(dir.File("wide.png"),
+                                                        "-f lavfi -i color=c=gray:s=8193x16,format=gray", "-frames:v 1");
+                                 return std::vector<std::string>{"--source", "composite=file:" + dir.File("wide.png")};
+                               },
+                               "wide.png: its picture is 8193 x 16, over the limit of 8192 x 8192"},
                       BadWords{"NoPicture",
                                [](const orvcap_test::TempDir& dir) {
                                  orvcap_test::WriteFile(dir.File("text.png"), "this is not a picture\n");
@@ -134,6 +142,39 @@ TEST_F(FileSourceVerbTest, InfoNamesTheFileAndTheStandardItsRateChose) {
   ASSERT_TRUE(orvcap_test::MakeMedia(clip, "-f lavfi -i testsrc2=s=160x120:r=30000/1001", "-frames:v 3 -c:v ffv1"));
   ASSERT_EQ(Tool({"--source", "svideo=file:" + clip + ":loop", "info"}), tool::kExitOk) << err_;
   EXPECT_NE(out_.find("input svideo: file " + clip + ":ntsc:loop\n"), std::string::npos) << out_;
+}
+
+// A source word as info shows it back: a file's name may hold colons anywhere, a name relative to
+// the current folder as much as any (the library would take what comes before the first colon for
+// a protocol), and only the words at the end that name options are options.
+TEST_F(FileSourceVerbTest, InfoShowsTheWordsOfASourceWhoseFileNameHoldsColons) {
+  for (const char* name : {"a:b.mkv", "pal:loop.mkv"}) {
+    ASSERT_TRUE(orvcap_test::MakeMedia(dir_.File(name), "-f lavfi -i testsrc2=s=160x120:r=25", "-frames:v 3 -c:v ffv1"));
+  }
+  char* previous = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
+  struct Case {
+    const char* word;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"a:b.mkv", "a:b.mkv:pal"},
+      {"a:b.mkv:ntsc:fit=stretch", "a:b.mkv:ntsc:fit=stretch"},
+      {"a:b.mkv:fit=stretch:loop", "a:b.mkv:pal:loop:fit=stretch"},
+      {"a:b.mkv:fit=aspect", "a:b.mkv:pal"},
+      {"pal:loop.mkv", "pal:loop.mkv:pal"},
+      {"pal:loop.mkv:loop:ntsc", "pal:loop.mkv:ntsc:loop"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Tool({"--source", std::string("composite=file:") + c.word, "info"}), tool::kExitOk) << c.word << ": " << err_;
+    EXPECT_NE(out_.find(std::string("input composite: file ") + c.shown + "\n"), std::string::npos) << c.word << ": " << out_;
+  }
+  EXPECT_EQ(Tool({"--source", "composite=file:a:b.mkv", "capture", "-o", "played.avi", "--frames", "2", "--fast"}),
+            tool::kExitOk)
+      << err_;
+  EXPECT_TRUE(Exists(dir_.File("played.avi")));
+  EXPECT_EQ(chdir(previous), 0);
+  std::free(previous);
 }
 
 }  // namespace

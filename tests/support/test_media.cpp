@@ -12,6 +12,17 @@ bool MakeMedia(const std::string& path, const std::string& inputs, const std::st
   return std::system(command.c_str()) == 0 && stat(path.c_str(), &st) == 0 && st.st_size > 0;
 }
 
+bool MakeX264Stream(const std::string& path, const std::string& inputs, const std::string& x264Options) {
+  std::string command = "ffmpeg -v error " + inputs + " -f yuv4mpegpipe - </dev/null | x264 --quiet --demuxer y4m " +
+                        x264Options + " -o '" + path + "' - 2>/dev/null";
+  struct stat st {};
+  return std::system(command.c_str()) == 0 && stat(path.c_str(), &st) == 0 && st.st_size > 0;
+}
+
+std::string CountingBars() {
+  return "format=gray,geq=lum='255*mod(floor(N/pow(2,floor(X*" + std::to_string(kCodeBits) + "/W))),2)'";
+}
+
 bool MakeFlatClip(const std::string& path, int width, int height, const std::string& rate, int frames,
                   const std::string& luma, int cb, int cr, const std::string& extraFilters) {
   std::string source = "-f lavfi -i \"nullsrc=s=" + std::to_string(width) + "x" + std::to_string(height) +

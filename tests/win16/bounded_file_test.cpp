@@ -27,6 +27,7 @@ TEST(BoundedFile, AFileUpToTheLimitIsReadWhole) {
   ASSERT_TRUE(win16::ReadBoundedFile(dir.File("empty"), kSmall, content, error)) << error;
   EXPECT_EQ(content, "");
   EXPECT_TRUE(win16::CheckBoundedFile(dir.File("exact"), kSmall, error)) << error;
+  EXPECT_EQ(win16::BoundedFileProblem(dir.File("exact"), kSmall), "");
 }
 
 TEST(BoundedFile, AnythingButARegularFileWithinTheLimitIsRefusedAtOnceWithTheReason) {
@@ -56,6 +57,7 @@ TEST(BoundedFile, AnythingButARegularFileWithinTheLimitIsRefusedAtOnceWithTheRea
     error.clear();
     EXPECT_FALSE(win16::CheckBoundedFile(c.path, kSmall, error));
     EXPECT_EQ(error, "cannot read the test file " + c.path + ": " + c.reason);
+    EXPECT_EQ(win16::BoundedFileProblem(c.path, kSmall), c.reason);
   }
   std::string content, error;
   EXPECT_FALSE(win16::ReadBoundedFile(dir.File("missing"), win16::FileKind{"", 1}, content, error));

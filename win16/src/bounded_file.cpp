@@ -25,26 +25,28 @@ std::string Prefix(const std::string& path, const FileKind& kind) {
   return "cannot read " + (kind.name.empty() ? std::string() : std::string(kind.name) + " ") + path + ": ";
 }
 
+// Why the opened file is not one of `kind`, or "" when it is; its size in `size`.
+std::string ProblemOf(const FileKind& kind, const FileIdentity& identity, std::uint64_t& size) {
+  if (identity.openError != 0) return std::strerror(identity.openError);
+  if (identity.type != S_IFREG) {
+    const char* type = TypeOf(identity.type);
+    return "it is " + (type != nullptr ? std::string(type) + ", not a regular file" : "not a regular file");
+  }
+  size = static_cast<std::uint64_t>(identity.size);
+  if (size > kind.maxBytes) {
+    return "it is " + std::to_string(size) + " bytes, over the limit of " + std::to_string(kind.maxBytes);
+  }
+  return {};
+}
+
 // Checks the opened file; its size in `size`.
 bool CheckOpened(const std::string& path, const FileKind& kind, const UniqueFd& file, const FileIdentity& identity,
                  std::uint64_t& size, std::string& error, bool* missing) {
   if (missing != nullptr) *missing = !file && identity.openError == ENOENT;
-  const std::string prefix = Prefix(path, kind);
-  if (identity.openError != 0) {
-    error = prefix + std::strerror(identity.openError);
-    return false;
-  }
-  if (identity.type != S_IFREG) {
-    const char* type = TypeOf(identity.type);
-    error = prefix + "it is " + (type != nullptr ? std::string(type) + ", not a regular file" : "not a regular file");
-    return false;
-  }
-  size = static_cast<std::uint64_t>(identity.size);
-  if (size > kind.maxBytes) {
-    error = prefix + "it is " + std::to_string(size) + " bytes, over the limit of " + std::to_string(kind.maxBytes);
-    return false;
-  }
-  return true;
+  std::string problem = ProblemOf(kind, identity, size);
+  if (problem.empty()) return true;
+  error = Prefix(path, kind) + problem;
+  return false;
 }
 
 }  // namespace
@@ -80,6 +82,13 @@ bool CheckBoundedFile(const std::string& path, const FileKind& kind, std::string
   const UniqueFd file = OpenToRead(path, identity);
   std::uint64_t size = 0;
   return CheckOpened(path, kind, file, identity, size, error, nullptr);
+}
+
+std::string BoundedFileProblem(const std::string& path, const FileKind& kind) {
+  FileIdentity identity;
+  const UniqueFd file = OpenToRead(path, identity);
+  std::uint64_t size = 0;
+  return ProblemOf(kind, identity, size);
 }
 
 }  // namespace win16

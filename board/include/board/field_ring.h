@@ -18,6 +18,8 @@ class FieldRing {
   // lines hold (content_stamp.h): the same number, the same samples.
   void Store(std::uint64_t field, const Raster& from, std::uint64_t content);
   bool Holds(std::uint64_t field) const;
+  // Whether storing field `field` would replace no field from `lowest` on.
+  bool Replaceable(std::uint64_t field, std::uint64_t lowest) const;
   // The `content` field `field`, which the ring holds, was stored with.
   std::uint64_t Content(std::uint64_t field) const;
   // Writes field `field`, which the ring holds, onto the lines of its parity of `to`, and stamps

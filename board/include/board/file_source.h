@@ -12,7 +12,12 @@
 // A thread decodes ahead of the board into a ring of fields, converted to the board's raster
 // (picture_converter.h). Under the virtual clock the board waits for the field it needs, so the
 // same file always gives the same fields; under the real clock it never waits: a field the
-// thread has not reached yet leaves the previous one in place, which is counted.
+// thread has not reached yet leaves the previous one in place, which is counted, and a field is
+// only ever the picture due at its time. A thread that falls behind the wire (a file heavier to
+// decode than real time) goes on at the first frame it can still make before the board takes it,
+// by what its last frame took to make, and makes both its fields; the pictures it passes over are
+// not converted, nor, where every picture is a key frame, decoded. The wire then shows fewer of the file's pictures, each at
+// its time, instead of none.
 #pragma once
 
 #include <condition_variable>
@@ -57,6 +62,10 @@ class FileSource final : public FilePlayback {
   bool Due(std::int64_t time, std::uint64_t field) const;
   // Makes the current picture the one due at `field`; false when the file has ended by then.
   bool AdvanceTo(std::uint64_t field);
+  // The latest picture timestamp (of this pass) due at `field`, or MediaInput::kNoPassOver.
+  std::int64_t LastPtsDueAt(std::uint64_t field) const;
+  // The first field at which the pass's last picture has ended.
+  std::uint64_t FirstFieldAfterPass() const;
   bool FetchNext();
   bool StartPass();
   void Stage(std::uint64_t field);

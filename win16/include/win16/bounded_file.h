@@ -25,5 +25,8 @@ bool ReadBoundedFile(const std::string& path, const FileKind& kind, std::string&
 
 // The same checks without reading: for a file that another reader (the dynamic loader) opens.
 bool CheckBoundedFile(const std::string& path, const FileKind& kind, std::string& error);
+// The same checks for a caller whose own message names the file: the reason alone ("it is a
+// FIFO, not a regular file", "No such file or directory"), or "" when the file passes them.
+std::string BoundedFileProblem(const std::string& path, const FileKind& kind);
 
 }  // namespace win16
