@@ -45,8 +45,11 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-host::Status RefuseOutputOfTheRun(const Context& context, const std::string& output) {
-  for (const NamedFile& file : RunFiles(context)) {
+host::Status RefuseOutputOfTheRun(const Context& context, const std::string& output,
+                                  std::span<const NamedFile> verbFiles) {
+  std::vector<NamedFile> files = RunFiles(context);
+  files.insert(files.end(), verbFiles.begin(), verbFiles.end());
+  for (const NamedFile& file : files) {
     if (SameFile(output, file.path)) {
       return host::Error{"the output " + output + " is " + file.what + " of this run: choose another file"};
     }

@@ -281,6 +281,9 @@ host::Expected<std::unique_ptr<Block>> Block::Read(const nlohmann::json& written
   if (written.contains("file")) {
     if (!written["file"].is_string()) return host::Error{"\"file\" takes a file name"};
     block->file_ = written["file"].get<std::string>();
+    if (context.checkFile) {
+      if (host::Status own = context.checkFile(block->file_); !own) return own.error();
+    }
     block->writeFile_ = context.writeFiles;
   }
   return block;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -59,6 +60,9 @@ struct BlockContext {
   FARPTR callback = kNullFarPtr;
   BlockBudget& budget;
   bool writeFiles = true;
+  // Refuses a buffer's "file" that is one of the run's own files, before anything is written;
+  // none checks nothing.
+  std::function<host::Status(const std::string&)> checkFile;
 };
 
 class Block {

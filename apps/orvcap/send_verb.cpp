@@ -7,10 +7,13 @@
 #include <ostream>
 #include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "board_setup.h"
+#include "output_guard.h"
 #include "command_line.h"
 #include "platform_setup.h"
 #include "send_json.h"
@@ -41,7 +44,9 @@ struct SendText {
 // One run of a script against one loaded driver.
 class SendRun {
  public:
-  explicit SendRun(Context& context) : context_(context) {}
+  // `ownFiles`: the files of the run beside those every run has (the script, the trace), which
+  // no buffer's file may be.
+  SendRun(Context& context, std::vector<NamedFile> ownFiles) : context_(context), ownFiles_(std::move(ownFiles)) {}
   ~SendRun();
   SendRun(const SendRun&) = delete;
   SendRun& operator=(const SendRun&) = delete;
@@ -68,6 +73,7 @@ class SendRun {
   void Print(const std::string& text);
 
   Context& context_;
+  std::vector<NamedFile> ownFiles_;
   std::unique_ptr<vfw::Driver> driver_;
   FARPTR callback_ = kNullFarPtr;
   std::map<std::string, DWORD> channels_;  // by the names the script gave them, kept after a close
@@ -173,7 +179,11 @@ host::Expected<LPARAM> SendRun::Parameter(const json& line, const char* key, DWO
     if (!number) return host::Error{std::string(key) + ": " + number.error().Message()};
     return static_cast<LPARAM>(*number);
   }
-  auto read = send::Block::Read(value, send::BlockContext{channelId, callback_, budget_});
+  const auto checkFile = [this](const std::string& file) {
+    host::Status own = RefuseOutputOfTheRun(context_, file, ownFiles_);
+    return own ? own : host::Status(host::Error{"\"file\": " + own.error().Message()});
+  };
+  auto read = send::Block::Read(value, send::BlockContext{channelId, callback_, budget_, true, checkFile});
   if (!read) return host::Error{std::string(key) + ": " + read.error().Message()};
   block = read->get();
   std::lock_guard lock(mutex_);
@@ -295,7 +305,10 @@ int RunSend(Context& context, const SendText& text) {
   BoardSession board;
   if (host::Status started = board.Start(context); !started) return Fail(context, started.error().Message());
   VirtualClockScope clock(text.virtualClock);
-  SendRun run(context);
+  std::vector<NamedFile> ownFiles;
+  if (text.script != "-") ownFiles.push_back({"the send script", text.script});
+  if (!context.global.trace.empty()) ownFiles.push_back({"the trace file", context.global.trace});
+  SendRun run(context, std::move(ownFiles));
   if (host::Status loaded = run.Load(); !loaded) return Fail(context, loaded.error().Message());
   host::Status ran = run.RunScript(*script, text.script);
   run.Finish();
@@ -338,7 +351,8 @@ std::string SendHelp() {
          "  {\"buffer\": N}  {\"text\": N}  {\"DWORD\": n}   N zero bytes (a text when read back), a number\n"
          "  beside the kind: \"size\": N (a short block), \"freed\": true (freed before the message is\n"
          "  sent), \"file\": PATH (a buffer's bytes are written there each time it is printed; a file that\n"
-         "  cannot be written is its \"fileError\" and stops the run, status 1)\n"
+         "  cannot be written is its \"fileError\" and stops the run, status 1; one of the run's own\n"
+         "  files, such as the registry store, the script or the trace, is refused before it is sent)\n"
          "  A pointer field takes a block too: {\"VIDEOHDR\": {\"lpData\": {\"buffer\": 153600}}}.\n"
          "  \"dwCallback\": \"callback\" names the tool's own callback, which prints a line for each call.\n\n"
          "output: {\"line\", \"msg\", \"message\", \"channel\", \"id\", \"answer\", \"answerName\" (the VfW\n"

@@ -270,6 +270,42 @@ TEST_F(SendVerbTest, ABufferFileThatCannotBeWrittenFailsTheRun) {
             "cannot write /dev/full: No space left on device");
 }
 
+// A buffer's file that is one of the run's own files is refused before a byte is written, and
+// the file keeps what it held.
+TEST_F(SendVerbTest, ABufferFileThatIsAFileOfTheRunIsRefusedAndTheFileKept) {
+  const std::string folder = folder_.Path().string();
+  ASSERT_EQ(Send({kOpenIn}), tool::kExitOk) << err_;  // the store exists
+  const std::string trace = folder + "/calls.jsonl";
+  std::ofstream(trace) << "an earlier trace\n";
+  struct Case {
+    std::string file;
+    std::string what;
+  };
+  const Case cases[] = {
+      {folder + "/send.reg", "the registry store"},
+      {folder + "/script.jsonl", "the send script"},
+      {trace, "the trace file"},
+  };
+  const auto contents = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string line =
+        R"({"msg": "DVM_FRAME", "channel": "in", "lParam1": {"VIDEOHDR": {"lpData": {"buffer": 50688, "file": ")" +
+        c.file + R"("}}}})";
+    // The script is the file itself in one case: compare with what this run writes to it.
+    const std::string before = c.what == "the send script" ? kOpenIn + "\n" + line + "\n" : contents(c.file);
+    EXPECT_EQ(Send({kOpenIn, line}, {"--trace", trace}), tool::kExitError);
+    // The first line: the note that the failed run's trace is dropped follows it.
+    EXPECT_EQ(err_.substr(0, err_.find('\n') + 1), "orvcap: " + folder + "/script.jsonl:2: lParam1: \"file\": the output " +
+                                                     c.file + " is " + c.what + " of this run: choose another file\n");
+    EXPECT_FALSE(Answered(2)) << "the refused line is not sent";
+    EXPECT_EQ(contents(c.file), before);
+  }
+}
+
 TEST_F(SendVerbTest, AScriptLineThatCannotBeSentStopsTheRunWithItsLine) {
   struct Case {
     std::vector<std::string> lines;
