@@ -56,10 +56,14 @@ host::Expected<std::string> DisplayVendorKeyName() {
 
 }  // namespace
 
+std::string SettingsKeyFor(const std::string& keyName) {
+  return std::string(win16::RootKeyName(kSettingsRootKey)) + "\\" + kSettingsKeyPrefix + keyName + kSettingsKeySuffix;
+}
+
 host::Expected<std::string> SettingsKey() {
   auto name = DisplayVendorKeyName();
   if (!name) return name.error();
-  return std::string(win16::RootKeyName(kSettingsRootKey)) + "\\" + kSettingsKeyPrefix + *name + kSettingsKeySuffix;
+  return SettingsKeyFor(*name);
 }
 
 void NoteMissingSettingsKey(const Context& context) {
