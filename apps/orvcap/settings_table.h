@@ -35,7 +35,8 @@ struct LoadedSetting {
 LoadedSetting LoadAsDriver(const SettingInfo& setting, bool keyExists,
                            const std::optional<std::vector<std::uint8_t>>& data);
 
-// The data the driver writes for a value: its digits, a NUL and zero filler, 10 bytes.
+// The data the driver writes for a value (settings/setting_storage.h): its digits, a NUL and zero
+// filler, 10 bytes.
 std::vector<std::uint8_t> StoredForm(std::uint32_t value);
 
 }  // namespace tool
