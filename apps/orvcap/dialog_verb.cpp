@@ -14,8 +14,8 @@
 #include "stop_request.h"
 #include "tool.h"
 #include "vfw/capture.h"
+#include "virtual_clock_scope.h"
 #include "win16/bounded_file.h"
-#include "win16/clock.h"
 #include "win16/desktop.h"
 #include "win16/headless.h"
 #include "win16/loader.h"
@@ -78,12 +78,7 @@ int RunDialog(Context& context, DialogOptions& options) {
   bool headless = !options.script.empty() && !options.window;
 
   // Headless, time is the script's: the virtual clock moves on only at its waits.
-  win16::ClockMode previousClock = win16::GetClockMode();
-  if (headless) win16::SetClockMode(win16::ClockMode::Virtual);
-  struct ClockBack {
-    win16::ClockMode mode;
-    ~ClockBack() { win16::SetClockMode(mode); }
-  } clockBack{previousClock};
+  VirtualClockScope clock(headless);
 
   StopRequest stop;
   if (host::Status registry = UseRegistry(context); !registry) return Fail(context, registry.error().Message());

@@ -5,8 +5,10 @@
 #include <string_view>
 
 #include "escape/packets.h"
+#include "settings/setting_storage.h"
 #include "win16/display_driver.h"
 #include "win16/registry_host.h"
+#include "win16/registry_store.h"
 
 namespace tool {
 namespace {
@@ -54,10 +56,14 @@ host::Expected<std::string> DisplayVendorKeyName() {
 
 }  // namespace
 
+std::string SettingsKeyFor(const std::string& keyName) {
+  return std::string(win16::RootKeyName(kSettingsRootKey)) + "\\" + kSettingsKeyPrefix + keyName + kSettingsKeySuffix;
+}
+
 host::Expected<std::string> SettingsKey() {
   auto name = DisplayVendorKeyName();
   if (!name) return name.error();
-  return "HKEY_LOCAL_MACHINE\\SOFTWARE\\" + *name + "\\VFW";
+  return SettingsKeyFor(*name);
 }
 
 void NoteMissingSettingsKey(const Context& context) {

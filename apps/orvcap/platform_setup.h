@@ -14,8 +14,10 @@ namespace tool {
 // only for a file that starting afresh would replace (a regular file this process may write).
 host::Status UseRegistry(const Context& context);
 
-// "HKEY_LOCAL_MACHINE\SOFTWARE\<name>\VFW", the key the driver keeps its settings under, with
-// <name> as the installed display driver's information block reports it at byte 64.
+// The full path of the key the driver keeps its settings under for a display driver's key name:
+// "HKEY_LOCAL_MACHINE\SOFTWARE\<name>\VFW" (settings/setting_storage.h).
+std::string SettingsKeyFor(const std::string& keyName);
+// That key for the name the installed display driver's information block reports at byte 64.
 host::Expected<std::string> SettingsKey();
 
 // With the display driver installed: a one-line note on stderr when the driver's settings key

@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
+struct SettingDefinition;
+
 namespace tool {
 
 struct SettingInfo {
-  const char* name;         // without the "VFW." prefix
-  std::uint32_t low, high;  // the accepted range, inclusive
-  std::uint32_t fallback;   // the default
-  const char* meaning;      // what the values mean, for --help and the listing
+  const char* name;                     // without the "VFW." prefix
+  std::uint32_t low, high;              // the accepted range, inclusive
+  std::uint32_t fallback;               // the default
+  const char* meaning;                  // what the values mean, for --help and the listing
+  const SettingDefinition* definition;  // the driver's own, which LoadAsDriver goes by
 };
 
 // In the order the driver loads them.
@@ -32,9 +35,8 @@ struct LoadedSetting {
 LoadedSetting LoadAsDriver(const SettingInfo& setting, bool keyExists,
                            const std::optional<std::vector<std::uint8_t>>& data);
 
-// The driver's decimal reading: blanks, an optional sign, digits in 32-bit arithmetic.
-std::int32_t ReadDecimal(const char* text);
-// The data the driver writes for a value: its digits, a NUL and zero filler, 10 bytes.
+// The data the driver writes for a value (settings/setting_storage.h): its digits, a NUL and zero
+// filler, 10 bytes.
 std::vector<std::uint8_t> StoredForm(std::uint32_t value);
 
 }  // namespace tool

@@ -153,7 +153,9 @@ std::string SettingsHelp() {
       "[show | set NAME VALUE | reset]\n\n"
       "Shows the nine settings as the driver would load them at its next bring-up, marking those\n"
       "that fall back to a default and why; stores one; or removes them all. The settings live\n"
-      "under HKEY_LOCAL_MACHINE\\SOFTWARE\\<display driver's key name>\\VFW, which orvcap setup\n"
+      "under " +
+      SettingsKeyFor("<display driver's key name>") +
+      ", which orvcap setup\n"
       "creates.\n\n"
       "  --json   one JSON object: the key, the store and each setting as loaded (show), the value\n"
       "           stored (set), or the values removed (reset); see the README\n\nsettings:\n";
@@ -168,8 +170,9 @@ std::string SettingsHelp() {
 
 Verb SetupVerb() {
   return {"setup", "create the driver's registry key for the installed display driver",
-          "\n\nCreates HKEY_LOCAL_MACHINE\\SOFTWARE\\<key name>\\VFW for the display driver in use (the\n"
-          "name its display information block reports). Existing values are left alone.\n" +
+          "\n\nCreates " + SettingsKeyFor("<key name>") +
+              " for the display driver in use (the\n"
+              "name its display information block reports). Existing values are left alone.\n" +
               BoardOptionsReference(),
           [](CLI::App& app) { return WithoutArguments(app, "setup", RunSetup); }};
 }

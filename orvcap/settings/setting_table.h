@@ -13,6 +13,17 @@ struct SettingDefinition {
   constexpr bool Accepts(DWORD value) const { return value >= Low && value <= High; }
 };
 
+// Every value name is this prefix and the setting's own name.
+inline constexpr char kSettingNamePrefix[] = "VFW.";
+constexpr unsigned kSettingNamePrefixLength = sizeof kSettingNamePrefix - 1;
+
+constexpr bool HasSettingNamePrefix(const char* valueName) {
+  for (unsigned i = 0; i < kSettingNamePrefixLength; ++i) {
+    if (valueName[i] != kSettingNamePrefix[i]) return false;
+  }
+  return true;
+}
+
 constexpr DWORD kMaxPictureLevel = 255;  // contrast, brightness and colour are 8-bit
 constexpr DWORD kMaxSwitch = 1;          // a switch is 0 or 1
 
@@ -32,3 +43,10 @@ inline constexpr const SettingDefinition* kSettingTable[] = {
     &kInputStandardSetting, &kInputConnectorSetting, &kContrastSetting,    &kBrightnessSetting, &kColorSetting,
     &kAutoDetectSetting,    &kModeIndexSetting,      &kFilterVideoSetting, &kBobVideoSetting,
 };
+// Every value name is the prefix and a name of its own.
+static_assert([] {
+  for (const SettingDefinition* setting : kSettingTable) {
+    if (!HasSettingNamePrefix(setting->ValueName)) return false;
+  }
+  return true;
+}());

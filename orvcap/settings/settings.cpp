@@ -1,20 +1,18 @@
 #include "settings/settings.h"
 
 #include "driver/driver_state.h"
+#include "settings/setting_storage.h"
 #include "settings/setting_table.h"
 #include "settings/settings_key.h"
 #include "win16/registry.h"
 
 namespace {
 
-constexpr DWORD kDecimalBase = 10;
-
 // The value read when it passes the setting's test, else the default. The test applies to all 32
 // bits of the value read, so 65537 is not 1; the caller keeps the setting's width of it.
 DWORD LoadValue(const SettingDefinition& setting) {
   DWORD value = 0;
-  if (ReadSetting(setting.ValueName, &value) == 1 && setting.Accepts(value)) return value;
-  return setting.Default;
+  return LoadedSettingValue(setting, ReadSetting(setting.ValueName, &value) == 1 ? &value : nullptr);
 }
 INT16 LoadSwitch(const SettingDefinition& setting) { return static_cast<INT16>(LoadValue(setting) & 0xFFFF); }
 BYTE LoadLevel(const SettingDefinition& setting) { return static_cast<BYTE>(LoadValue(setting) & 0xFF); }
@@ -26,56 +24,20 @@ DWORD Widen(BYTE value) { return DWORD{value}; }
 
 }  // namespace
 
-bool IsBlankChar(int c) {
-  constexpr int kTab = 9, kCarriageReturn = 13, kSpace = 32;
-  return c == kSpace || (c >= kTab && c <= kCarriageReturn);
-}
-
-bool IsDigitChar(int c) { return c >= '0' && c <= '9'; }
-
-LONG ParseDecimal(const char* text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text);
-  while (IsBlankChar(*p)) ++p;
-  const unsigned char sign = *p;
-  if (sign == '-' || sign == '+') ++p;
-  DWORD value = 0;
-  while (IsDigitChar(*p)) {
-    value = value * kDecimalBase + static_cast<DWORD>(*p - '0');  // wraps in 32 bits
-    ++p;
-  }
-  if (sign == '-') value = 0u - value;
-  return static_cast<LONG>(value);
-}
-
-void FormatDecimal(DWORD value, char* buffer) {
-  unsigned length = 0;
-  do {
-    buffer[length++] = static_cast<char>('0' + value % kDecimalBase);
-    value /= kDecimalBase;
-  } while (value != 0);
-  buffer[length] = '\0';
-  for (unsigned i = 0, j = length - 1; i < j; ++i, --j) {
-    char digit = buffer[i];
-    buffer[i] = buffer[j];
-    buffer[j] = digit;
-  }
-}
-
 WORD ReadSetting(const char* name, DWORD* value) {
   char path[kSettingsKeyPathSize];
   if (BuildSettingsKeyPath(path) == 0) return 0;  // no usable key name: as if the key did not open
   HKEY key = 0;
-  if (RegOpenKey(HKEY_LOCAL_MACHINE, path, &key) != ERROR_SUCCESS) return 0;
+  if (RegOpenKey(kSettingsRootKey, path, &key) != ERROR_SUCCESS) return 0;
 
   DWORD type = REG_SZ;
   DWORD length = kSettingDataSize;
-  char text[kSettingDataSize + 1];  // the data and a NUL after it, so no digit is read past the data
+  char text[kSettingDataSize];
   WORD result = 0;
   if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &length) != ERROR_SUCCESS) {
     *value = 0;
   } else {
-    text[length < kSettingDataSize ? length : kSettingDataSize] = '\0';
-    *value = static_cast<DWORD>(ParseDecimal(text));
+    *value = StoredSettingValue(text, length);
     result = 1;
   }
   RegCloseKey(key);
@@ -83,16 +45,16 @@ WORD ReadSetting(const char* name, DWORD* value) {
 }
 
 WORD WriteSetting(const char* name, DWORD value) {
-  char text[kDecimalBufferSize] = {};  // the bytes after the NUL stay zero
-  FormatDecimal(value, text);
+  const SettingData data = StoredSettingData(value);
 
   char path[kSettingsKeyPathSize];
   if (BuildSettingsKeyPath(path) == 0) return 0;
   HKEY key = 0;
-  if (RegOpenKey(HKEY_LOCAL_MACHINE, path, &key) != ERROR_SUCCESS) return 0;
+  if (RegOpenKey(kSettingsRootKey, path, &key) != ERROR_SUCCESS) return 0;
   WORD result =
-      RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), kSettingDataSize) == ERROR_SUCCESS ? 1
-                                                                                                                  : 0;
+      RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.bytes), kSettingDataSize) == ERROR_SUCCESS
+          ? 1
+          : 0;
   RegCloseKey(key);
   return result;
 }

@@ -3,9 +3,6 @@
 
 #include "win16/types.h"
 
-constexpr unsigned kSettingDataSize = 10;
-constexpr unsigned kDecimalBufferSize = 11;
-
 // 1 when the value was read (and converted) or written, else 0.
 WORD ReadSetting(const char* name, DWORD* value);
 WORD WriteSetting(const char* name, DWORD value);
@@ -13,7 +10,3 @@ WORD WriteSetting(const char* name, DWORD value);
 // and a save tries every value whatever the writes before it answered.
 WORD LoadSettings();
 WORD SaveSettings();
-LONG ParseDecimal(const char* text);
-void FormatDecimal(DWORD value, char* buffer);
-bool IsBlankChar(int c);
-bool IsDigitChar(int c);

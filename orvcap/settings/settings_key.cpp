@@ -1,13 +1,12 @@
 #include "settings/settings_key.h"
 
 #include "driver/driver_state.h"
+#include "settings/setting_storage.h"
 
 namespace {
 
-constexpr char kKeyPrefix[] = "SOFTWARE\\";
-constexpr char kKeySuffix[] = "\\VFW";
-constexpr unsigned kPrefixLength = sizeof kKeyPrefix - 1;  // 9
-constexpr unsigned kSuffixLength = sizeof kKeySuffix - 1;  // 4
+constexpr unsigned kPrefixLength = sizeof kSettingsKeyPrefix - 1;
+constexpr unsigned kSuffixLength = sizeof kSettingsKeySuffix - 1;
 constexpr unsigned kNameFieldSize = escape::display_info::kVendorKey.size;
 constexpr unsigned kMaxNameLength = kNameFieldSize - 1;
 
@@ -22,9 +21,9 @@ WORD BuildSettingsKeyPath(char* path) {
   if (nameLength > kMaxNameLength) return 0;
 
   unsigned at = 0;
-  for (unsigned i = 0; i < kPrefixLength; ++i) path[at++] = kKeyPrefix[i];
+  for (unsigned i = 0; i < kPrefixLength; ++i) path[at++] = kSettingsKeyPrefix[i];
   for (unsigned i = 0; i < nameLength; ++i) path[at++] = name[i];
-  for (unsigned i = 0; i < kSuffixLength; ++i) path[at++] = kKeySuffix[i];
+  for (unsigned i = 0; i < kSuffixLength; ++i) path[at++] = kSettingsKeySuffix[i];
   path[at] = '\0';
   return 1;
 }

@@ -1,9 +1,10 @@
-// The settings key: "SOFTWARE\" + VendorKeyName + "\VFW" under HKEY_LOCAL_MACHINE.
+// The settings key's path below its root key, built around the display driver's key name as
+// settings/setting_storage.h lays it out.
 #pragma once
 
 #include "win16/types.h"
 
-// At most 35 characters of name: 9 + 35 + 4 characters and the NUL fit.
+// At most 35 characters of name: the prefix, the name, the suffix and the NUL fit.
 constexpr unsigned kSettingsKeyPathSize = 50;
 
 // Builds the path into `path` (kSettingsKeyPathSize bytes). Reads the name only within its

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "support/packed.h"
+#include "support/settings_key.h"
 #include "hardware_driver_fixture.h"
 #include "hw/escape.h"
 #include "win16/clock.h"
@@ -360,7 +361,7 @@ class SettingsLifecycleTest : public OpenCloseTest {
     if (!v) return "<missing>";
     return std::string(reinterpret_cast<const char*>(v->data.data()));
   }
-  static constexpr const char* kKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Testboard\\VFW";
+  inline static const std::string kKey = orvcap_test::SettingsKeyPath(kVendor);
 };
 
 TEST_F(SettingsLifecycleTest, TheLastExternalInCloseSavesAndTheNextBringUpLoads) {

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "support/platform_scope.h"
 #include "support/temp_dir.h"
+#include "settings_table.h"
 #include "tool.h"
 #include "tool_runner.h"
 
@@ -28,10 +32,7 @@ class DialogVerbTest : public ::testing::Test {
   // The nine values as `orvcap settings` shows them, stored or not.
   std::vector<std::string> AllSettings() {
     std::vector<std::string> values;
-    for (const char* name : {"InputStandard", "InputConnector", "Contrast", "Brightness", "Color", "AutoDetect",
-                             "ModeIndex", "FilterVideo", "BobVideo"}) {
-      values.push_back(Setting(std::string("VFW.") + name));
-    }
+    for (const tool::SettingInfo& s : tool::Settings()) values.push_back(Setting(tool::ValueName(s)));
     return values;
   }
   bool Printed(const std::string& text) const { return out_.find(text) != std::string::npos; }
@@ -72,6 +73,48 @@ TEST_F(DialogVerbTest, TheSourceDialogChangesTheBoardAndTheSettingsAreSaved) {
   EXPECT_EQ(Setting("VFW.InputConnector"), "0");
   EXPECT_EQ(Setting("VFW.Contrast"), "200");
   EXPECT_EQ(Setting("VFW.InputStandard"), "0");
+}
+
+// What `orvcap settings` says the driver loads from hand-edited data is what the driver loads: a
+// dialog given up with Cancel leaves the loaded values, and the close saves them in the driver's
+// own form, which the tool then shows as stored.
+TEST_F(DialogVerbTest, SettingsShowWhatTheDriverLoadsFromAnyStoredData) {
+  struct Case {
+    const char* name;
+    const char* data;  // as the REGEDIT4 file holds it
+    unsigned loaded;
+  };
+  const Case cases[] = {
+      {"VFW.InputStandard", "\"  +0\"", 0},                           // blanks and a sign
+      {"VFW.InputConnector", "\"1 2\"", 1},                           // the digits end at the blank
+      {"VFW.Contrast", "\"000000255\"", 255},                         // nine digits and the NUL: 10 bytes
+      {"VFW.Brightness", "\"0000000255\"", 127},                      // 11 bytes: not read
+      {"VFW.Color", "\"12abc\"", 12},                                 // the digits end at a letter
+      {"VFW.AutoDetect", "hex(1):34,32,39,34,39,36,37,32,39,36", 0},  // 4294967296 wraps to 0
+      {"VFW.ModeIndex", "\"-17\"", 4},                                // refused: the default
+      {"VFW.FilterVideo", "hex:", 0},                                 // no bytes, no digits: 0
+      {"VFW.BobVideo", "hex(1):31,00,32", 1},                         // the text ends at the NUL
+  };
+  {
+    std::ofstream f(dir_.File("registry.reg"), std::ios::app);
+    for (const Case& c : cases) f << '"' << c.name << "\"=" << c.data << "\r\n";
+  }
+  ASSERT_EQ(Run({"settings", "--json"}), tool::kExitOk) << err_;
+  const nlohmann::json shown = nlohmann::json::parse(out_).at("settings");
+  ASSERT_EQ(shown.size(), std::size(cases)) << shown;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(shown.at(i).at("name"), cases[i].name);
+    EXPECT_EQ(shown.at(i).at("value"), cases[i].loaded) << cases[i].name << " = " << cases[i].data;
+  }
+
+  ASSERT_EQ(RunScript("source", "click Cancel\n"), tool::kExitOk) << err_;
+  ASSERT_EQ(Run({"settings", "--json"}), tool::kExitOk) << err_;
+  const nlohmann::json saved = nlohmann::json::parse(out_).at("settings");
+  ASSERT_EQ(saved.size(), std::size(cases)) << saved;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(saved.at(i).at("value"), cases[i].loaded) << cases[i].name << " as the driver saved it";
+    EXPECT_EQ(saved.at(i).at("default"), false) << cases[i].name << " is stored after the close";
+  }
 }
 
 TEST_F(DialogVerbTest, TheFormatDialogSavesItsChoiceOrNothingOnCancel) {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "settings/settings.h"
+#include "settings/setting_storage.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // SaveSettings: the writes it makes and their order, and what a later load makes of them.
 #include <filesystem>
 
+#include "settings/setting_storage.h"
 #include "settings/settings.h"
 #include "settings_fixture.h"
 #include "support/temp_dir.h"

@@ -10,12 +10,13 @@
 
 #include "driver/driver_state.h"
 #include "support/platform_scope.h"
+#include "support/settings_key.h"
 #include "win16/registry_host.h"
 
 namespace orvcap_test {
 
 constexpr char kVendor[] = "Orvanel Koralith";
-inline const std::string kKeyPath = std::string("HKEY_LOCAL_MACHINE\\SOFTWARE\\") + kVendor + "\\VFW";
+inline const std::string kKeyPath = SettingsKeyPath(kVendor);
 
 // Fills the 36-byte field at byte 64 of DisplayInfo with `name`, then NULs; a name of 36 or more
 // characters fills it completely, without a NUL.
