@@ -78,7 +78,7 @@ int RunDialog(Context& context, DialogOptions& options) {
   bool headless = !options.script.empty() && !options.window;
 
   // Headless, time is the script's: the virtual clock moves on only at its waits.
-  VirtualClockScope clock(headless);
+  VirtualClockScope clock(headless, VirtualClockScope::Start::WhereTheClockStands);
 
   StopRequest stop;
   if (host::Status registry = UseRegistry(context); !registry) return Fail(context, registry.error().Message());
