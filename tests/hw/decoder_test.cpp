@@ -182,7 +182,7 @@ class StandardTableOnBoard : public orvcap_test::DriverOnBoardTest {
   void SignalIs(INT16 standard) {
     board_.SetSource(board::Input::Composite, {board::Picture::Bars, BoardStandard(standard)});
   }
-  bool Locked() const { return (board_.DecoderStatus() & board::kStatusHloc) != 0; }
+  bool Locked() const { return escape::GetBits(board_.DecoderStatus(), board::reg::kHloc) != 0; }
 
   // Switches the open driver to `standard` as a change of standard does, and captures a frame.
   orvcap_test::Dib& CaptureIn(INT16 standard) {
