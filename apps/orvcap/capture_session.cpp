@@ -1,10 +1,10 @@
 #include "capture_session.h"
 
-#include "board/decoder.h"
 #include "board/escape_client.h"
 #include "capture/capture_modes.h"
 #include "command_line.h"
 #include "dialogs/dialog_ids.h"
+#include "escape/registers.h"
 #include "numbers.h"
 #include "platform_setup.h"
 #include "win16/headless.h"
@@ -172,16 +172,18 @@ host::Status CaptureSession::Finish() {
 
 std::optional<DecoderSignal> CaptureSession::Signal() {
   board::EscapeClient decoder(Board());
-  board::EscapeClient::Answer status = decoder.DecoderRead(board::reg::kStatus);
-  board::EscapeClient::Answer iform = decoder.DecoderRead(board::reg::kIform);
+  namespace reg = escape::decoder::reg;
+  using escape::GetBits;
+  board::EscapeClient::Answer status = decoder.DecoderRead(reg::kStatus);
+  board::EscapeClient::Answer iform = decoder.DecoderRead(reg::kIform);
   if (!status.ok() || !iform.ok()) return std::nullopt;
-  int mux = board::MuxOf(escape::Get(iform.out, escape::decoder::kReply));
+  std::uint32_t mux = GetBits(escape::Get(iform.out, escape::decoder::kReply), reg::kMuxsel);
   std::uint8_t bits = escape::Get(status.out, escape::decoder::kReply);
   DecoderSignal signal;
-  signal.input = mux == board::kMuxComposite ? "composite" : mux == board::kMuxSVideo ? "S-Video" : "selected";
-  signal.present = (bits & board::kStatusPres) != 0;
-  signal.locked = (bits & board::kStatusHloc) != 0;
-  signal.lines625 = (bits & board::kStatusNuml) != 0;
+  signal.input = mux == reg::kMuxselComposite ? "composite" : mux == reg::kMuxselSVideo ? "S-Video" : "selected";
+  signal.present = GetBits(bits, reg::kPres) != 0;
+  signal.locked = GetBits(bits, reg::kHloc) != 0;
+  signal.lines625 = GetBits(bits, reg::kNuml) != 0;
   return signal;
 }
 

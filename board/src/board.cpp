@@ -67,9 +67,9 @@ void Board::PowerOn() {
 
 std::optional<Input> Board::SelectedInput() const {
   switch (decoder_.Mux()) {
-    case kMuxComposite:
+    case reg::kMuxselComposite:
       return Input::Composite;
-    case kMuxSVideo:
+    case reg::kMuxselSVideo:
       return Input::SVideo;
     default:
       return std::nullopt;

@@ -60,7 +60,7 @@ void CapturePath::PrepareLines(const LineKey& key, const DecoderGeometry& g) {
   for (std::uint32_t k = 0; k < key.height; ++k) {
     std::int32_t line = -1;
     std::int64_t port = std::int64_t{key.first} + k;
-    std::int64_t d = port + unit::kPortLineDelay - g.vdelay;
+    std::int64_t d = port + kPortLineDelay - g.vdelay;
     if (port < key.end && d >= 0 && d < outputLines) {
       std::int64_t fieldLine = (g.InputLineOf(static_cast<int>(d)) + key.roll) % t.fieldLines;
       std::int64_t active = fieldLine - t.firstActiveLine;

@@ -50,7 +50,7 @@ bool CaptureUnit::Release(std::uint32_t handle) {
 }
 
 bool CaptureUnit::WriteRegister(std::uint32_t reg, std::uint32_t value) {
-  if (reg >= unit::kRegisterCount) return false;
+  if (reg >= unit::kCount) return false;
   if (regs_[reg] != value) ++generation_;
   regs_[reg] = value;
   return true;
@@ -72,10 +72,12 @@ Window CaptureUnit::RegisterWindow() const {
 }
 
 bool CaptureUnit::Capturing() const {
-  return running_ && HasWindow() && (regs_[unit::kMode] & unit::kModeMask) == unit::kModeRgb555 &&
-         (regs_[unit::kControl] & unit::kControlNeeded) == unit::kControlNeeded &&
-         (regs_[unit::kFormat] & unit::kFormatMask) == unit::kFormatRgb555 &&
-         (regs_[unit::kFormat] & unit::kFormatEnable) != 0;
+  using escape::GetBits;
+  return running_ && HasWindow() && GetBits(regs_[unit::kMode], unit::kModeOutput) == unit::kModeOutputRgb555 &&
+         GetBits(regs_[unit::kControl], unit::kPortEnable) != 0 &&
+         GetBits(regs_[unit::kControl], unit::kDecoderInputEnable) != 0 &&
+         GetBits(regs_[unit::kFormat], unit::kFormatOutput) == unit::kFormatOutputRgb555 &&
+         GetBits(regs_[unit::kFormat], unit::kCaptureEnable) != 0;
 }
 
 }  // namespace board

@@ -21,7 +21,12 @@ bool ReadOnly(std::uint8_t r) {
   return r == reg::kStatus || r == reg::kIdCode || r == reg::kCcStatus || r == reg::kCcData;
 }
 
-int Ten(std::uint8_t crop, int shift, std::uint8_t low) { return ((crop >> shift) & 3) << 8 | low; }
+// A 10-bit value: its upper two bits in CROP, the low byte in its own register.
+int Ten(std::uint8_t crop, escape::Bits msb, std::uint8_t low) {
+  return static_cast<int>(escape::GetBits(crop, msb) << 8 | low);
+}
+
+bool Bit(std::uint8_t value, escape::Bits bit) { return escape::GetBits(value, bit) != 0; }
 
 }  // namespace
 
@@ -65,10 +70,10 @@ bool Decoder::Read(std::uint8_t r, const Signal& signal, int currentField, std::
 
 std::uint8_t Decoder::Status(const Signal& signal, int currentField) const {
   if (!signal.present) return 0;
-  std::uint8_t status = kStatusPres;
-  if (Locked(signal)) status |= kStatusHloc;
-  if (currentField & 1) status |= kStatusField;
-  if (signal.lines625) status |= kStatusNuml;
+  std::uint8_t status = escape::WithBits<std::uint8_t>(0, reg::kPres, 1);
+  status = escape::WithBits(status, reg::kHloc, Locked(signal) ? 1 : 0);
+  status = escape::WithBits(status, reg::kField, currentField & 1);
+  status = escape::WithBits(status, reg::kNuml, signal.lines625 ? 1 : 0);
   return status;
 }
 
@@ -78,32 +83,32 @@ bool Decoder::Locked(const Signal& signal) const {
 
 bool Decoder::ColourLocked(const Signal& signal) const {
   if (!Locked(signal)) return false;
-  bool yc = (regs_[reg::kControl] & kControlComp) != 0;
-  if (signal.svideo) return yc && (regs_[reg::kAdc] & kAdcChromaSleep) == 0;
+  bool yc = Bit(regs_[reg::kControl], reg::kComp);
+  if (signal.svideo) return yc && !Bit(regs_[reg::kAdc], reg::kCSleep);
   return !yc;
 }
 
 PictureControls Decoder::Controls() const {
   std::uint8_t control = regs_[reg::kControl];
   PictureControls c;
-  c.contrast = ((control & kControlConMsb) ? 0x100 : 0) | regs_[reg::kContrastLo];
-  c.satU = ((control & kControlSatUMsb) ? 0x100 : 0) | regs_[reg::kSatULo];
-  c.satV = ((control & kControlSatVMsb) ? 0x100 : 0) | regs_[reg::kSatVLo];
+  c.contrast = (Bit(control, reg::kConMsb) ? 0x100 : 0) | regs_[reg::kContrastLo];
+  c.satU = (Bit(control, reg::kSatUMsb) ? 0x100 : 0) | regs_[reg::kSatULo];
+  c.satV = (Bit(control, reg::kSatVMsb) ? 0x100 : 0) | regs_[reg::kSatVLo];
   c.bright = static_cast<std::int8_t>(regs_[reg::kBright]);
-  c.fullRange = (regs_[reg::kOform] & kOformRange) != 0;
+  c.fullRange = Bit(regs_[reg::kOform], reg::kRange);
   return c;
 }
 
 DecoderGeometry Decoder::Geometry() const {
   std::uint8_t crop = regs_[reg::kCrop];
   DecoderGeometry g;
-  g.vdelay = Ten(crop, 6, regs_[reg::kVdelayLo]);
-  g.vactive = Ten(crop, 4, regs_[reg::kVactiveLo]);
-  g.hdelay = Ten(crop, 2, regs_[reg::kHdelayLo]);
-  g.hactive = Ten(crop, 0, regs_[reg::kHactiveLo]);
+  g.vdelay = Ten(crop, reg::kVdelayMsb, regs_[reg::kVdelayLo]);
+  g.vactive = Ten(crop, reg::kVactiveMsb, regs_[reg::kVactiveLo]);
+  g.hdelay = Ten(crop, reg::kHdelayMsb, regs_[reg::kHdelayLo]);
+  g.hactive = Ten(crop, reg::kHactiveMsb, regs_[reg::kHactiveLo]);
   g.hscale = regs_[reg::kHscaleHi] << 8 | regs_[reg::kHscaleLo];
-  g.vscale = (regs_[reg::kVscaleHi] & 0x1F) << 8 | regs_[reg::kVscaleLo];
-  g.interlaced = (regs_[reg::kVscaleHi] & 0x20) != 0;
+  g.vscale = static_cast<int>(escape::GetBits(regs_[reg::kVscaleHi], reg::kVscaleMsb) << 8 | regs_[reg::kVscaleLo]);
+  g.interlaced = Bit(regs_[reg::kVscaleHi], reg::kInt);
   return g;
 }
 

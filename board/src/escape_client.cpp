@@ -2,6 +2,8 @@
 
 #include <span>
 
+#include "escape/registers.h"
+
 namespace board {
 
 EscapeClient::Answer EscapeClient::Raw(INT16 code, const std::uint8_t* packet, std::size_t size) {
@@ -104,14 +106,33 @@ EscapeClient::Answer SendCapture(EscapeClient& client, const CaptureArgs& a) {
 
 namespace {
 
+namespace reg = escape::decoder::reg;
+namespace unit_reg = escape::capture_unit::reg;
+using escape::Place;
+
 struct TableRow {
   std::uint8_t reg, pal, ntsc;
 };
 constexpr TableRow kStandardTable[] = {
-    {0x03, 0x23, 0x12}, {0x04, 0x16, 0x16}, {0x05, 0x40, 0xE0}, {0x06, 0x9A, 0x78}, {0x07, 0x00, 0x80},
-    {0x08, 0x03, 0x02}, {0x09, 0x3C, 0xAA}, {0x0C, 0xD8, 0xD8}, {0x11, 0xCF, 0xCF}, {0x13, 0x60, 0x60},
-    {0x14, 0x00, 0x00}, {0x16, 0x00, 0x00}, {0x18, 0x7F, 0x68}, {0x19, 0x72, 0x5D}, {0x1E, 0x7F, 0x7F},
+    {reg::kCrop, 0x23, 0x12},     {reg::kVdelayLo, 0x16, 0x16},   {reg::kVactiveLo, 0x40, 0xE0},
+    {reg::kHdelayLo, 0x9A, 0x78}, {reg::kHactiveLo, 0x00, 0x80},  {reg::kHscaleHi, 0x03, 0x02},
+    {reg::kHscaleLo, 0x3C, 0xAA}, {reg::kContrastLo, 0xD8, 0xD8}, {reg::kWcUp, 0xCF, 0xCF},
+    {reg::kVscaleHi, 0x60, 0x60}, {reg::kVscaleLo, 0x00, 0x00},   {reg::kVpole, 0x00, 0x00},
+    {reg::kAdelay, 0x7F, 0x68},   {reg::kBdelay, 0x72, 0x5D},     {reg::kWcDn, 0x7F, 0x7F},
 };
+
+// The overlay registers the driver's register set clears, in its order.
+constexpr std::uint32_t kOverlaysCleared[] = {
+    unit_reg::kOverlay0, unit_reg::kOverlay1, unit_reg::kOverlay2, unit_reg::kOverlay3, unit_reg::kOverlay4,
+    unit_reg::kOverlay5, unit_reg::kOverlay6, unit_reg::kOverlay7, unit_reg::kOverlay8, unit_reg::kOverlay0,
+    unit_reg::kOverlay0, unit_reg::kOverlay9, unit_reg::kOverlay10};
+
+// CONTROL with the ninth bits of the three gains set from their 9-bit values.
+std::uint8_t WithNinthBits(std::uint8_t control, unsigned contrast, unsigned u, unsigned v) {
+  control = escape::WithBits(control, reg::kConMsb, contrast >> 8);
+  control = escape::WithBits(control, reg::kSatUMsb, u >> 8);
+  return escape::WithBits(control, reg::kSatVMsb, v >> 8);
+}
 
 }  // namespace
 
@@ -122,12 +143,11 @@ void LoadStandardTable(EscapeClient& client, bool pal) {
 void SetPicture(EscapeClient& client, std::uint8_t contrast, std::uint8_t brightness, std::uint8_t colour,
                 std::uint8_t control) {
   unsigned c = 2u * contrast, u = 2u * colour, v = u >= 74 ? u - 74 : 0;
-  client.DecoderWrite(0x0A, static_cast<std::uint8_t>(brightness + 128));
-  client.DecoderWrite(0x0C, static_cast<std::uint8_t>(c));
-  client.DecoderWrite(0x0D, static_cast<std::uint8_t>(u));
-  client.DecoderWrite(0x0E, static_cast<std::uint8_t>(v));
-  control = static_cast<std::uint8_t>((control & 0xF8) | (c >> 8) << 2 | (u >> 8) << 1 | (v >> 8));
-  client.DecoderWrite(0x0B, control);
+  client.DecoderWrite(reg::kBright, static_cast<std::uint8_t>(brightness + 128));
+  client.DecoderWrite(reg::kContrastLo, static_cast<std::uint8_t>(c));
+  client.DecoderWrite(reg::kSatULo, static_cast<std::uint8_t>(u));
+  client.DecoderWrite(reg::kSatVLo, static_cast<std::uint8_t>(v));
+  client.DecoderWrite(reg::kControl, WithNinthBits(control, c, u, v));
 }
 
 std::uint32_t SetUpCapture(EscapeClient& client, const CaptureSetUp& s) {
@@ -135,34 +155,34 @@ std::uint32_t SetUpCapture(EscapeClient& client, const CaptureSetUp& s) {
   std::uint32_t handle = client.UnitAcquire().U32(escape::capture_unit::kHandle);
   if (handle == 0) return 0;
   client.Command(kStartUnit);
-  client.UnitWrite(176, 3);
-  client.DecoderWrite(0x1F, 0x01);
-  client.DecoderWrite(0x12, 0x02);
-  client.DecoderWrite(0x1B, 0x04);
-  client.DecoderWrite(0x0B, 0x20);
+  client.UnitWrite(unit_reg::kControl, Place(unit_reg::kPortEnable, 1) | Place(unit_reg::kDecoderInputEnable, 1));
+  client.DecoderWrite(reg::kSreset, 0x01);
+  client.DecoderWrite(reg::kOform, 0x02);
+  client.DecoderWrite(reg::kVtc, 0x04);
+  client.DecoderWrite(reg::kControl, 0x20);
   std::uint8_t iform = s.composite ? 0x58 : 0x78, adc = s.composite ? 0x82 : 0x80;
   std::uint8_t control = s.composite ? 0x20 : 0xE0;
-  client.DecoderWrite(0x01, iform);
-  client.DecoderWrite(0x1A, adc);
-  client.DecoderWrite(0x0B, control);
+  client.DecoderWrite(reg::kIform, iform);
+  client.DecoderWrite(reg::kAdc, adc);
+  client.DecoderWrite(reg::kControl, control);
   client.Command(kDisable);
   EscapeClient::Answer window =
       client.Command(kSetWindow, {{kWidth, s.pal ? 370u : 320u}, {kHeight, s.pal ? 275u : 240u}});
   if (!window.ok()) return 0;
-  client.UnitWrite(149, window.U32(kOutWidth));
-  client.UnitWrite(150, window.U32(kOutHeight));
-  client.UnitWrite(151, window.U32(kOutPitch));
-  client.UnitWrite(152, window.U32(kOutBase));
-  client.UnitWrite(153, s.pal ? 26 : 18);
-  client.UnitWrite(154, s.pal ? 301 : 258);
-  client.UnitWrite(155, 0);
-  client.UnitWrite(156, 0xFFFF);
-  client.UnitWrite(192, 0x107);
-  client.UnitWrite(144, s.bob ? 9 : 0x209);
-  for (std::uint32_t reg : {157u, 159u, 160u, 161u, 162u, 163u, 164u, 165u, 166u, 157u, 157u, 209u, 220u}) {
-    client.UnitWrite(reg, 0);
-  }
-  client.UnitWrite(221, 0xFFFF);
+  client.UnitWrite(unit_reg::kWindowWidth, window.U32(kOutWidth));
+  client.UnitWrite(unit_reg::kWindowHeight, window.U32(kOutHeight));
+  client.UnitWrite(unit_reg::kWindowPitch, window.U32(kOutPitch));
+  client.UnitWrite(unit_reg::kWindowBase, window.U32(kOutBase));
+  client.UnitWrite(unit_reg::kFirstLine, s.pal ? 26 : 18);
+  client.UnitWrite(unit_reg::kEndLine, s.pal ? 301 : 258);
+  client.UnitWrite(unit_reg::kClipFirst, 0);
+  client.UnitWrite(unit_reg::kClipLast, unit_reg::kNoClip);
+  client.UnitWrite(unit_reg::kFormat,
+                   Place(unit_reg::kFormatOutput, unit_reg::kFormatOutputRgb555) | Place(unit_reg::kCaptureEnable, 1));
+  std::uint32_t bob = Place(unit_reg::kModeOutput, unit_reg::kModeOutputRgb555);
+  client.UnitWrite(unit_reg::kMode, s.bob ? bob : bob | Place(unit_reg::kModeWeave, 1));
+  for (std::uint32_t r : kOverlaysCleared) client.UnitWrite(r, 0);
+  client.UnitWrite(unit_reg::kOverlay11, 0xFFFF);
   LoadStandardTable(client, s.pal);
   SetPicture(client, s.contrast, s.brightness, s.colour, control);
   client.Command(kEnable);

@@ -15,9 +15,9 @@ constexpr int kGainShift = 10, kGainOne = 1 << kGainShift;
 
 DecodeParams MakeDecodeParams(const PictureControls& c, bool colour) {
   DecodeParams p;
-  p.yGain = (c.contrast * kGainOne + kContrastUnity / 2) / kContrastUnity;
-  p.uGain = colour ? (c.satU * kGainOne + kSatUUnity / 2) / kSatUUnity : 0;
-  p.vGain = colour ? (c.satV * kGainOne + kSatVUnity / 2) / kSatVUnity : 0;
+  p.yGain = (c.contrast * kGainOne + reg::kContrastUnity / 2) / reg::kContrastUnity;
+  p.uGain = colour ? (c.satU * kGainOne + reg::kSatUUnity / 2) / reg::kSatUUnity : 0;
+  p.vGain = colour ? (c.satV * kGainOne + reg::kSatVUnity / 2) / reg::kSatVUnity : 0;
   p.yOffset = 16 + c.bright;
   if (c.fullRange) {
     p.yMin = p.cMin = 0;

@@ -1,6 +1,7 @@
 #include "hw/capture_unit.h"
 
 #include "driver/driver_state.h"
+#include "escape/registers.h"
 #include "hw/decoder.h"
 #include "hw/escape.h"
 
@@ -8,9 +9,10 @@ namespace {
 
 namespace unit = escape::capture_unit;
 
-// The unit's control register and the value the driver gives it.
-constexpr DWORD kRegUnitControl = 176;
-constexpr DWORD kUnitControlValue = 3;  // video port and decoder input enabled
+namespace reg = escape::capture_unit::reg;
+
+// The unit control the driver gives the unit: video port and decoder input enabled.
+constexpr DWORD kUnitControlValue = escape::Place(reg::kPortEnable, 1) | escape::Place(reg::kDecoderInputEnable, 1);
 
 }  // namespace
 
@@ -27,7 +29,7 @@ WORD CaptureUnitAcquire() {
 
 WORD CaptureUnitStart() {
   if (EngineSimpleCommand(escape::engine::kStartUnit) == 0) return 0;
-  EngineWriteRegister(kRegUnitControl, kUnitControlValue);
+  EngineWriteRegister(reg::kControl, kUnitControlValue);
   DecoderInit();
   DriverState.CaptureUnitReady = 1;
   return 1;

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "driver/driver_state.h"
+#include "escape/registers.h"
 #include "hw/capture_unit.h"
 #include "hw/decoder.h"
 #include "hw/escape.h"
@@ -12,30 +13,42 @@ namespace {
 
 namespace engine = escape::engine;
 
-// Capture-unit registers of the window and the values the driver gives them.
-constexpr DWORD kRegWindowWidth = 149, kRegWindowHeight = 150, kRegWindowPitch = 151, kRegWindowBase = 152;
-constexpr DWORD kRegFirstLine = 153, kRegEndLine = 154;
-constexpr DWORD kRegClipFirst = 155, kRegClipLast = 156;
-constexpr DWORD kClipFirstValue = 0, kClipLastValue = 0xFFFF;
+namespace reg = escape::capture_unit::reg;
+using escape::Place;
 
-// The register set of EngineSetFilters, in the order it is written. Register 144 takes its value
-// from BobVideo.
-constexpr DWORD kRegCaptureMode = 144;
-constexpr DWORD kCaptureModeBob = 9, kCaptureModeWeave = 0x209;
+// The clip EngineSetWindow gives the window: none.
+constexpr DWORD kClipFirstValue = 0, kClipLastValue = reg::kNoClip;
+
+// The register set of EngineSetFilters, in the order it is written. The capture mode takes its
+// value from BobVideo: the video port's RGB555 output, weave unless bob.
+constexpr DWORD kCaptureModeBob = Place(reg::kModeOutput, reg::kModeOutputRgb555);
+constexpr DWORD kCaptureModeWeave = kCaptureModeBob | Place(reg::kModeWeave, 1);
+// RGB555 pixels, capture enabled.
+constexpr DWORD kCaptureFormatValue =
+    Place(reg::kFormatOutput, reg::kFormatOutputRgb555) | Place(reg::kCaptureEnable, 1);
+constexpr DWORD kOverlayLastValue = 0xFFFF;
 struct RegisterValue {
   DWORD Register;
   DWORD Value;
 };
 constexpr unsigned kFilterRegisterCount = 16;
 constexpr RegisterValue kFilterRegisters[kFilterRegisterCount] = {
-    {192, 0x107}, {kRegCaptureMode, 0},
-    {157, 0},     {159, 0},
-    {160, 0},     {161, 0},
-    {162, 0},     {163, 0},
-    {164, 0},     {165, 0},
-    {166, 0},     {157, 0},
-    {157, 0},     {209, 0},
-    {220, 0},     {221, 0xFFFF},
+    {reg::kFormat, kCaptureFormatValue},
+    {reg::kMode, 0},
+    {reg::kOverlay0, 0},
+    {reg::kOverlay1, 0},
+    {reg::kOverlay2, 0},
+    {reg::kOverlay3, 0},
+    {reg::kOverlay4, 0},
+    {reg::kOverlay5, 0},
+    {reg::kOverlay6, 0},
+    {reg::kOverlay7, 0},
+    {reg::kOverlay8, 0},
+    {reg::kOverlay0, 0},
+    {reg::kOverlay0, 0},
+    {reg::kOverlay9, 0},
+    {reg::kOverlay10, 0},
+    {reg::kOverlay11, kOverlayLastValue},
 };
 
 // Command 4's fixed arguments.
@@ -60,14 +73,14 @@ WORD EngineSetWindow(INT16 standard) {
   escape::Put(packet.in, engine::kWidth, window.Width);
   escape::Put(packet.in, engine::kHeight, window.Height);
   if (!escape::Succeeded(EngineCommand(engine::kSetWindow, packet))) return 0;
-  EngineWriteRegister(kRegWindowWidth, escape::Get(packet.out, engine::kOutWidth));
-  EngineWriteRegister(kRegWindowHeight, escape::Get(packet.out, engine::kOutHeight));
-  EngineWriteRegister(kRegWindowPitch, escape::Get(packet.out, engine::kOutPitch));
-  EngineWriteRegister(kRegWindowBase, escape::Get(packet.out, engine::kOutBase));
-  EngineWriteRegister(kRegFirstLine, window.FirstLine);
-  EngineWriteRegister(kRegEndLine, window.EndLine);
-  EngineWriteRegister(kRegClipFirst, kClipFirstValue);
-  EngineWriteRegister(kRegClipLast, kClipLastValue);
+  EngineWriteRegister(reg::kWindowWidth, escape::Get(packet.out, engine::kOutWidth));
+  EngineWriteRegister(reg::kWindowHeight, escape::Get(packet.out, engine::kOutHeight));
+  EngineWriteRegister(reg::kWindowPitch, escape::Get(packet.out, engine::kOutPitch));
+  EngineWriteRegister(reg::kWindowBase, escape::Get(packet.out, engine::kOutBase));
+  EngineWriteRegister(reg::kFirstLine, window.FirstLine);
+  EngineWriteRegister(reg::kEndLine, window.EndLine);
+  EngineWriteRegister(reg::kClipFirst, kClipFirstValue);
+  EngineWriteRegister(reg::kClipLast, kClipLastValue);
   EngineSetFilters();
   return 1;
 }
@@ -75,7 +88,7 @@ WORD EngineSetWindow(INT16 standard) {
 WORD EngineSetFilters() {
   for (const RegisterValue& entry : kFilterRegisters) {
     DWORD value = entry.Value;
-    if (entry.Register == kRegCaptureMode) {
+    if (entry.Register == reg::kMode) {
       value = DriverState.Format.BobVideo != 0 ? kCaptureModeBob : kCaptureModeWeave;
     }
     EngineWriteRegister(entry.Register, value);

@@ -84,7 +84,7 @@ class FileSourceTest : public BoardTest {
     EXPECT_TRUE(Capture(dib, standard == Standard::Pal).ok());
     return dib;
   }
-  bool SignalPresent() { return (board_.DecoderStatus() & board::kStatusPres) != 0; }
+  bool SignalPresent() { return escape::GetBits(board_.DecoderStatus(), board::reg::kPres) != 0; }
 
   orvcap_test::TempDir dir_;
 };

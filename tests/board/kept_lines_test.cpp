@@ -263,7 +263,7 @@ class WrittenLines : public BoardTest {
     board::Window placed;
     board::Window w = board_.CaptureWindow();
     ASSERT_TRUE(unit_.SetWindow(w.width, w.height, placed));
-    for (std::uint32_t reg = 0; reg < board::unit::kRegisterCount; ++reg) {
+    for (std::uint32_t reg = 0; reg < board::unit::kCount; ++reg) {
       ASSERT_TRUE(unit_.WriteRegister(reg, board_.UnitRegister(reg)));
     }
     generator_.Configure(Picture::Bars, timing_.activeWidth, 2 * timing_.activeLinesPerField);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "escape/registers.h"
 #include "hw/escape.h"
 
 namespace orvcap_test {
@@ -14,11 +15,11 @@ namespace {
 
 using orvcap_test::EscapeRecord;
 
-constexpr BYTE kRegStatus = 0x00, kRegIform = 0x01, kRegBright = 0x0A, kRegControl = 0x0B, kRegContrast = 0x0C,
-               kRegSatU = 0x0D, kRegSatV = 0x0E, kRegAdc = 0x1A;
-constexpr BYTE kMuxMask = 0x60, kMuxSVideo = 0x60;
-constexpr BYTE kControlContrastMsb = 0x04, kControlSatUMsb = 0x02;
-constexpr DWORD kRegCaptureFormat = 192, kRegCaptureMode = 144, kCaptureModeBob = 9;
+namespace reg = escape::decoder::reg;
+namespace unit_reg = escape::capture_unit::reg;
+using escape::GetBits;
+
+constexpr DWORD kCaptureModeBob = 9;
 constexpr DWORD kPalWindowHeight = 275;
 constexpr std::size_t kFilterRegisterCount = 16;
 
@@ -33,15 +34,15 @@ BYTE Value(const EscapeRecord& r) { return r.In(decoder::kValue); }
 
 // The decoder writes of DecoderSetPicture starting at `i`, read back into the three settings.
 bool Picture(const std::vector<EscapeRecord>& r, std::size_t i, std::string& name) {
-  if (i + 5 > r.size() || !IsDecoderWrite(r[i], kRegBright) || !IsDecoderWrite(r[i + 1], kRegContrast) ||
-      !IsDecoderWrite(r[i + 2], kRegSatU) || !IsDecoderWrite(r[i + 3], kRegSatV) ||
-      !IsDecoderWrite(r[i + 4], kRegControl)) {
+  if (i + 5 > r.size() || !IsDecoderWrite(r[i], reg::kBright) || !IsDecoderWrite(r[i + 1], reg::kContrastLo) ||
+      !IsDecoderWrite(r[i + 2], reg::kSatULo) || !IsDecoderWrite(r[i + 3], reg::kSatVLo) ||
+      !IsDecoderWrite(r[i + 4], reg::kControl)) {
     return false;
   }
   BYTE control = Value(r[i + 4]);
-  unsigned contrast = ((control & kControlContrastMsb ? 0x100u : 0u) | Value(r[i + 1])) / 2;
+  unsigned contrast = ((GetBits(control, reg::kConMsb) != 0 ? 0x100u : 0u) | Value(r[i + 1])) / 2;
   unsigned brightness = static_cast<BYTE>(Value(r[i]) + 0x80);
-  unsigned color = ((control & kControlSatUMsb ? 0x100u : 0u) | Value(r[i + 2])) / 2;
+  unsigned color = ((GetBits(control, reg::kSatUMsb) != 0 ? 0x100u : 0u) | Value(r[i + 2])) / 2;
   name =
       "SetPicture(" + std::to_string(contrast) + "," + std::to_string(brightness) + "," + std::to_string(color) + ")";
   return true;
@@ -54,15 +55,16 @@ std::vector<std::string> Operations(const std::vector<EscapeRecord>& r) {
   std::size_t i = 0;
   while (i < r.size()) {
     std::string name;
-    if (i + 3 <= r.size() && IsDecoderWrite(r[i], kRegIform) && IsDecoderWrite(r[i + 1], kRegAdc) &&
-        IsDecoderWrite(r[i + 2], kRegControl)) {
-      ops.push_back((Value(r[i]) & kMuxMask) == kMuxSVideo ? "SelectInput(S-Video)" : "SelectInput(Composite)");
+    if (i + 3 <= r.size() && IsDecoderWrite(r[i], reg::kIform) && IsDecoderWrite(r[i + 1], reg::kAdc) &&
+        IsDecoderWrite(r[i + 2], reg::kControl)) {
+      ops.push_back(GetBits(Value(r[i]), reg::kMuxsel) == reg::kMuxselSVideo ? "SelectInput(S-Video)"
+                                                                             : "SelectInput(Composite)");
       i += 3;
     } else if (Picture(r, i, name)) {
       ops.push_back(name);
       i += 5;
     } else if (r[i].code == decoder::kCode && r[i].Selector() == decoder::kRead &&
-               r[i].In(decoder::kRegister) == kRegStatus) {
+               r[i].In(decoder::kRegister) == reg::kStatus) {
       ops.push_back("DetectStandard");
       i += 1;
     } else if (IsCommand(r[i], engine::kDisable)) {
@@ -78,7 +80,7 @@ std::vector<std::string> Operations(const std::vector<EscapeRecord>& r) {
       }
       ops.push_back("ApplyVideoStandard(" + standard + ")");
       i = end < r.size() ? end + 1 : end;
-    } else if (i + 1 < r.size() && IsUnitWrite(r[i], kRegCaptureFormat) && IsUnitWrite(r[i + 1], kRegCaptureMode)) {
+    } else if (i + 1 < r.size() && IsUnitWrite(r[i], unit_reg::kFormat) && IsUnitWrite(r[i + 1], unit_reg::kMode)) {
       // EngineSetFilters: sixteen register writes, the second of them the capture mode.
       ops.push_back(r[i + 1].In(unit::kValue) == kCaptureModeBob ? "SetFilters(bob)" : "SetFilters(weave)");
       std::size_t n = 0;

@@ -5,6 +5,7 @@
 #include "support/packed.h"
 #include "support/settings_key.h"
 #include "hardware_driver_fixture.h"
+#include "escape/registers.h"
 #include "hw/escape.h"
 #include "win16/clock.h"
 #include "win16/mmsystem.h"
@@ -16,6 +17,7 @@ namespace {
 namespace decoder = escape::decoder;
 namespace unit = escape::capture_unit;
 namespace engine = escape::engine;
+namespace reg = escape::decoder::reg;
 
 using orvcap_test::Step;
 
@@ -99,10 +101,10 @@ TEST_F(OpenCloseTest, ExternalInOpenRunsItsStepsInOrder) {
   };
   std::size_t acquire = find({Step::Kind::UnitAcquire, 0, 0});
   std::size_t start = find(Step::Command(engine::kStartUnit));
-  std::size_t input = find(Step::Decoder(0x01, 0x58));              // DecoderSelectInput(composite)
+  std::size_t input = find(Step::Decoder(reg::kIform, 0x58));       // DecoderSelectInput(composite)
   std::size_t standardOff = find(Step::Command(engine::kDisable));  // ApplyVideoStandard begins
   std::size_t standardOn = find(Step::Command(engine::kEnable));
-  std::size_t picture = find(Step::Decoder(0x0A, 0xFF), standardOn);  // DecoderSetPicture once more
+  std::size_t picture = find(Step::Decoder(reg::kBright, 0xFF), standardOn);  // DecoderSetPicture once more
   std::size_t size = find(Step::Command(engine::kSetCaptureSize));
   EXPECT_LT(acquire, start);
   EXPECT_LT(start, input);

@@ -11,6 +11,7 @@
 #include "board/test_pattern.h"
 #include "capture/formats.h"
 #include "driver/driver_state.h"
+#include "escape/registers.h"
 #include "hw/capture_unit.h"
 #include "hw/decoder.h"
 #include "hw/engine.h"
@@ -22,6 +23,8 @@
 
 namespace orvcap_test {
 namespace {
+
+namespace reg = escape::decoder::reg;
 
 struct Shadows {
   BYTE iform, control, adc;
@@ -80,7 +83,8 @@ TEST_F(DecoderTest, DetectStandardReadsTheLineCountBit) {
 TEST_F(DecoderTest, InitResetsThenSetsUpAndGivesTheShadowsTheirWorkingValues) {
   SetShadows({0xFF, 0xFF, 0xFF});
   EXPECT_EQ(DecoderInit(), 1);
-  EXPECT_EQ(driver.Steps(), DecoderSteps({{0x1F, 0x01}, {0x12, 0x02}, {0x1B, 0x04}, {0x0B, 0x20}}));
+  EXPECT_EQ(driver.Steps(),
+            DecoderSteps({{reg::kSreset, 0x01}, {reg::kOform, 0x02}, {reg::kVtc, 0x04}, {reg::kControl, 0x20}}));
   EXPECT_EQ(CurrentShadows(), (Shadows{0x18, 0x20, 0x80}));
 }
 
@@ -97,7 +101,8 @@ TEST_F(DecoderTest, SelectInputWritesTheThreeShadowsInOrder) {
     driver.ClearRecords();
     EXPECT_EQ(DecoderSelectInput(c.connector), 1);
     EXPECT_EQ(CurrentShadows(), c.after);
-    EXPECT_EQ(driver.Steps(), DecoderSteps({{0x01, c.after.iform}, {0x1A, c.after.adc}, {0x0B, c.after.control}}));
+    EXPECT_EQ(driver.Steps(),
+              DecoderSteps({{reg::kIform, c.after.iform}, {reg::kAdc, c.after.adc}, {reg::kControl, c.after.control}}));
   }
 }
 
@@ -142,8 +147,11 @@ TEST_P(PictureValues, RegistersAndNinthBits) {
   DriverState.DecoderControl = kOtherBits | (~c.ninthBits & 0x07);
   EXPECT_EQ(DecoderSetPicture(c.contrast, c.brightness, c.color), 1);
   BYTE control = static_cast<BYTE>(kOtherBits | c.ninthBits);
-  EXPECT_EQ(driver.Steps(),
-            DecoderSteps({{0x0A, c.bright}, {0x0C, c.contrastLo}, {0x0D, c.satU}, {0x0E, c.satV}, {0x0B, control}}));
+  EXPECT_EQ(driver.Steps(), DecoderSteps({{reg::kBright, c.bright},
+                                          {reg::kContrastLo, c.contrastLo},
+                                          {reg::kSatULo, c.satU},
+                                          {reg::kSatVLo, c.satV},
+                                          {reg::kControl, control}}));
   EXPECT_EQ(DriverState.DecoderControl, control);
 }
 
@@ -182,7 +190,7 @@ class StandardTableOnBoard : public orvcap_test::DriverOnBoardTest {
   void SignalIs(INT16 standard) {
     board_.SetSource(board::Input::Composite, {board::Picture::Bars, BoardStandard(standard)});
   }
-  bool Locked() const { return (board_.DecoderStatus() & board::kStatusHloc) != 0; }
+  bool Locked() const { return escape::GetBits(board_.DecoderStatus(), board::reg::kHloc) != 0; }
 
   // Switches the open driver to `standard` as a change of standard does, and captures a frame.
   orvcap_test::Dib& CaptureIn(INT16 standard) {

@@ -1,28 +1,31 @@
 // The register runs of the capture engine as the hardware tests expect them.
 #pragma once
 
+#include "escape/registers.h"
 #include "support/packets.h"
 
 namespace orvcap_test {
 
-// EngineSetFilters: sixteen writes; register 144 is 9 for bob, 0x209 for weave.
+namespace unit_reg = escape::capture_unit::reg;
+
+// EngineSetFilters: sixteen writes; the capture mode is 9 for bob, 0x209 for weave.
 inline Steps FilterSteps(bool bob) {
-  return UnitSteps({{192, 0x107},
-                    {144, bob ? 9u : 0x209u},
-                    {157, 0},
-                    {159, 0},
-                    {160, 0},
-                    {161, 0},
-                    {162, 0},
-                    {163, 0},
-                    {164, 0},
-                    {165, 0},
-                    {166, 0},
-                    {157, 0},
-                    {157, 0},
-                    {209, 0},
-                    {220, 0},
-                    {221, 0xFFFF}});
+  return UnitSteps({{unit_reg::kFormat, 0x107},
+                    {unit_reg::kMode, bob ? 9u : 0x209u},
+                    {unit_reg::kOverlay0, 0},
+                    {unit_reg::kOverlay1, 0},
+                    {unit_reg::kOverlay2, 0},
+                    {unit_reg::kOverlay3, 0},
+                    {unit_reg::kOverlay4, 0},
+                    {unit_reg::kOverlay5, 0},
+                    {unit_reg::kOverlay6, 0},
+                    {unit_reg::kOverlay7, 0},
+                    {unit_reg::kOverlay8, 0},
+                    {unit_reg::kOverlay0, 0},
+                    {unit_reg::kOverlay0, 0},
+                    {unit_reg::kOverlay9, 0},
+                    {unit_reg::kOverlay10, 0},
+                    {unit_reg::kOverlay11, 0xFFFF}});
 }
 
 // The output of command 3 that the tests answer with, and the writes that copy it.
@@ -36,16 +39,16 @@ inline void AnswerWindow(ScriptedDisplayDriver& driver) {
       .Output(100, kWindowPitch);
 }
 
-// EngineSetWindow after command 3: registers 149 to 156, then the filter set.
+// EngineSetWindow after command 3: the window, its lines and its clip, then the filter set.
 inline Steps WindowSteps(DWORD firstLine, DWORD endLine, bool bob) {
-  return Concat({UnitSteps({{149, kWindowWidth},
-                            {150, kWindowHeight},
-                            {151, kWindowPitch},
-                            {152, kWindowBase},
-                            {153, firstLine},
-                            {154, endLine},
-                            {155, 0},
-                            {156, 0xFFFF}}),
+  return Concat({UnitSteps({{unit_reg::kWindowWidth, kWindowWidth},
+                            {unit_reg::kWindowHeight, kWindowHeight},
+                            {unit_reg::kWindowPitch, kWindowPitch},
+                            {unit_reg::kWindowBase, kWindowBase},
+                            {unit_reg::kFirstLine, firstLine},
+                            {unit_reg::kEndLine, endLine},
+                            {unit_reg::kClipFirst, 0},
+                            {unit_reg::kClipLast, 0xFFFF}}),
                  FilterSteps(bob)});
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "driver/driver_state.h"
+#include "escape/registers.h"
 #include "hw/capture_unit.h"
 #include "hw/engine.h"
 #include "hw/engine_steps.h"
@@ -13,6 +14,8 @@
 
 namespace orvcap_test {
 namespace {
+
+namespace reg = escape::decoder::reg;
 
 using EngineTest = HardwareTest;
 
@@ -49,8 +52,10 @@ TEST_F(EngineTest, StartRunsCommandOneRegister176AndTheDecoderSetUp) {
   driver.AnswerUnit(kOpUnitWrite, 0);  // register and decoder write results are not looked at
   driver.AnswerDecoder(kOpDecoderWrite, -1);
   EXPECT_EQ(CaptureUnitStart(), 1);
-  EXPECT_EQ(driver.Steps(), Concat({{Step::Command(1), Step::Unit(176, 3)},
-                                    DecoderSteps({{0x1F, 0x01}, {0x12, 0x02}, {0x1B, 0x04}, {0x0B, 0x20}})}));
+  EXPECT_EQ(
+      driver.Steps(),
+      Concat({{Step::Command(1), Step::Unit(unit_reg::kControl, 3)},
+              DecoderSteps({{reg::kSreset, 0x01}, {reg::kOform, 0x02}, {reg::kVtc, 0x04}, {reg::kControl, 0x20}})}));
   EXPECT_EQ(DriverState.CaptureUnitReady, 1);
   EXPECT_EQ(DriverState.DecoderIform, 0x18);
 }

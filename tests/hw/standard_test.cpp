@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/driver_state.h"
+#include "escape/registers.h"
 #include "hw/engine_steps.h"
 #include "hw/standard.h"
 #include "support/hardware_fixture.h"
@@ -11,45 +12,53 @@
 namespace orvcap_test {
 namespace {
 
+namespace reg = escape::decoder::reg;
+
 Steps PalTable() {
-  return DecoderSteps({{0x03, 0x23},
-                       {0x04, 0x16},
-                       {0x05, 0x40},
-                       {0x06, 0x9A},
-                       {0x07, 0x00},
-                       {0x08, 0x03},
-                       {0x09, 0x3C},
-                       {0x0C, 0xD8},
-                       {0x11, 0xCF},
-                       {0x13, 0x60},
-                       {0x14, 0x00},
-                       {0x16, 0x00},
-                       {0x18, 0x7F},
-                       {0x19, 0x72},
-                       {0x1E, 0x7F}});
+  return DecoderSteps({{reg::kCrop, 0x23},
+                       {reg::kVdelayLo, 0x16},
+                       {reg::kVactiveLo, 0x40},
+                       {reg::kHdelayLo, 0x9A},
+                       {reg::kHactiveLo, 0x00},
+                       {reg::kHscaleHi, 0x03},
+                       {reg::kHscaleLo, 0x3C},
+                       {reg::kContrastLo, 0xD8},
+                       {reg::kWcUp, 0xCF},
+                       {reg::kVscaleHi, 0x60},
+                       {reg::kVscaleLo, 0x00},
+                       {reg::kVpole, 0x00},
+                       {reg::kAdelay, 0x7F},
+                       {reg::kBdelay, 0x72},
+                       {reg::kWcDn, 0x7F}});
 }
 
 Steps NtscTable() {
-  return DecoderSteps({{0x03, 0x12},
-                       {0x04, 0x16},
-                       {0x05, 0xE0},
-                       {0x06, 0x78},
-                       {0x07, 0x80},
-                       {0x08, 0x02},
-                       {0x09, 0xAA},
-                       {0x0C, 0xD8},
-                       {0x11, 0xCF},
-                       {0x13, 0x60},
-                       {0x14, 0x00},
-                       {0x16, 0x00},
-                       {0x18, 0x68},
-                       {0x19, 0x5D},
-                       {0x1E, 0x7F}});
+  return DecoderSteps({{reg::kCrop, 0x12},
+                       {reg::kVdelayLo, 0x16},
+                       {reg::kVactiveLo, 0xE0},
+                       {reg::kHdelayLo, 0x78},
+                       {reg::kHactiveLo, 0x80},
+                       {reg::kHscaleHi, 0x02},
+                       {reg::kHscaleLo, 0xAA},
+                       {reg::kContrastLo, 0xD8},
+                       {reg::kWcUp, 0xCF},
+                       {reg::kVscaleHi, 0x60},
+                       {reg::kVscaleLo, 0x00},
+                       {reg::kVpole, 0x00},
+                       {reg::kAdelay, 0x68},
+                       {reg::kBdelay, 0x5D},
+                       {reg::kWcDn, 0x7F}});
 }
 
 // Contrast 127, brightness 128, colour 255 over a control shadow of 0x20: the contrast value 254
 // has no ninth bit, U 510 and V 436 have.
-Steps Picture() { return DecoderSteps({{0x0A, 0x00}, {0x0C, 0xFE}, {0x0D, 0xFE}, {0x0E, 0xB4}, {0x0B, 0x23}}); }
+Steps Picture() {
+  return DecoderSteps({{reg::kBright, 0x00},
+                       {reg::kContrastLo, 0xFE},
+                       {reg::kSatULo, 0xFE},
+                       {reg::kSatVLo, 0xB4},
+                       {reg::kControl, 0x23}});
+}
 
 struct StandardCase {
   const char* name;

@@ -18,23 +18,15 @@
 #include <memory>
 #include <vector>
 
+#include "escape/registers.h"
+
 namespace board {
 
-namespace unit {
-constexpr std::uint32_t kMode = 144, kWindowWidth = 149, kWindowHeight = 150, kWindowPitch = 151, kWindowBase = 152,
-                        kFirstLine = 153, kEndLine = 154, kClipFirst = 155, kClipLast = 156, kControl = 176,
-                        kFormat = 192;
-constexpr std::uint32_t kRegisterCount = 256;
-// Register 144: bits 0-3 = 9 (video port on, RGB555 output); bit 9 weave.
-constexpr std::uint32_t kModeMask = 0xF, kModeRgb555 = 9, kModeWeave = 0x200;
-// Register 176: video port enable, decoder input enable.
-constexpr std::uint32_t kControlNeeded = 0x3;
-// Register 192: bits 0-2 = 7 (RGB555), bit 8 capture enable.
-constexpr std::uint32_t kFormatMask = 0x7, kFormatRgb555 = 7, kFormatEnable = 0x100;
-constexpr std::uint32_t kNoClip = 0xFFFF;
+// The register file and its fields (escape/registers.h).
+namespace unit = escape::capture_unit::reg;
+
 // The video port counts lines from 4 lines after a field's vertical sync.
 constexpr int kPortLineDelay = 4;
-}  // namespace unit
 
 struct Window {
   std::uint32_t base = 0, width = 0, height = 0, pitch = 0;
@@ -63,7 +55,7 @@ class CaptureUnit {
   bool Running() const { return running_; }
 
   bool WriteRegister(std::uint32_t reg, std::uint32_t value);
-  std::uint32_t Register(std::uint32_t reg) const { return regs_[reg % unit::kRegisterCount]; }
+  std::uint32_t Register(std::uint32_t reg) const { return regs_[reg % unit::kCount]; }
 
   // Command 3: places a window of `width` x `height` (lines per field); false when it does not
   // fit the memory.
@@ -73,7 +65,7 @@ class CaptureUnit {
   // The window as registers 149 to 152 describe it.
   Window RegisterWindow() const;
 
-  bool Weave() const { return (regs_[unit::kMode] & unit::kModeWeave) != 0; }
+  bool Weave() const { return escape::GetBits(regs_[unit::kMode], unit::kModeWeave) != 0; }
   // Whether frames reach the memory: unit started, a window, video port and decoder input on,
   // RGB555 output and capture enabled.
   bool Capturing() const;
@@ -103,7 +95,7 @@ class CaptureUnit {
   bool written_ = false;  // the memory was handed out for writing since it was taken
   std::vector<std::uint64_t> lineVersions_;
   std::uint64_t nextVersion_ = 0, versionsEnd_ = 0;  // the versions taken and not yet given
-  std::array<std::uint32_t, unit::kRegisterCount> regs_{};
+  std::array<std::uint32_t, unit::kCount> regs_{};
   Window window_;
   std::uint32_t handle_ = 0;
   std::uint32_t nextHandle_ = 0x0C01;

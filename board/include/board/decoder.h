@@ -7,34 +7,12 @@
 #include <cstdint>
 
 #include "board/video_standard.h"
+#include "escape/registers.h"
 
 namespace board {
 
-namespace reg {
-constexpr std::uint8_t kStatus = 0x00, kIform = 0x01, kTdec = 0x02, kCrop = 0x03, kVdelayLo = 0x04, kVactiveLo = 0x05,
-                       kHdelayLo = 0x06, kHactiveLo = 0x07, kHscaleHi = 0x08, kHscaleLo = 0x09, kBright = 0x0A,
-                       kControl = 0x0B, kContrastLo = 0x0C, kSatULo = 0x0D, kSatVLo = 0x0E, kHue = 0x0F, kScLoop = 0x10,
-                       kWcUp = 0x11, kOform = 0x12, kVscaleHi = 0x13, kVscaleLo = 0x14, kTest = 0x15, kVpole = 0x16,
-                       kIdCode = 0x17, kAdelay = 0x18, kBdelay = 0x19, kAdc = 0x1A, kVtc = 0x1B, kCcStatus = 0x1C,
-                       kCcData = 0x1D, kWcDn = 0x1E, kSreset = 0x1F;
-constexpr int kCount = 0x20;
-}  // namespace reg
-
-// STATUS bits.
-constexpr std::uint8_t kStatusPres = 0x80, kStatusHloc = 0x40, kStatusField = 0x20, kStatusNuml = 0x10;
-// IFORM: input multiplexer in bits 6-5.
-constexpr int kMuxComposite = 2, kMuxSVideo = 3;
-constexpr int kMuxShift = 5, kMuxMask = 3;
-// The input multiplexer an IFORM value selects.
-constexpr int MuxOf(std::uint8_t iform) { return (iform >> kMuxShift) & kMuxMask; }
-// CONTROL bits.
-constexpr std::uint8_t kControlComp = 0x40, kControlConMsb = 0x04, kControlSatUMsb = 0x02, kControlSatVMsb = 0x01;
-// ADC: the chroma ADC sleeps while bit 1 is set.
-constexpr std::uint8_t kAdcChromaSleep = 0x02;
-// OFORM: bit 7 selects the full output range.
-constexpr std::uint8_t kOformRange = 0x80;
-// The gains that mean 100%.
-constexpr int kContrastUnity = 0xD8, kSatUUnity = 0xFE, kSatVUnity = 0xB4;
+// The register file and its fields (escape/registers.h).
+namespace reg = escape::decoder::reg;
 
 // What the decoder sees on the selected input.
 struct Signal {
@@ -45,11 +23,11 @@ struct Signal {
 
 // The picture processing the registers ask for.
 struct PictureControls {
-  int contrast = kContrastUnity;  // 9 bits
-  int satU = kSatUUnity;          // 9 bits
-  int satV = kSatVUnity;          // 9 bits
-  int bright = 0;                 // -128 .. 127
-  bool fullRange = false;         // OFORM RANGE
+  int contrast = reg::kContrastUnity;  // 9 bits
+  int satU = reg::kSatUUnity;          // 9 bits
+  int satV = reg::kSatVUnity;          // 9 bits
+  int bright = 0;                      // -128 .. 127
+  bool fullRange = false;              // OFORM RANGE
 };
 
 // The active window and scaling the registers ask for.
@@ -84,7 +62,7 @@ class Decoder {
   // Colour is decoded only when locked and the chroma path suits the signal: Y/C mode with the
   // chroma ADC awake for S-Video, composite mode for a composite signal.
   bool ColourLocked(const Signal& signal) const;
-  int Mux() const { return MuxOf(regs_[reg::kIform]); }
+  int Mux() const { return static_cast<int>(escape::GetBits(regs_[reg::kIform], reg::kMuxsel)); }
   PictureControls Controls() const;
   DecoderGeometry Geometry() const;
   // Changes with every write, so that users of derived values know when to recompute them.
