@@ -11,17 +11,18 @@
 #include <memory>
 
 #include "capture_session.h"
-#include "json_output.h"
-#include "progress_line.h"
 #include "command_line.h"
+#include "json_output.h"
 #include "numbers.h"
 #include "output_guard.h"
+#include "progress_line.h"
 #include "stop_request.h"
 #include "stream_client.h"
 #include "stream_handback.h"
 #include "tool.h"
 #include "win16/clock.h"
-#include "writers/media_writers_loader.h"
+#include "win16/host_module.h"
+#include "writers/media_writers.h"
 
 namespace tool {
 namespace {
@@ -312,15 +313,16 @@ int Capture(Context& context, const CaptureOptions& options, const StreamRequest
   auto period = static_cast<DWORD>(std::llround(1e6 / request.rate));
 
   // The writers' module first, so that a capture that cannot write stops before the driver loads.
-  auto media = writers::LoadMediaWriters();
-  if (!media) return Fail(context, media.error().Message());
+  std::string mediaError;
+  auto* media = win16::LoadHostModuleObject<writers::MediaWriters>(mediaError);
+  if (media == nullptr) return Fail(context, mediaError);
   StopRequest stop(StopRequest::Keys::Terminal);
   CaptureSession session;
   if (host::Status started = session.Start(context, options); !started) return Fail(context, started.error().Message());
   const BITMAPINFOHEADER format = session.Format();
   auto buffers = AllocateFrameBuffers(request.buffers, format.biSizeImage, "--buffers");
   if (!buffers) return Fail(context, buffers.error().Message());
-  auto writer = (*media)->OpenVideo(request.output, {format.biWidth, format.biHeight, period}, request.encoding);
+  auto writer = media->OpenVideo(request.output, {format.biWidth, format.biHeight, period}, request.encoding);
   if (!writer) return Fail(context, writer.error().Message());
   Handback handback(buffers->size());
   auto stream = StartStream(session.VideoIn(), period, handback, *buffers);

@@ -5,8 +5,8 @@
 
 #include "board_setup.h"
 #include "command_line.h"
+#include "desktop/desktop_module.h"
 #include "desktop_installed.h"
-#include "desktop_loader.h"
 #include "output_guard.h"
 #include "platform_setup.h"
 #include "settings_changes.h"
@@ -18,6 +18,7 @@
 #include "win16/bounded_file.h"
 #include "win16/desktop.h"
 #include "win16/headless.h"
+#include "win16/host_module.h"
 #include "win16/loader.h"
 
 namespace tool {
@@ -97,9 +98,10 @@ int RunDialog(Context& context, DialogOptions& options) {
   if (headless) {
     scripted.onScriptEnd = [&](HWND dialog) { openState = win16::DescribeDialog(dialog); };
   } else {
-    auto desktop = LoadDesktop();
-    if (!desktop) return Fail(context, desktop.error().Message());
-    auto created = (*desktop)->OpenScreen();
+    std::string error;
+    auto* desktop = win16::LoadHostModuleObject<desktop::Desktop>(error);
+    if (desktop == nullptr) return Fail(context, error);
+    auto created = desktop->OpenScreen();
     if (!created) return Fail(context, created.error().Message());
     screen = std::move(*created);
     screen->SetScript(actions);

@@ -6,15 +6,16 @@
 
 #include "board_setup.h"
 #include "command_line.h"
-#include "numbers.h"
+#include "desktop/desktop_module.h"
 #include "desktop_installed.h"
-#include "desktop_loader.h"
+#include "numbers.h"
 #include "output_guard.h"
 #include "platform_setup.h"
 #include "settings_save_check.h"
 #include "stop_request.h"
 #include "tool.h"
 #include "vfw/capture.h"
+#include "win16/host_module.h"
 
 namespace tool {
 namespace {
@@ -87,13 +88,14 @@ int RunPreview(Context& context, PreviewOptions& options) {
   BoardSession board;
   if (host::Status started = board.Start(context); !started) return Fail(context, started.error().Message());
   NoteMissingSettingsKey(context);
-  auto desktop = LoadDesktop();
-  if (!desktop) return Fail(context, desktop.error().Message());
-  auto created = (*desktop)->OpenScreen();
+  std::string error;
+  auto* desktop = win16::LoadHostModuleObject<desktop::Desktop>(error);
+  if (desktop == nullptr) return Fail(context, error);
+  auto created = desktop->OpenScreen();
   if (!created) return Fail(context, created.error().Message());
   std::unique_ptr<desktop::Screen> screen = std::move(*created);
   auto opened =
-      (*desktop)->OpenPreview(*screen, "ORVCAP preview", "1-4 zoom, F11 full screen, S source, F format, Esc quit");
+      desktop->OpenPreview(*screen, "ORVCAP preview", "1-4 zoom, F11 full screen, S source, F format, Esc quit");
   if (!opened) return Fail(context, opened.error().Message());
   std::unique_ptr<desktop::Preview> window = std::move(*opened);
 

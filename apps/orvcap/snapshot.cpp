@@ -7,8 +7,9 @@
 #include "json_output.h"
 #include "output_guard.h"
 #include "tool.h"
+#include "win16/host_module.h"
 #include "writers/image_writer.h"
-#include "writers/media_writers_loader.h"
+#include "writers/media_writers.h"
 
 namespace tool {
 namespace {
@@ -34,7 +35,8 @@ int RunSnapshot(Context& context, const SnapshotText& text) {
   // A PNG file needs the writers' module: loaded first, so that a snapshot that cannot write stops before the
   // driver loads.
   if (writers::ImageKindOf(output) == writers::ImageKind::Png) {
-    if (auto media = writers::LoadMediaWriters(); !media) return Fail(context, media.error().Message());
+    std::string error;
+    if (win16::LoadHostModuleObject<writers::MediaWriters>(error) == nullptr) return Fail(context, error);
   }
 
   CaptureSession session;

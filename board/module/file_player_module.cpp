@@ -4,6 +4,7 @@
 
 #include "board/file_player.h"
 #include "board/file_source.h"
+#include "win16/host_module.h"
 
 namespace board {
 namespace {
@@ -22,11 +23,4 @@ class FilePlayerModule final : public FilePlayer {
 }  // namespace
 }  // namespace board
 
-extern "C" __attribute__((visibility("default"))) int orvcap_file_player_interface_version() {
-  return board::kFilePlayerInterfaceVersion;
-}
-
-extern "C" __attribute__((visibility("default"))) board::FilePlayer* orvcap_file_player_instance() {
-  static board::FilePlayerModule module;
-  return &module;
-}
+WIN16_HOST_MODULE_EXPORTS(orvcap_file_player, board::FilePlayerModule)

@@ -345,7 +345,6 @@ unsigned Board::DeliverDueFrameEvents() {
       FrameEvent event;
       if (!stream_.TakeDue(win16::ClockMicros(), event)) break;
       lastEvent_ = event;
-      ++delivered_;
       ++inFlight_;
     }
     for (const auto& [token, subscriber] : subscribers_) subscriber();  // no lock of the board held
@@ -362,11 +361,6 @@ unsigned Board::DeliverDueFrameEvents() {
 FrameEvent Board::LastFrameEvent() const {
   std::lock_guard lock(mutex_);
   return lastEvent_;
-}
-
-std::uint64_t Board::FrameEventsDelivered() const {
-  std::lock_guard lock(mutex_);
-  return delivered_;
 }
 
 std::uint8_t Board::DecoderRegister(std::uint8_t reg) const {

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "board/file_player_loader.h"
+#include "board/file_player.h"
+#include "win16/host_module.h"
 
 namespace board {
 namespace {
@@ -26,9 +27,10 @@ Standard StandardForRate(FrameRate rate) {
 host::Status ResolveFileSources(BoardConfig& config) {
   for (SourceConfig& source : config.sources) {
     if (source.picture != Picture::File) continue;
-    auto player = LoadFilePlayer();
-    if (!player) return player.error();
-    auto facts = (*player)->Probe(source.file.path);
+    std::string error;
+    FilePlayer* player = win16::LoadHostModuleObject<FilePlayer>(error);
+    if (player == nullptr) return host::Error{error};
+    auto facts = player->Probe(source.file.path);
     if (!facts) return host::Error{"cannot play " + source.file.path + ": " + facts.error().Message()};
     if (!source.file.standardGiven) source.standard = StandardForRate(facts->rate);
   }

@@ -1,15 +1,17 @@
 #include "board/video_source.h"
 
-#include "board/file_player_loader.h"
+#include "board/file_player.h"
+#include "win16/host_module.h"
 
 namespace board {
 namespace {
 
 // The source's file playing, or why it does not play.
 host::Expected<std::unique_ptr<FilePlayback>> PlayFile(const SourceConfig& config) {
-  auto player = LoadFilePlayer();
-  if (!player) return player.error();
-  return (*player)->Play(config.file, config.standard, 0);
+  std::string error;
+  FilePlayer* player = win16::LoadHostModuleObject<FilePlayer>(error);
+  if (player == nullptr) return host::Error{error};
+  return player->Play(config.file, config.standard, 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "desktop/dialog_painter.h"
 #include "desktop/sdl_desktop.h"
 #include "desktop/x_grab.h"
 #include "support/module_image.h"
@@ -173,6 +174,46 @@ TEST_F(RealWindowTest, TheVideoSourceDialogIsDrawnFromItsTemplate) {
 
 TEST_F(RealWindowTest, TheVideoFormatDialogIsDrawnFromItsTemplate) {
   ShowAndCheck(IDD_VIDEO_FORMAT, FormatDialogProc, 169, 90, "video_format_dialog");
+}
+
+// A press held on the capture size list's down arrow scrolls the list one line at once and then
+// one line at each repeat, and stops at the release.
+TEST_F(RealWindowTest, AHeldListArrowScrollsLineByLineUntilReleased) {
+  const win16::Window* list = nullptr;
+  int startTop = -1, heldTop = -1, releasedTop = -1;
+  SDL_Event button{};
+  auto push = [&](Uint32 type) {
+    button.type = type;
+    button.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    ASSERT_EQ(SDL_PushEvent(&button), 1) << SDL_GetError();
+  };
+  screen_->SetScript(
+      {win16::ScriptAction::Run([&](HWND dialog) {
+         list = win16::FindWindow(GetDlgItem(dialog, IDC_CAPTURE_SIZE));
+         ASSERT_NE(list, nullptr);
+         startTop = list->topLine;
+         const int maxTop = static_cast<int>(list->lines.size()) - win16::VisibleLines(*list);
+         ASSERT_GT(maxTop - startTop, 3) << "lines below for the repeats to scroll to";
+         desktop::Rect r{list->rect.x, list->rect.y, list->rect.width, list->rect.height};
+         desktop::Rect arrow = desktop::ScrollBarParts(desktop::ListScrollBar(r), true, 0, maxTop, startTop).lineDown;
+         button.button.windowID = SDL_GetWindowID(screen_->DialogWindow(dialog));
+         button.button.button = SDL_BUTTON_LEFT;
+         button.button.clicks = 1;
+         button.button.x = desktop::ClientLeft() + arrow.x + arrow.w / 2;
+         button.button.y = desktop::ClientTop() + arrow.y + arrow.h / 2;
+         push(SDL_MOUSEBUTTONDOWN);
+       }),
+       win16::ScriptAction::Wait(1000), win16::ScriptAction::Run([&](HWND) {
+         heldTop = list->topLine;
+         push(SDL_MOUSEBUTTONUP);
+       }),
+       win16::ScriptAction::Wait(300), win16::ScriptAction::Run([&](HWND) { releasedTop = list->topLine; }),
+       win16::ScriptAction::Key(win16::VK_ESCAPE)});
+  win16::ModuleEntry entry;
+  EXPECT_EQ(DialogBox(instance_, MAKEINTRESOURCE(IDD_VIDEO_FORMAT), 0, FormatDialogProc), IDCANCEL);
+  EXPECT_EQ(screen_->ScriptError(), "");
+  EXPECT_GT(heldTop, startTop + 1) << "the press scrolls one line, each repeat one more";
+  EXPECT_EQ(releasedTop, heldTop) << "no repeat after the release";
 }
 
 }  // namespace

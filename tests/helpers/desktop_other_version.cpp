@@ -2,9 +2,10 @@
 #include <cstdlib>
 
 #include "desktop/desktop_module.h"
+#include "win16/host_module.h"
 
-extern "C" __attribute__((visibility("default"))) int orvcap_desktop_interface_version() {
-  return desktop::kModuleInterfaceVersion + 1;
+extern "C" int orvcap_desktop_interface_version() {
+  return win16::HostModuleOf<desktop::Desktop>::kInterface.version + 1;
 }
 
-extern "C" __attribute__((visibility("default"))) desktop::Desktop* orvcap_desktop_instance() { std::abort(); }
+extern "C" desktop::Desktop* orvcap_desktop_instance() { std::abort(); }

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "board/file_player_loader.h"
-#include "desktop_loader.h"
+#include "board/file_player.h"
+#include "desktop/desktop_module.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
 #include "support/test_media.h"
-#include "writers/media_writers_loader.h"
+#include "win16/host_module.h"
+#include "writers/media_writers.h"
 
 namespace {
 
@@ -30,6 +31,14 @@ std::string LoadedObjects(const orvcap_test::TempDir& dir, const std::string& ar
 
 bool Opened(const std::string& trace, const std::string& library) {
   return trace.find("file=" + library) != std::string::npos;
+}
+
+// Why the module at `path` was refused as the module of an `Object`, or "" when it was taken.
+template <class Object>
+std::string Refusal(const std::string& path) {
+  std::string error;
+  Object* object = win16::OpenHostModuleObject<Object>(path, error);
+  return object == nullptr ? error : "";
 }
 
 TEST(StartUpLibraries, OnlyTheVerbsThatOpenWindowsLoadTheDesktop) {
@@ -159,10 +168,10 @@ TEST(StartUpLibraries, TheMediaModulesAreCheckedBeforeTheyAreUsed) {
       {ORVCAP_BIN_DIR "/orvcap_file_player.so", "is not a media writers module"},
   };
   for (const Case& c : writers) {
-    auto loaded = writers::LoadMediaModule(c.path);
-    ASSERT_FALSE(loaded) << c.path;
-    EXPECT_NE(loaded.error().Message().find(c.message), std::string::npos) << loaded.error().Message();
-    EXPECT_NE(loaded.error().Message().find(c.path), std::string::npos) << loaded.error().Message();
+    std::string refusal = Refusal<writers::MediaWriters>(c.path);
+    ASSERT_FALSE(refusal.empty()) << c.path;
+    EXPECT_NE(refusal.find(c.message), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find(c.path), std::string::npos) << refusal;
   }
   const Case players[] = {
       {ORVCAP_BIN_DIR "/no-such-module.so", "cannot be loaded"},
@@ -170,17 +179,14 @@ TEST(StartUpLibraries, TheMediaModulesAreCheckedBeforeTheyAreUsed) {
       {ORVCAP_BIN_DIR "/orvcap_media_writers.so", "is not a file player module"},
   };
   for (const Case& c : players) {
-    auto loaded = board::LoadFilePlayerModule(c.path);
-    ASSERT_FALSE(loaded) << c.path;
-    EXPECT_NE(loaded.error().Message().find(c.message), std::string::npos) << loaded.error().Message();
-    EXPECT_NE(loaded.error().Message().find(c.path), std::string::npos) << loaded.error().Message();
+    std::string refusal = Refusal<board::FilePlayer>(c.path);
+    ASSERT_FALSE(refusal.empty()) << c.path;
+    EXPECT_NE(refusal.find(c.message), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find(c.path), std::string::npos) << refusal;
   }
-  auto media = writers::LoadMediaWriters();
-  ASSERT_TRUE(media) << media.error().Message();
-  EXPECT_NE(*media, nullptr);
-  auto player = board::LoadFilePlayer();
-  ASSERT_TRUE(player) << player.error().Message();
-  EXPECT_NE(*player, nullptr);
+  std::string error;
+  EXPECT_NE(win16::LoadHostModuleObject<writers::MediaWriters>(error), nullptr) << error;
+  EXPECT_NE(win16::LoadHostModuleObject<board::FilePlayer>(error), nullptr) << error;
 }
 
 TEST(StartUpLibraries, TheDesktopModuleIsCheckedBeforeItIsUsed) {
@@ -191,17 +197,17 @@ TEST(StartUpLibraries, TheDesktopModuleIsCheckedBeforeItIsUsed) {
   const Case cases[] = {
       {ORVCAP_BIN_DIR "/no-such-module.so", "cannot be loaded"},
       {ORVCAP_BIN_DIR "/libwin16.so", "is not a desktop module"},
-      {ORVCAP_TEST_MODULES_DIR "/desktop-other-version/orvcap_desktop.so", "is of interface version"},
+      {ORVCAP_TEST_MODULES_DIR "/desktop-other-version/orvcap_desktop.so",
+       "is of interface version 2, the tool needs 1"},
   };
   for (const Case& c : cases) {
-    auto loaded = tool::LoadDesktopModule(c.path);
-    ASSERT_FALSE(loaded) << c.path;
-    EXPECT_NE(loaded.error().Message().find(c.message), std::string::npos) << loaded.error().Message();
-    EXPECT_NE(loaded.error().Message().find(c.path), std::string::npos) << loaded.error().Message();
+    std::string refusal = Refusal<desktop::Desktop>(c.path);
+    ASSERT_FALSE(refusal.empty()) << c.path;
+    EXPECT_NE(refusal.find(c.message), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find(c.path), std::string::npos) << refusal;
   }
-  auto built = tool::LoadDesktop();
-  ASSERT_TRUE(built) << built.error().Message();
-  EXPECT_NE(*built, nullptr);
+  std::string error;
+  EXPECT_NE(win16::LoadHostModuleObject<desktop::Desktop>(error), nullptr) << error;
 }
 
 }  // namespace

@@ -173,8 +173,6 @@ const char* ValueBeyondLimits(std::string_view name, std::size_t dataSize) {
   return nullptr;
 }
 
-std::span<const RootKey> RootKeys() { return kRootKeys; }
-
 const char* RootKeyName(HKEY handle) {
   for (const RootKey& root : kRootKeys) {
     if (root.handle == handle) return root.name;

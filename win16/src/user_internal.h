@@ -14,7 +14,6 @@ namespace win16::detail {
 // Window table.
 Window& CreateWindowObject();
 void DestroyWindowObject(HWND handle);
-Window* FindDialogOf(HWND handle);  // the window itself when it is a dialog, else its parent dialog
 
 // Calls a dialog procedure under the entry lock and records it in the trace.
 LRESULT CallDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

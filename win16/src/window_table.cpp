@@ -52,12 +52,6 @@ void ResetWindowTable() {
   t.next = kFirstHandle;
 }
 
-Window* FindDialogOf(HWND handle) {
-  Window* w = FindWindow(handle);
-  if (w != nullptr && w->kind != WindowKind::Dialog) w = FindWindow(w->parent);
-  return w != nullptr && w->kind == WindowKind::Dialog ? w : nullptr;
-}
-
 }  // namespace detail
 
 Window* FindWindow(HWND handle) {

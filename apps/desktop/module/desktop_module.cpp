@@ -8,6 +8,7 @@
 #include "desktop/desktop_module.h"
 #include "desktop/preview_window.h"
 #include "desktop/sdl_desktop.h"
+#include "win16/host_module.h"
 
 namespace desktop {
 namespace {
@@ -86,11 +87,4 @@ class SdlModule final : public Desktop {
 }  // namespace
 }  // namespace desktop
 
-extern "C" __attribute__((visibility("default"))) int orvcap_desktop_interface_version() {
-  return desktop::kModuleInterfaceVersion;
-}
-
-extern "C" __attribute__((visibility("default"))) desktop::Desktop* orvcap_desktop_instance() {
-  static desktop::SdlModule module;
-  return &module;
-}
+WIN16_HOST_MODULE_EXPORTS(orvcap_desktop, desktop::SdlModule)

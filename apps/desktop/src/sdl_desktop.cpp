@@ -328,8 +328,7 @@ std::optional<InputEvent> SdlDesktop::MouseDown(HWND dialog, int x, int y, int c
                    : p.pageUp.Contains(cx, cy)   ? -visible
                                                  : visible;
         InputEvent e = ListTop(h, c->topLine + step);
-        repeat_ = Repeat{h, e, now + kRepeatDelay};
-        repeat_->event.code = static_cast<WORD>(step + 0x8000);  // the step, for the repeats
+        repeat_ = Repeat{h, e, now + kRepeatDelay, step};
         return e;
       }
       Rect text = ListTextArea(r);
@@ -526,8 +525,7 @@ InputEvent SdlDesktop::NextInput(HWND dialog, std::optional<std::uint64_t> deadl
         repeat_->next = ticks + kRepeatPeriod;
         if (repeat_->event.kind == InputEvent::Kind::ScrollList) {
           const Window* list = win16::FindWindow(repeat_->control);
-          int step = static_cast<int>(repeat_->event.code) - 0x8000;
-          if (list != nullptr) return ListTop(list->handle, list->topLine + step);
+          if (list != nullptr) return ListTop(list->handle, list->topLine + repeat_->listStep);
         }
         return repeat_->event;
       }

@@ -4,8 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "win16/host_module.h"
 #include "writers/dib_stride.h"
-#include "writers/media_writers_loader.h"
+#include "writers/media_writers.h"
 #include "writers/whole_file.h"
 
 namespace writers {
@@ -61,9 +62,10 @@ host::Status WriteImage(const std::string& path, int width, int height, std::spa
     case ImageKind::Bmp:
       return WriteWholeFile(path, Bmp(width, height, image));
     case ImageKind::Png: {
-      auto media = LoadMediaWriters();
-      if (!media) return media.error();
-      auto png = (*media)->EncodePng(width, height, image);
+      std::string error;
+      MediaWriters* media = win16::LoadHostModuleObject<MediaWriters>(error);
+      if (media == nullptr) return host::Error{error};
+      auto png = media->EncodePng(width, height, image);
       if (!png) return png.error();
       return WriteWholeFile(path, *png);
     }

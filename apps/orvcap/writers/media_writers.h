@@ -12,16 +12,10 @@
 #include <vector>
 
 #include "host/expected.h"
+#include "win16/host_module.h"
 #include "writers/video_writer.h"
 
 namespace writers {
-
-// Raised whenever these interfaces change; a module of another version is refused.
-constexpr int kMediaModuleInterfaceVersion = 2;
-// The module's file, and the two functions it exports (extern "C").
-constexpr const char* kMediaModuleFile = "orvcap_media_writers.so";
-constexpr const char* kMediaModuleVersionSymbol = "orvcap_media_writers_interface_version";
-constexpr const char* kMediaModuleEntrySymbol = "orvcap_media_writers_instance";
 
 // A video file being written: what VideoWriter does (video_writer.h).
 class VideoOutput {
@@ -52,3 +46,6 @@ class MediaWriters {
 };
 
 }  // namespace writers
+
+// The module orvcap_media_writers.so; its interface version is raised whenever these interfaces change.
+WIN16_HOST_MODULE_INTERFACE(writers::MediaWriters, orvcap_media_writers, 2, "media writers", "the tool", "writers");

@@ -55,9 +55,8 @@ class Board : public win16::DisplayDriver, public win16::FrameEventSource {
   void Unsubscribe(int token) override;
   std::uint64_t NextFrameEventMicros() override;
   unsigned DeliverDueFrameEvents() override;
-  // The last event delivered (sequence 0 is a stream's first), and how many were delivered.
+  // The last event delivered (sequence 0 is a stream's first).
   FrameEvent LastFrameEvent() const;
-  std::uint64_t FrameEventsDelivered() const;
 
   // What the hardware holds, for tests and tools.
   std::uint8_t DecoderRegister(std::uint8_t reg) const;
@@ -124,7 +123,6 @@ class Board : public win16::DisplayDriver, public win16::FrameEventSource {
   unsigned inFlight_ = 0;  // deliveries under way outside the lock
   std::condition_variable_any idle_;
   FrameEvent lastEvent_;
-  std::uint64_t delivered_ = 0;
 };
 
 }  // namespace board

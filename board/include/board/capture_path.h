@@ -45,9 +45,7 @@ class CapturePath {
   void CaptureFrame(const DecodedSignal& signal, const Decoder& decoder, CaptureUnit& unit, std::uint64_t frame,
                     const WindowReads* reads = nullptr);
 
-  // For tests: the source column each window column samples (the raster width for none), and
-  // the source line each window line of a field takes (-1 for none).
-  const std::vector<std::int32_t>& Columns() const { return columns_; }
+  // For tests: the source line each window line of a field takes (-1 for none).
   const std::vector<std::int32_t>& Lines(int field) const { return lines_[field]; }
 
  private:

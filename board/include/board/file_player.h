@@ -12,15 +12,9 @@
 #include "board/test_pattern.h"
 #include "board/video_standard.h"
 #include "host/expected.h"
+#include "win16/host_module.h"
 
 namespace board {
-
-// Raised whenever these interfaces change; a module of another version is refused.
-constexpr int kFilePlayerInterfaceVersion = 1;
-// The module's file, and the two functions it exports (extern "C").
-constexpr const char* kFilePlayerModuleFile = "orvcap_file_player.so";
-constexpr const char* kFilePlayerVersionSymbol = "orvcap_file_player_interface_version";
-constexpr const char* kFilePlayerEntrySymbol = "orvcap_file_player_instance";
 
 // What a source reports of its playing.
 struct PlaybackReport {
@@ -70,3 +64,6 @@ class FilePlayer {
 };
 
 }  // namespace board
+
+// The module orvcap_file_player.so; its interface version is raised whenever these interfaces change.
+WIN16_HOST_MODULE_INTERFACE(board::FilePlayer, orvcap_file_player, 1, "file player", "the board", "player");

@@ -22,7 +22,6 @@ class StreamClock {
   void Stop(std::uint64_t now);                      // command 8
   bool Running() const { return running_; }
   bool Started() const { return started_; }
-  Standard StreamStandard() const { return standard_; }
   // Milliseconds since the start; frozen at the stop; 0 before any start.
   std::uint32_t TimeMs(std::uint64_t now) const;
   // The stream time in milliseconds of a platform time (0 for one before the start).

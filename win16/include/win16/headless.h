@@ -87,7 +87,6 @@ class HeadlessDesktop : public InputDriver, public Renderer {
   // The first script line that could not be carried out (a control that does not exist), or "";
   // the dialog was then ended as Cancel.
   const std::string& Error() const { return error_; }
-  bool ScriptDone() const { return next_ >= actions_.size(); }
   std::size_t DialogsShown() const { return shown_; }
 
  private:

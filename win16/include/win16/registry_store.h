@@ -137,12 +137,11 @@ std::string JoinKeyPath(const KeyPath& components);
 const char* KeyPathBeyondLimits(const KeyPath& path);
 const char* ValueBeyondLimits(std::string_view name, std::size_t dataSize);
 
-// The predefined roots, by handle and by name.
+// A predefined root, by handle and by name.
 struct RootKey {
   HKEY handle;
   const char* name;
 };
-std::span<const RootKey> RootKeys();
 // The root's name, or nullptr when `handle` is not a predefined root.
 const char* RootKeyName(HKEY handle);
 // The name as the store spells it, or nullptr when `name` names no root.

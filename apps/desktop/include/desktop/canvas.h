@@ -25,7 +25,6 @@ struct Rect {
 class Canvas {
  public:
   explicit Canvas(SDL_Surface* surface) : surface_(surface) {}
-  SDL_Surface* Surface() const { return surface_; }
 
   void Clip(const Rect& r);
   void NoClip();

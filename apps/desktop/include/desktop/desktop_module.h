@@ -14,15 +14,9 @@
 #include "host/expected.h"
 #include "win16/desktop.h"
 #include "win16/headless.h"
+#include "win16/host_module.h"
 
 namespace desktop {
-
-// Raised whenever these interfaces change; a module of another version is refused.
-constexpr int kModuleInterfaceVersion = 1;
-// The module's file, and the two functions it exports (extern "C").
-constexpr const char* kModuleFile = "orvcap_desktop.so";
-constexpr const char* kModuleVersionSymbol = "orvcap_desktop_interface_version";
-constexpr const char* kModuleEntrySymbol = "orvcap_desktop_instance";
 
 // The dialogs of the dialog manager in real windows, with mouse and keyboard input.
 class Screen : public win16::InputDriver, public win16::Renderer {
@@ -73,3 +67,6 @@ class Desktop {
 };
 
 }  // namespace desktop
+
+// The module orvcap_desktop.so; its interface version is raised whenever these interfaces change.
+WIN16_HOST_MODULE_INTERFACE(desktop::Desktop, orvcap_desktop, 1, "desktop", "the tool", "desktop");

@@ -72,6 +72,7 @@ class SdlDesktop : public Screen {
     HWND control = 0;
     win16::InputEvent event;
     Uint32 next = 0;
+    int listStep = 0;  // for a list box's scroll arrow or track: the lines each repeat scrolls by
   };
   struct Drag {
     HWND control = 0;

@@ -5,6 +5,7 @@
 #include "writers/media_writers.h"
 #include "writers/png_encoder.h"
 #include "writers/video_writer.h"
+#include "win16/host_module.h"
 
 namespace writers {
 namespace {
@@ -45,11 +46,4 @@ class MediaModule final : public MediaWriters {
 }  // namespace
 }  // namespace writers
 
-extern "C" __attribute__((visibility("default"))) int orvcap_media_writers_interface_version() {
-  return writers::kMediaModuleInterfaceVersion;
-}
-
-extern "C" __attribute__((visibility("default"))) writers::MediaWriters* orvcap_media_writers_instance() {
-  static writers::MediaModule module;
-  return &module;
-}
+WIN16_HOST_MODULE_EXPORTS(orvcap_media_writers, writers::MediaModule)
