@@ -29,7 +29,6 @@ constexpr int kMinRateDenominator = 10;  // the slowest rate: one frame in 10 s
 constexpr int kMaxRate = 1000;
 constexpr int kDefaultRate = 15;
 constexpr double kMicrosPerSecond = 1e6;
-constexpr guint kPropertyFirst = 1;
 
 // The driver's RGB555 is a little-endian 16-bit word, 0RRRRRGGGGGBBBBB: GStreamer's RGB15 on a
 // little-endian machine.
@@ -456,7 +455,7 @@ static void gst_orvcap_src_class_init(GstOrvcapSrcClass* klass) {
   object->set_property = SetPropertyOf;
   object->get_property = GetPropertyOf;
   object->finalize = Finalize;
-  orvcap_gst::InstallProperties(object, kPropertyFirst);
+  orvcap_gst::InstallProperties(object);
 
   auto* element = GST_ELEMENT_CLASS(klass);
   element->change_state = ChangeState;
