@@ -144,7 +144,9 @@ constexpr std::array kProperties{
              Text{&Properties::board}},
     Property{"source", "source",
              "Source words of the board, separated by spaces: INPUT=PICTURE[:STANDARD] with INPUT composite or "
-             "svideo, PICTURE bars, pattern or none (default composite=bars:ntsc svideo=pattern:pal)",
+             "svideo, PICTURE bars, pattern or none, STANDARD pal or ntsc (default composite=bars:ntsc "
+             "svideo=pattern:pal); INPUT=file:PATH[:pal|ntsc][:loop][:fit=stretch] plays a video file or still "
+             "image on the input (a PATH without spaces; see orvcap help board)",
              Text{&Properties::source}},
     Property{"fault", "fault",
              "Fault words of the board, separated by spaces: no-decoder, no-display-info, unit-refused, "

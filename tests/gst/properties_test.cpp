@@ -1,10 +1,13 @@
 // orvcapsrc's properties as an application sees them: each one reads back what was set on it
-// while every other keeps its default.
+// while every other keeps its default, and the source words the element describes are the ones
+// the tool's board help names.
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "gst/gst_fixture.h"
+#include "tool.h"
 
 namespace orvcap_test {
 namespace {
@@ -90,6 +93,35 @@ TEST(ElementProperties, EachReadsBackWhatWasSetAndLeavesTheOthersAtTheirDefaults
     }
     gst_object_unref(element);
   }
+}
+
+TEST(ElementProperties, TheSourcePropertyNamesEverySourceWordOfTheToolsBoardHelp) {
+  std::ostringstream out, err;
+  ASSERT_EQ(tool::RunTool({"help", "board"}, out, err), tool::kExitOk) << err.str();
+  // The forms of --source the help gives, each the word after "--source " on its line.
+  std::vector<std::string> forms;
+  std::istringstream lines(out.str());
+  for (std::string line; std::getline(lines, line);) {
+    const std::string option = "--source ";
+    if (std::size_t at = line.find(option); at != std::string::npos) {
+      std::istringstream rest(line.substr(at + option.size()));
+      std::string form;
+      rest >> form;
+      forms.push_back(form);
+    }
+  }
+  ASSERT_FALSE(forms.empty()) << out.str();
+  EXPECT_TRUE(std::any_of(forms.begin(), forms.end(), [](const std::string& f) {
+    return f.find("file:") != std::string::npos;
+  })) << out.str();
+
+  GstElement* element = gst_element_factory_make("orvcapsrc", nullptr);
+  ASSERT_NE(element, nullptr);
+  GParamSpec* source = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "source");
+  ASSERT_NE(source, nullptr);
+  const std::string blurb = g_param_spec_get_blurb(source);
+  for (const std::string& form : forms) EXPECT_NE(blurb.find(form), std::string::npos) << form << " in: " << blurb;
+  gst_object_unref(element);
 }
 
 }  // namespace
