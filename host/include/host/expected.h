@@ -1,7 +1,8 @@
 // The host side's results: a value, or an error that says what failed. Every host function that
-// can fail returns one (the tool, the capture runtime, the board's configuration, the writers and
-// the desktop), so that a caller reads `if (!result) ... result.error().Message()` everywhere. The
-// platform layer (win16/) keeps the platform's own conventions.
+// can fail returns one (the tool, the capture runtime, the board's configuration and file sources,
+// the writers, the desktop and the GStreamer element's capture source), so that a caller reads
+// `if (!result) ... result.error().Message()` everywhere. The platform layer (win16/) keeps the
+// platform's own conventions.
 #pragma once
 
 #include <string>
