@@ -31,29 +31,25 @@ bool CaptureSource::PlatformClaim::Take() {
 }
 
 CaptureSource::~CaptureSource() {
-  std::string ignored, ignoredTrace;
-  Close(ignored, ignoredTrace);
+  // The element's stop has told what closing found; a source destroyed without one has no one to
+  // tell.
+  (void)Close();
+  (void)StopTrace();
 }
 
-bool CaptureSource::Open(const SourceSettings& settings, std::string& error) {
+host::Status CaptureSource::Open(const SourceSettings& settings) {
   if (!claim_.Take()) {
-    error =
+    return host::Error{
         "another orvcapsrc is running in this process; the platform holds one driver and one board per "
-        "process, so run the second capture in a process of its own";
-    return false;
+        "process, so run the second capture in a process of its own"};
   }
   context_.global = settings.global;
   if (!context_.global.trace.empty()) {
-    if (host::Status own = tool::RefuseTraceOfTheRun(context_, {}); !own) {
-      error = own.error().Message();
-      return false;
-    }
-    if (!win16::StartTraceFile(context_.global.trace, error)) return false;
+    if (host::Status own = tool::RefuseTraceOfTheRun(context_, {}); !own) return own;
+    if (std::string error; !win16::StartTraceFile(context_.global.trace, error)) return host::Error{error};
     tracing_ = true;
   }
-  host::Status started = session_.Start(context_, settings.capture);
-  if (!started) error = started.error().Message();
-  return started.ok();
+  return session_.Start(context_, settings.capture);
 }
 
 std::string CaptureSource::TakeNotes() {
@@ -62,30 +58,23 @@ std::string CaptureSource::TakeNotes() {
   return notes;
 }
 
-bool CaptureSource::SetSize(int width, int height, std::string& error) {
+host::Status CaptureSource::SetSize(int width, int height) {
   StopStream();
   tool::FormatOptions format;
   format.size = {width, height};
-  if (host::Status applied = session_.ApplyFormat(format); !applied) {
-    error = applied.error().Message();
-    return false;
-  }
+  if (host::Status applied = session_.ApplyFormat(format); !applied) return applied;
   const BITMAPINFOHEADER& now = session_.Format();
   if (now.biWidth != width || now.biHeight != height) {
-    error = "the driver set " + std::to_string(now.biWidth) + "x" + std::to_string(now.biHeight) + " when asked for " +
-            std::to_string(width) + "x" + std::to_string(height);
-    return false;
+    return host::Error{"the driver set " + std::to_string(now.biWidth) + "x" + std::to_string(now.biHeight) +
+                       " when asked for " + std::to_string(width) + "x" + std::to_string(height)};
   }
-  return true;
+  return {};
 }
 
-bool CaptureSource::StartStream(DWORD period, int buffers, std::string& error) {
+host::Status CaptureSource::StartStream(DWORD period, int buffers) {
   StopStream();
   auto allocated = tool::AllocateFrameBuffers(buffers, Format().biSizeImage, "buffers");
-  if (!allocated) {
-    error = allocated.error().Message();
-    return false;
-  }
+  if (!allocated) return allocated.error();
   buffers_ = std::move(*allocated);
   handback_ = std::make_unique<tool::Handback>(buffers_.size());
   pending_.reserve(buffers_.size());
@@ -98,27 +87,24 @@ bool CaptureSource::StartStream(DWORD period, int buffers, std::string& error) {
     if (event.message == MM_DRVM_ERROR) NoteSkip();
   });
   if (!stream) {
-    error = stream.error().Message();
     buffers_.clear();
-    return false;
+    return host::Error{stream.error().Message()};
   }
   stream_ = std::move(*stream);
   for (auto& buffer : buffers_) {
     if (auto added = stream_->AddBuffer(*buffer); !added) {
-      error = added.error().Message();
       StopStream();
-      return false;
+      return host::Error{added.error().Message()};
     }
   }
   startMicros_ = win16::ClockMicros();
   if (auto started = stream_->Start(); !started) {
-    error = started.error().Message();
     StopStream();
-    return false;
+    return host::Error{started.error().Message()};
   }
   period_ = period;
   lastFrameMicros_ = win16::ClockMicros();
-  return true;
+  return {};
 }
 
 void CaptureSource::StopStream() {
@@ -130,31 +116,27 @@ void CaptureSource::StopStream() {
   buffers_.clear();
 }
 
-bool CaptureSource::TakeFilled(std::string& error) {
+host::Expected<CaptureSource::Taken> CaptureSource::TakeFilled() {
   while (nextPending_ == pending_.size()) {
-    if (interrupted_) return false;
-    if (Fast() && !tool::DeliverNextFrameEvent()) {
-      error = "the capture engine gives no frame events";
-      return false;
-    }
+    if (interrupted_) return Taken::Interrupted;
+    if (Fast() && !tool::DeliverNextFrameEvent()) return host::Error{"the capture engine gives no frame events"};
     handback_->Take(pending_, Fast() ? std::chrono::milliseconds(0) : kWaitSlice);
     nextPending_ = 0;
     const std::uint64_t stall = tool::StallMicros(period_);
     if (pending_.empty() && win16::ClockMicros() - lastFrameMicros_ > stall) {
-      error = tool::StallError(stall);
-      return false;
+      return host::Error{tool::StallError(stall)};
     }
   }
-  return true;
+  return Taken::Frame;
 }
 
-CaptureSource::Taken CaptureSource::TakeNextFrame(std::string& error) {
-  if (!stream_) {
-    error = "no stream is running";
-    return Taken::Failed;
-  }
+host::Expected<CaptureSource::Taken> CaptureSource::TakeNextFrame() {
+  if (!stream_) return host::Error{"no stream is running"};
   for (;;) {
-    if (!TakeFilled(error)) return interrupted_ ? Taken::Interrupted : Taken::Failed;
+    host::Expected<Taken> filled = TakeFilled();
+    // An interruption while the wait failed ends the wait as an interruption.
+    if (!filled && interrupted_) return Taken::Interrupted;
+    if (!filled || *filled == Taken::Interrupted) return filled;
     current_ = pending_[nextPending_++];
     const VIDEOHDR& header = current_->Header();
     if (header.dwBytesUsed > 0) {
@@ -163,19 +145,16 @@ CaptureSource::Taken CaptureSource::TakeNextFrame(std::string& error) {
       frame_ = TakenFrame{current_->Frame(), header.dwTimeCaptured, StreamMicros(), takenSkips_};
       return Taken::Frame;
     }
-    if (!GiveBackFrame(error)) return Taken::Failed;
+    if (host::Status given = GiveBackFrame(); !given) return given.error();
   }
 }
 
-bool CaptureSource::GiveBackFrame(std::string& error) {
+host::Status CaptureSource::GiveBackFrame() {
   vfw::FrameBuffer* buffer = current_;
   current_ = nullptr;
   frame_ = TakenFrame{};
-  if (auto added = stream_->AddBuffer(*buffer); !added) {
-    error = added.error().Message();
-    return false;
-  }
-  return true;
+  if (auto added = stream_->AddBuffer(*buffer); !added) return host::Error{added.error().Message()};
+  return {};
 }
 
 // Runs in the driver's callback: notes the time only, without entering the driver.
@@ -213,27 +192,27 @@ void CaptureSource::Interrupt() {
 
 void CaptureSource::ClearInterrupt() { interrupted_ = false; }
 
-bool CaptureSource::TraceFailed(std::string& error) {
-  if (!tracing_ || traceFailureTold_ || !win16::TraceLostLines(error)) return false;
+host::Status CaptureSource::CheckTrace() {
+  std::string error;
+  if (!tracing_ || traceFailureTold_ || !win16::TraceLostLines(error)) return {};
   traceFailureTold_ = true;
-  return true;
+  return host::Error{error};
 }
 
-bool CaptureSource::Close(std::string& error, std::string& traceError) {
+host::Status CaptureSource::Close() {
   StopStream();
-  host::Status finished = session_.Finish();
-  if (!finished) error = finished.error().Message();
-  bool ok = finished.ok();
-  if (tracing_) {
-    std::string failure;
-    if (!win16::StopTrace(&failure) && !traceFailureTold_) {
-      traceError = failure;
-      ok = false;
-    }
-    tracing_ = false;
-    traceFailureTold_ = false;
-  }
-  return ok;
+  return session_.Finish();
+}
+
+host::Status CaptureSource::StopTrace() {
+  if (!tracing_) return {};
+  std::string failure;
+  const bool stopped = win16::StopTrace(&failure);
+  const bool told = traceFailureTold_;
+  tracing_ = false;
+  traceFailureTold_ = false;
+  if (!stopped && !told) return host::Error{failure};
+  return {};
 }
 
 }  // namespace orvcap_gst

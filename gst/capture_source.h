@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "capture_session.h"
+#include "host/expected.h"
 #include "stream_handback.h"
 
 namespace orvcap_gst {
@@ -45,29 +46,31 @@ class CaptureSource {
   CaptureSource& operator=(const CaptureSource&) = delete;
 
   // Claims the process's platform, starts the trace, sets up registry, board and clock, loads
-  // the driver with both channels open and applies the settings. False with the reason.
-  bool Open(const SourceSettings& settings, std::string& error);
+  // the driver with both channels open and applies the settings.
+  host::Status Open(const SourceSettings& settings);
   // What the set-up had to say besides errors (the tool's notes), taken once.
   std::string TakeNotes();
   // The driver's capture format.
   const BITMAPINFOHEADER& Format() const { return session_.Format(); }
   bool Fast() const { return session_.Fast(); }
   // Sets the capture size through DVM_FORMAT; a running stream is ended first.
-  bool SetSize(int width, int height, std::string& error);
+  host::Status SetSize(int width, int height);
   // Queues `buffers` frame buffers of the format and starts a stream of one frame every `period`
   // microseconds.
-  bool StartStream(DWORD period, int buffers, std::string& error);
+  host::Status StartStream(DWORD period, int buffers);
   bool Streaming() const { return stream_ != nullptr; }
 
-  enum class Taken { Frame, Interrupted, Failed };
+  enum class Taken { Frame, Interrupted };
   // Waits for the next filled frame (under the virtual clock, moves the clock to each next frame
   // event until one comes), calls `use` with it (a const TakenFrame&) and queues its buffer to the
   // driver again. Nothing is allocated per frame once the stream has run a few frames.
   template <class Use>
-  Taken NextFrame(Use&& use, std::string& error) {
-    if (Taken taken = TakeNextFrame(error); taken != Taken::Frame) return taken;
+  host::Expected<Taken> NextFrame(Use&& use) {
+    host::Expected<Taken> taken = TakeNextFrame();
+    if (!taken || *taken != Taken::Frame) return taken;
     use(static_cast<const TakenFrame&>(frame_));
-    return GiveBackFrame(error) ? Taken::Frame : Taken::Failed;
+    if (host::Status given = GiveBackFrame(); !given) return given.error();
+    return Taken::Frame;
   }
   // Ends a wait in NextFrame and makes it give Interrupted until ClearInterrupt.
   void Interrupt();
@@ -77,14 +80,15 @@ class CaptureSource {
 
   // Ends the stream as a client ends it (stop, reset, fini), frees the buffers.
   void StopStream();
-  // Whether the trace's file refused a line since the source opened (a full disk): the reason in
-  // `error`, told once. Cheap enough to ask once a frame.
-  bool TraceFailed(std::string& error);
-  // The stream ended, the driver closed (saving its settings) and the trace stopped and put in the
-  // place of its file. False with the reason when settings were lost (`error`) or the trace could
-  // not be written whole or put in place (`traceError`, unless TraceFailed told it already). The
-  // platform is given back when the source is destroyed.
-  bool Close(std::string& error, std::string& traceError);
+  // Fails once the trace's file has refused a line since the source opened (a full disk): the
+  // reason, told once. Cheap enough to ask once a frame.
+  host::Status CheckTrace();
+  // The stream ended and the driver closed, saving its settings; fails with the reason when
+  // settings were lost. The platform is given back when the source is destroyed.
+  host::Status Close();
+  // The trace stopped and put in the place of its file; fails with the reason when it could not be
+  // written whole or put in place, unless CheckTrace told it already.
+  host::Status StopTrace();
 
  private:
   // The process's platform, held by one capture source at a time.
@@ -100,12 +104,13 @@ class CaptureSource {
     bool held_ = false;
   };
 
-  bool TakeFilled(std::string& error);
+  // Waits until a buffer the driver handed back is pending (Frame), or the wait is interrupted.
+  host::Expected<Taken> TakeFilled();
   // Takes the next filled frame into frame_, queueing the buffers the driver handed back empty to
   // it again.
-  Taken TakeNextFrame(std::string& error);
+  host::Expected<Taken> TakeNextFrame();
   // Queues the buffer of frame_ to the driver again.
-  bool GiveBackFrame(std::string& error);
+  host::Status GiveBackFrame();
   void NoteSkip();
   // The skips noted since the last call, on the stream clock, into takenSkips_.
   void TakeSkips();

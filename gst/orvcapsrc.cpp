@@ -29,7 +29,6 @@ constexpr int kMinRateDenominator = 10;  // the slowest rate: one frame in 10 s
 constexpr int kMaxRate = 1000;
 constexpr int kDefaultRate = 15;
 constexpr double kMicrosPerSecond = 1e6;
-constexpr guint kPropertyFirst = 1;
 
 // The driver's RGB555 is a little-endian 16-bit word, 0RRRRRGGGGGBBBBB: GStreamer's RGB15 on a
 // little-endian machine.
@@ -121,10 +120,9 @@ gboolean Start(GstBaseSrc* base) {
     state.buffers = state.properties.buffers;
   }
   auto source = std::make_unique<CaptureSource>();
-  std::string error;
-  if (!source->Open(settings, error)) {
+  if (host::Status opened = source->Open(settings); !opened) {
     LogNotes(self, *source);
-    PostError(self, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_READ, error);
+    PostError(self, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_READ, opened.error().Message());
     return FALSE;
   }
   LogNotes(self, *source);
@@ -146,10 +144,9 @@ gboolean Stop(GstBaseSrc* base) {
     source.swap(state.source);
   }
   if (!source) return TRUE;
-  std::string error, traceError;
-  if (!source->Close(error, traceError)) {
-    if (!error.empty()) PostWarning(self, error);
-    if (!traceError.empty()) PostError(self, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_WRITE, traceError);
+  if (host::Status closed = source->Close(); !closed) PostWarning(self, closed.error().Message());
+  if (host::Status traced = source->StopTrace(); !traced) {
+    PostError(self, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_WRITE, traced.error().Message());
   }
   return TRUE;
 }
@@ -205,9 +202,8 @@ gboolean SetCaps(GstBaseSrc* base, GstCaps* caps) {
   }
   std::lock_guard lock(state.lock);
   if (!state.source) return FALSE;
-  std::string error;
-  if (!state.source->SetSize(width, height, error)) {
-    PostError(self, GST_CORE_ERROR, GST_CORE_ERROR_NEGOTIATION, error);
+  if (host::Status sized = state.source->SetSize(width, height); !sized) {
+    PostError(self, GST_CORE_ERROR, GST_CORE_ERROR_NEGOTIATION, sized.error().Message());
     return FALSE;
   }
   state.info = info;
@@ -373,10 +369,10 @@ GstFlowReturn Fill(GstPushSrc* push, GstBuffer* buffer) {
     source = state.source.get();
   }
   if (source == nullptr || state.period == 0) return GST_FLOW_NOT_NEGOTIATED;
-  std::string error;
   if (!source->Streaming()) {
-    if (!source->StartStream(state.period, static_cast<int>(state.buffers), error)) {
-      PostError(self, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ, "the stream does not start: " + error);
+    if (host::Status started = source->StartStream(state.period, static_cast<int>(state.buffers)); !started) {
+      PostError(self, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ,
+                "the stream does not start: " + started.error().Message());
       return GST_FLOW_ERROR;
     }
     state.timeline.anchored = false;
@@ -384,22 +380,20 @@ GstFlowReturn Fill(GstPushSrc* push, GstBuffer* buffer) {
   const GstClockTime duration = FrameDuration(state.info);
   bool filled = false, copied = false;
   while (!filled) {
-    auto taken = source->NextFrame(
-        [&](const orvcap_gst::TakenFrame& frame) {
-          gint64 at = Timestamp(self, state, frame.timeCaptured, frame.takenMicros);
-          GstClockTime pts = at > 0 ? static_cast<GstClockTime>(at) : 0;
-          PostSkips(self, state, frame.skipMicros, duration);
-          // Frames captured while a live pipeline paused, before the last one pushed.
-          if (GST_CLOCK_TIME_IS_VALID(state.timeline.last) && pts <= state.timeline.last) return;
-          filled = true;
-          copied = FillFrame(state, frame, buffer, pts, duration);
-        },
-        error);
-    if (taken == CaptureSource::Taken::Interrupted) return GST_FLOW_FLUSHING;
-    if (taken == CaptureSource::Taken::Failed) {
-      PostError(self, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ, "the stream failed: " + error);
+    host::Expected<CaptureSource::Taken> taken = source->NextFrame([&](const orvcap_gst::TakenFrame& frame) {
+      gint64 at = Timestamp(self, state, frame.timeCaptured, frame.takenMicros);
+      GstClockTime pts = at > 0 ? static_cast<GstClockTime>(at) : 0;
+      PostSkips(self, state, frame.skipMicros, duration);
+      // Frames captured while a live pipeline paused, before the last one pushed.
+      if (GST_CLOCK_TIME_IS_VALID(state.timeline.last) && pts <= state.timeline.last) return;
+      filled = true;
+      copied = FillFrame(state, frame, buffer, pts, duration);
+    });
+    if (!taken) {
+      PostError(self, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ, "the stream failed: " + taken.error().Message());
       return GST_FLOW_ERROR;
     }
+    if (*taken == CaptureSource::Taken::Interrupted) return GST_FLOW_FLUSHING;
   }
   if (!copied) {
     PostError(self, GST_STREAM_ERROR, GST_STREAM_ERROR_FAILED,
@@ -407,8 +401,8 @@ GstFlowReturn Fill(GstPushSrc* push, GstBuffer* buffer) {
     return GST_FLOW_ERROR;
   }
   // A trace that lost lines ends the stream, as it fails the tool's run.
-  if (source->TraceFailed(error)) {
-    PostError(self, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_WRITE, error);
+  if (host::Status traced = source->CheckTrace(); !traced) {
+    PostError(self, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_WRITE, traced.error().Message());
     return GST_FLOW_ERROR;
   }
   if (!state.warnedSignal) {
@@ -456,7 +450,7 @@ static void gst_orvcap_src_class_init(GstOrvcapSrcClass* klass) {
   object->set_property = SetPropertyOf;
   object->get_property = GetPropertyOf;
   object->finalize = Finalize;
-  orvcap_gst::InstallProperties(object, kPropertyFirst);
+  orvcap_gst::InstallProperties(object);
 
   auto* element = GST_ELEMENT_CLASS(klass);
   element->change_state = ChangeState;

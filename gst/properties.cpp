@@ -2,7 +2,9 @@
 
 #include <gst/gst.h>
 
+#include <array>
 #include <sstream>
+#include <variant>
 
 #include "plugin_paths.h"
 
@@ -10,26 +12,8 @@ namespace orvcap_gst {
 namespace {
 
 constexpr int kMaxLevel = 255;
-constexpr auto kFlags = static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_READY);
-
-enum PropertyId : guint {
-  kInput,
-  kStandard,
-  kBrightness,
-  kContrast,
-  kColor,
-  kFilter,
-  kBob,
-  kBuffers,
-  kFast,
-  kBoard,
-  kSource,
-  kFault,
-  kRegistry,
-  kDriver,
-  kTrace,
-};
-guint firstId = 0;
+// GObject numbers properties from 1: the table's first row is property 1.
+constexpr guint kFirstPropertyId = 1;
 
 GType InputType() {
   static const GEnumValue values[] = {
@@ -65,16 +49,128 @@ GType SwitchType() {
   return type;
 }
 
-void Install(GObjectClass* klass, PropertyId id, GParamSpec* property) {
-  g_object_class_install_property(klass, firstId + id, property);
-}
+// The kinds of property: each makes its GParamSpec and moves its value between a GValue and its
+// field of Properties.
+struct Choice {  // one of an enumeration's values
+  GType (*type)();
+  int Properties::*field;
+  int byDefault;
+  GParamSpec* Spec(const char* name, const char* nick, const char* blurb, GParamFlags flags) const {
+    return g_param_spec_enum(name, nick, blurb, type(), byDefault, flags);
+  }
+  void Set(Properties& p, const GValue* value) const { p.*field = g_value_get_enum(value); }
+  void Get(const Properties& p, GValue* value) const { g_value_set_enum(value, p.*field); }
+};
 
-GParamSpec* Level(const char* name, const char* blurb) {
-  return g_param_spec_int(name, name, blurb, kKeepSetting, kMaxLevel, kKeepSetting, kFlags);
-}
+struct Level {  // a whole number in a range
+  int Properties::*field;
+  int min, max, byDefault;
+  GParamSpec* Spec(const char* name, const char* nick, const char* blurb, GParamFlags flags) const {
+    return g_param_spec_int(name, nick, blurb, min, max, byDefault, flags);
+  }
+  void Set(Properties& p, const GValue* value) const { p.*field = g_value_get_int(value); }
+  void Get(const Properties& p, GValue* value) const { g_value_set_int(value, p.*field); }
+};
 
-GParamSpec* Text(const char* name, const char* blurb) {
-  return g_param_spec_string(name, name, blurb, nullptr, kFlags);
+struct Count {  // a count in a range
+  guint Properties::*field;
+  guint min, max, byDefault;
+  GParamSpec* Spec(const char* name, const char* nick, const char* blurb, GParamFlags flags) const {
+    return g_param_spec_uint(name, nick, blurb, min, max, byDefault, flags);
+  }
+  void Set(Properties& p, const GValue* value) const { p.*field = g_value_get_uint(value); }
+  void Get(const Properties& p, GValue* value) const { g_value_set_uint(value, p.*field); }
+};
+
+struct Flag {  // on or off
+  bool Properties::*field;
+  bool byDefault;
+  GParamSpec* Spec(const char* name, const char* nick, const char* blurb, GParamFlags flags) const {
+    return g_param_spec_boolean(name, nick, blurb, byDefault ? TRUE : FALSE, flags);
+  }
+  void Set(Properties& p, const GValue* value) const { p.*field = g_value_get_boolean(value) != FALSE; }
+  void Get(const Properties& p, GValue* value) const { g_value_set_boolean(value, p.*field ? TRUE : FALSE); }
+};
+
+struct Text {  // a string, none by default; an empty one reads back as none
+  std::string Properties::*field;
+  GParamSpec* Spec(const char* name, const char* nick, const char* blurb, GParamFlags flags) const {
+    return g_param_spec_string(name, nick, blurb, nullptr, flags);
+  }
+  void Set(Properties& p, const GValue* value) const {
+    const char* text = g_value_get_string(value);
+    p.*field = text != nullptr ? text : "";
+  }
+  void Get(const Properties& p, GValue* value) const {
+    const std::string& text = p.*field;
+    g_value_set_string(value, text.empty() ? nullptr : text.c_str());
+  }
+};
+
+struct Property {
+  const char* name;
+  const char* nick;
+  const char* blurb;
+  std::variant<Choice, Level, Count, Flag, Text> kind;
+  // The states in which it may change: the properties are read when the element starts.
+  GParamFlags mutability = static_cast<GParamFlags>(GST_PARAM_MUTABLE_READY);
+};
+
+// Every property of the element, in the order they are installed and numbered.
+constexpr std::array kProperties{
+    Property{"input", "Input", "The input connector, set through the driver's Video Source dialog",
+             Choice{InputType, &Properties::input, kInputSetting}},
+    Property{"standard", "Standard", "The video standard, or its detection, set through the Video Source dialog",
+             Choice{StandardType, &Properties::standard, kStandardSetting}},
+    Property{"brightness", "brightness",
+             "Brightness 0 to 255 through the Video Source dialog; -1 keeps the driver's setting",
+             Level{&Properties::brightness, kKeepSetting, kMaxLevel, kKeepSetting}},
+    Property{"contrast", "contrast", "Contrast 0 to 255 through the Video Source dialog; -1 keeps the driver's setting",
+             Level{&Properties::contrast, kKeepSetting, kMaxLevel, kKeepSetting}},
+    Property{"color", "color",
+             "Colour saturation 0 to 255 through the Video Source dialog; -1 keeps the driver's setting",
+             Level{&Properties::color, kKeepSetting, kMaxLevel, kKeepSetting}},
+    Property{"filter", "Filter", "The video filter, set through the driver's Video Format dialog",
+             Choice{SwitchType, &Properties::filter, kSwitchSetting}},
+    Property{"bob", "Bob", "Bob (one field a frame), set through the driver's Video Format dialog",
+             Choice{SwitchType, &Properties::bob, kSwitchSetting}},
+    Property{"buffers", "Buffers", "Frame buffers queued to the driver (the frames it can hold)",
+             Count{&Properties::buffers, 1, kMaxBuffers, kDefaultBuffers}},
+    Property{"fast", "Fast",
+             "Run on the platform's virtual clock as a non-live source, as fast as downstream takes frames; "
+             "otherwise live, in real time",
+             Flag{&Properties::fast, false}},
+    Property{"board", "board", "A board configuration file: source and fault words, one a line",
+             Text{&Properties::board}},
+    Property{"source", "source",
+             "Source words of the board, separated by spaces: INPUT=PICTURE[:STANDARD] with INPUT composite or "
+             "svideo, PICTURE bars, pattern or none, STANDARD pal or ntsc (default composite=bars:ntsc "
+             "svideo=pattern:pal); INPUT=file:PATH[:pal|ntsc][:loop][:fit=stretch] plays a video file or still "
+             "image on the input (a PATH without spaces; see orvcap help board)",
+             Text{&Properties::source}},
+    Property{"fault", "fault",
+             "Fault words of the board, separated by spaces: no-decoder, no-display-info, unit-refused, "
+             "no-signal=INPUT, wrong-standard=INPUT, escape=CODE[:op=N|:cmd=N][:fail=once|always|N], none",
+             Text{&Properties::fault}},
+    Property{"registry", "registry",
+             "The registry store (REGEDIT4 file) the driver keeps its settings in (default: ORVCAP_REGISTRY, or "
+             "orvcap/registry.reg under the XDG config directory)",
+             Text{&Properties::registry}},
+    Property{"driver", "driver",
+             "The driver module to load (default: ORVCAP_DRIVER, or orvcap.drv of the build or the installed tree "
+             "this plugin belongs to)",
+             Text{&Properties::driver}},
+    Property{"trace", "trace",
+             "A file to write every call the driver makes to its platform into, one JSON object a line. It takes "
+             "the place of the file when the element stops (a device or FIFO is written as it goes), and may be "
+             "none of the files the other properties name",
+             Text{&Properties::trace}},
+};
+
+// The row of property `id`, or null for an id not the element's.
+const Property* PropertyOf(guint id) {
+  if (id < kFirstPropertyId || id - kFirstPropertyId >= kProperties.size()) return nullptr;
+  return &kProperties[id - kFirstPropertyId];
 }
 
 std::optional<int> Chosen(int value) { return value == kKeepSetting ? std::nullopt : std::optional<int>(value); }
@@ -89,174 +185,28 @@ void AddWords(const std::string& kind, const std::string& words, tool::GlobalOpt
   while (in >> word) global.boardWords.emplace_back(kind, word);
 }
 
-std::string Str(const GValue* value) {
-  const char* text = g_value_get_string(value);
-  return text != nullptr ? text : "";
-}
-
-void SetStr(GValue* value, const std::string& text) {
-  g_value_set_string(value, text.empty() ? nullptr : text.c_str());
-}
-
 }  // namespace
 
-void InstallProperties(GObjectClass* klass, guint first) {
-  firstId = first;
-  Install(klass, kInput,
-          g_param_spec_enum("input", "Input", "The input connector, set through the driver's Video Source dialog",
-                            InputType(), kInputSetting, kFlags));
-  Install(klass, kStandard,
-          g_param_spec_enum("standard", "Standard",
-                            "The video standard, or its detection, set through the Video Source dialog", StandardType(),
-                            kStandardSetting, kFlags));
-  Install(klass, kBrightness,
-          Level("brightness", "Brightness 0 to 255 through the Video Source dialog; -1 keeps the driver's setting"));
-  Install(klass, kContrast,
-          Level("contrast", "Contrast 0 to 255 through the Video Source dialog; -1 keeps the driver's setting"));
-  Install(klass, kColor,
-          Level("color", "Colour saturation 0 to 255 through the Video Source dialog; -1 keeps the driver's setting"));
-  Install(klass, kFilter,
-          g_param_spec_enum("filter", "Filter", "The video filter, set through the driver's Video Format dialog",
-                            SwitchType(), kSwitchSetting, kFlags));
-  Install(klass, kBob,
-          g_param_spec_enum("bob", "Bob", "Bob (one field a frame), set through the driver's Video Format dialog",
-                            SwitchType(), kSwitchSetting, kFlags));
-  Install(klass, kBuffers,
-          g_param_spec_uint("buffers", "Buffers", "Frame buffers queued to the driver (the frames it can hold)", 1,
-                            kMaxBuffers, kDefaultBuffers, kFlags));
-  Install(klass, kFast,
-          g_param_spec_boolean("fast", "Fast",
-                               "Run on the platform's virtual clock as a non-live source, as fast as downstream "
-                               "takes frames; otherwise live, in real time",
-                               FALSE, kFlags));
-  Install(klass, kBoard, Text("board", "A board configuration file: source and fault words, one a line"));
-  Install(klass, kSource,
-          Text("source",
-               "Source words of the board, separated by spaces: INPUT=PICTURE[:STANDARD] with INPUT "
-               "composite or svideo, PICTURE bars, pattern or none (default composite=bars:ntsc "
-               "svideo=pattern:pal)"));
-  Install(klass, kFault,
-          Text("fault",
-               "Fault words of the board, separated by spaces: no-decoder, no-display-info, unit-refused, "
-               "no-signal=INPUT, wrong-standard=INPUT, escape=CODE[:op=N|:cmd=N][:fail=once|always|N], none"));
-  Install(klass, kRegistry,
-          Text("registry",
-               "The registry store (REGEDIT4 file) the driver keeps its settings in (default: "
-               "ORVCAP_REGISTRY, or orvcap/registry.reg under the XDG config directory)"));
-  Install(klass, kDriver,
-          Text("driver",
-               "The driver module to load (default: ORVCAP_DRIVER, or orvcap.drv of the build or the "
-               "installed tree this plugin belongs to)"));
-  Install(klass, kTrace,
-          Text("trace",
-               "A file to write every call the driver makes to its platform into, one JSON "
-               "object a line. It takes the place of the file when the element stops (a device or "
-               "FIFO is written as it goes), and may be none of the files the other properties name"));
+void InstallProperties(GObjectClass* klass) {
+  for (guint i = 0; i < kProperties.size(); ++i) {
+    const Property& p = kProperties[i];
+    const auto flags = static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | p.mutability);
+    GParamSpec* spec = std::visit([&](const auto& kind) { return kind.Spec(p.name, p.nick, p.blurb, flags); }, p.kind);
+    g_object_class_install_property(klass, kFirstPropertyId + i, spec);
+  }
 }
 
-bool SetProperty(Properties& p, guint id, const GValue* value) {
-  switch (id - firstId) {
-    case kInput:
-      p.input = g_value_get_enum(value);
-      break;
-    case kStandard:
-      p.standard = g_value_get_enum(value);
-      break;
-    case kBrightness:
-      p.brightness = g_value_get_int(value);
-      break;
-    case kContrast:
-      p.contrast = g_value_get_int(value);
-      break;
-    case kColor:
-      p.color = g_value_get_int(value);
-      break;
-    case kFilter:
-      p.filter = g_value_get_enum(value);
-      break;
-    case kBob:
-      p.bob = g_value_get_enum(value);
-      break;
-    case kBuffers:
-      p.buffers = g_value_get_uint(value);
-      break;
-    case kFast:
-      p.fast = g_value_get_boolean(value) != FALSE;
-      break;
-    case kBoard:
-      p.board = Str(value);
-      break;
-    case kSource:
-      p.source = Str(value);
-      break;
-    case kFault:
-      p.fault = Str(value);
-      break;
-    case kRegistry:
-      p.registry = Str(value);
-      break;
-    case kDriver:
-      p.driver = Str(value);
-      break;
-    case kTrace:
-      p.trace = Str(value);
-      break;
-    default:
-      return false;
-  }
+bool SetProperty(Properties& properties, guint id, const GValue* value) {
+  const Property* p = PropertyOf(id);
+  if (p == nullptr) return false;
+  std::visit([&](const auto& kind) { kind.Set(properties, value); }, p->kind);
   return true;
 }
 
-bool GetProperty(const Properties& p, guint id, GValue* value) {
-  switch (id - firstId) {
-    case kInput:
-      g_value_set_enum(value, p.input);
-      break;
-    case kStandard:
-      g_value_set_enum(value, p.standard);
-      break;
-    case kBrightness:
-      g_value_set_int(value, p.brightness);
-      break;
-    case kContrast:
-      g_value_set_int(value, p.contrast);
-      break;
-    case kColor:
-      g_value_set_int(value, p.color);
-      break;
-    case kFilter:
-      g_value_set_enum(value, p.filter);
-      break;
-    case kBob:
-      g_value_set_enum(value, p.bob);
-      break;
-    case kBuffers:
-      g_value_set_uint(value, p.buffers);
-      break;
-    case kFast:
-      g_value_set_boolean(value, p.fast);
-      break;
-    case kBoard:
-      SetStr(value, p.board);
-      break;
-    case kSource:
-      SetStr(value, p.source);
-      break;
-    case kFault:
-      SetStr(value, p.fault);
-      break;
-    case kRegistry:
-      SetStr(value, p.registry);
-      break;
-    case kDriver:
-      SetStr(value, p.driver);
-      break;
-    case kTrace:
-      SetStr(value, p.trace);
-      break;
-    default:
-      return false;
-  }
+bool GetProperty(const Properties& properties, guint id, GValue* value) {
+  const Property* p = PropertyOf(id);
+  if (p == nullptr) return false;
+  std::visit([&](const auto& kind) { kind.Get(properties, value); }, p->kind);
   return true;
 }
 

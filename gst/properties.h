@@ -28,8 +28,9 @@ struct Properties {
   std::string board, source, fault, registry, driver, trace;
 };
 
-// Installs the properties from property id `first` on.
-void InstallProperties(GObjectClass* klass, guint first);
+// Installs the element's properties, each with its range, default and the states in which it may
+// change, from the one table that also drives SetProperty and GetProperty.
+void InstallProperties(GObjectClass* klass);
 // Sets or reads property `id` (as numbered by InstallProperties). False for an id not its own.
 bool SetProperty(Properties& properties, guint id, const GValue* value);
 bool GetProperty(const Properties& properties, guint id, GValue* value);

@@ -161,7 +161,11 @@ std::string CaptureOptionsHelp() {
          BoardOptionsReference();
 }
 
-CaptureSession::~CaptureSession() { Finish(); }
+CaptureSession::~CaptureSession() {
+  // The verbs finish the session themselves and tell what was lost; one torn down by an error
+  // before that has its own error to tell.
+  (void)Finish();
+}
 
 host::Status CaptureSession::Finish() {
   videoIn_.reset();

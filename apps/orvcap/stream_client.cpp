@@ -24,10 +24,12 @@ host::Expected<std::vector<std::unique_ptr<vfw::FrameBuffer>>> AllocateFrameBuff
 }
 
 void EndStream(std::unique_ptr<vfw::Stream>& stream, Handback& handback) {
-  stream->Stop();
+  // The stream is over whatever the driver answers: the frames taken stand, and a step it refuses
+  // is followed by the next, as a client's clean-up goes on.
+  (void)stream->Stop();
   handback.Close();
-  stream->Reset();
-  stream->Fini();
+  (void)stream->Reset();
+  (void)stream->Fini();
   stream.reset();
 }
 

@@ -54,13 +54,12 @@ host::Status ParseSource(std::string_view value, BoardConfig& config) {
   std::vector<std::string_view> parts = Split(value.substr(eq + 1), ':');
   SourceConfig source = config.sources[static_cast<int>(input)];
   if (parts[0] == "file") {
-    std::string why;
     source.picture = Picture::File;
     std::string_view words = value.substr(eq + 1);
-    if (!ParseFileWord(words.substr(std::min(words.size(), std::string_view("file:").size())), source.file,
-                       source.standard, why)) {
-      return fail(why);
-    }
+    auto read = ParseFileWord(words.substr(std::min(words.size(), std::string_view("file:").size())));
+    if (!read) return fail(read.error().Message());
+    source.file = read->file;
+    if (read->standard) source.standard = *read->standard;
   } else if (parts[0] == "bars") {
     source.picture = Picture::Bars;
   } else if (parts[0] == "pattern") {

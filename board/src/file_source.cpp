@@ -48,7 +48,7 @@ host::Error NoPicture(const MediaInput& input) {
 
 host::Expected<FileFacts> ProbeFile(const std::string& path) {
   MediaInput input;
-  if (std::string error; !input.Open(path, 1, error)) return host::Error{error};
+  if (host::Status opened = input.Open(path, 1); !opened) return opened.error();
   AVFrame* frame = av_frame_alloc();
   bool decoded = frame != nullptr && input.Next(frame);
   av_frame_free(&frame);
@@ -77,7 +77,7 @@ host::Status FileSource::Start(const FileInput& file, Standard standard, int thr
   file_ = file;
   standard_ = standard;
   fieldPeriod_ = standard == Standard::Pal ? kPalField : kNtscField;
-  if (std::string error; !input_.Open(file.path, threads, error)) return host::Error{error};
+  if (host::Status opened = input_.Open(file.path, threads); !opened) return opened;
   timeBase_ = input_.TimeBase();
   AVRational rate = input_.FrameRate();
   defaultDuration_ =
@@ -138,8 +138,9 @@ bool FileSource::FetchNext() {
 }
 
 bool FileSource::StartPass() {
-  // A pass that took no time would loop on the spot.
-  if (passEnd_ <= passStart_ || !input_.Rewind()) return false;
+  // A pass that took no time would loop on the spot. A file that cannot go back to its start ends
+  // as one that does not loop ends.
+  if (passEnd_ <= passStart_ || !input_.Rewind().ok()) return false;
   passStart_ = passEnd_;
   passPictures_ = 0;
   ++passes_;

@@ -70,7 +70,7 @@ void MediaInput::Close() {
   draining_ = false;
 }
 
-bool MediaInput::Open(const std::string& path, int threads, std::string& error) {
+host::Status MediaInput::Open(const std::string& path, int threads) {
   Close();
   path_ = path;
   threads_ = threads;
@@ -78,15 +78,13 @@ bool MediaInput::Open(const std::string& path, int threads, std::string& error) 
   // repeat that on the terminal.
   av_log_set_level(AV_LOG_FATAL);
   auto fail = [&](int code) {
-    error = MediaErrorText(code);
     Close();
-    return false;
+    return host::Error{MediaErrorText(code)};
   };
   refused_.store(0);
   passOver_ = kNoPassOver;
   if (std::string problem = win16::BoundedFileProblem(path, kVideoFile); !problem.empty()) {
-    error = problem;
-    return false;
+    return host::Error{problem};
   }
   // The name is a file's, whatever it holds: not a protocol, nor (to the image demuxer) a
   // pattern naming a sequence of other files; nothing the file names opens anything but files.
@@ -104,17 +102,15 @@ bool MediaInput::Open(const std::string& path, int threads, std::string& error) 
   const AVCodec* decoder = nullptr;
   int stream = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
   if (stream == AVERROR_STREAM_NOT_FOUND) {
-    error = "no video stream";
     Close();
-    return false;
+    return host::Error{"no video stream"};
   }
   if (stream < 0) return fail(stream);
   stream_ = stream;
   const AVCodecParameters* parameters = format_->streams[stream_]->codecpar;
   if (std::string problem = PictureSizeProblem(parameters->width, parameters->height); !problem.empty()) {
-    error = problem;
     Close();
-    return false;
+    return host::Error{problem};
   }
   codec_ = avcodec_alloc_context3(decoder);
   packet_ = av_packet_alloc();
@@ -128,7 +124,7 @@ bool MediaInput::Open(const std::string& path, int threads, std::string& error) 
   codec_->opaque = this;
   codec_->get_buffer2 = &MediaInput::PictureBuffer;
   if (int r = avcodec_open2(codec_, decoder, nullptr); r < 0) return fail(r);
-  return true;
+  return {};
 }
 
 bool MediaInput::NoteFailure(int code) {
@@ -198,8 +194,8 @@ bool MediaInput::Next(AVFrame* frame) {
   }
 }
 
-bool MediaInput::Rewind() {
-  if (format_ == nullptr) return false;
+host::Status MediaInput::Rewind() {
+  if (format_ == nullptr) return host::Error{"no file is open"};
   const AVStream* stream = format_->streams[stream_];
   std::int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
   if (av_seek_frame(format_, stream_, start, AVSEEK_FLAG_BACKWARD) >= 0) {
@@ -209,11 +205,10 @@ bool MediaInput::Rewind() {
     passOver_ = kNoPassOver;
     draining_ = false;
     failureRun_ = 0;
-    return true;
+    return {};
   }
-  std::string error;
   std::uint64_t damaged = damaged_, passedOver = passedOver_;
-  bool opened = Open(path_, threads_, error);
+  host::Status opened = Open(path_, threads_);
   damaged_ = damaged;
   passedOver_ = passedOver;
   return opened;

@@ -219,9 +219,9 @@ TEST(StreamQueryAllocations, AskingTheStreamTimeAndTheSkipsAllocatesNothing) {
   const std::uint64_t made = orvcap_test::AllocationsOnThisThread() - before;
   EXPECT_TRUE(answered);
   EXPECT_EQ(made, 0u);
-  (*stream)->Stop();
-  (*stream)->Reset();
-  (*stream)->Fini();
+  EXPECT_TRUE((*stream)->Stop());
+  EXPECT_TRUE((*stream)->Reset());
+  EXPECT_TRUE((*stream)->Fini());
 }
 
 }  // namespace

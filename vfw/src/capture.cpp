@@ -114,7 +114,11 @@ Result<std::unique_ptr<Channel>> Driver::Open(DWORD channelType) {
 
 // Channel
 
-Channel::~Channel() { Close(); }
+Channel::~Channel() {
+  // A destructor has no one to tell: a channel whose close the driver refuses (a stream still
+  // running on it) stays open there; an owner that must know closes it first itself.
+  (void)Close();
+}
 
 Result<void> Channel::Close() {
   if (id_ == 0) return {};
@@ -234,8 +238,10 @@ Stream::Stream(Channel& channel, StreamCallback callback) : channel_(channel), c
 
 Stream::~Stream() {
   if (initialised_) {
-    Reset();
-    Fini();
+    // A destructor has no one to tell what the driver answers; an owner that must know ends the
+    // stream first itself.
+    (void)Reset();
+    (void)Fini();
   }
   StreamTable& t = streams();
   std::lock_guard lock(t.mutex);

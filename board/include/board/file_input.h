@@ -2,10 +2,12 @@
 // fitted into the standard's active picture.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "board/video_standard.h"
+#include "host/expected.h"
 
 namespace board {
 
@@ -22,10 +24,15 @@ struct FileInput {
   bool operator==(const FileInput&) const = default;
 };
 
+// What a file word says: the file source, and the standard when the word names one.
+struct FileWordRead {
+  FileInput file;
+  std::optional<Standard> standard;
+};
+
 // Reads what follows "file:" in a source word, PATH[:pal|ntsc][:loop][:fit=stretch|aspect]:
-// the words at the end that name an option are options, the rest is the path. Sets `standard`
-// when the word names one. False with the reason.
-bool ParseFileWord(std::string_view words, FileInput& file, Standard& standard, std::string& error);
+// the words at the end that name an option are options, the rest is the path.
+host::Expected<FileWordRead> ParseFileWord(std::string_view words);
 // The words that describe a file source, as the parser reads them (without "file:").
 std::string FileWord(const FileInput& file, Standard standard);
 

@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host/expected.h"
+
 extern "C" {
 #include <libavutil/rational.h>
 }
@@ -45,9 +47,9 @@ class MediaInput {
   MediaInput(const MediaInput&) = delete;
   MediaInput& operator=(const MediaInput&) = delete;
 
-  // Opens `path` with a decoder on `threads` threads (0: as many as the library chooses). False
+  // Opens `path` with a decoder on `threads` threads (0: as many as the library chooses). Fails
   // with the reason: the file's own, the size of a picture too large, or the library's.
-  bool Open(const std::string& path, int threads, std::string& error);
+  host::Status Open(const std::string& path, int threads);
   // The next picture into `frame` (which is unreferenced first); false at the end of the file.
   bool Next(AVFrame* frame);
   // Pictures that a later key frame due at or before `pts` (in the stream's time base) follows
@@ -57,7 +59,7 @@ class MediaInput {
   // The pictures passed over undecoded since the file was opened.
   std::uint64_t PassedOver() const { return passedOver_; }
   // Back to the first picture: a seek, or the file opened again where it cannot seek.
-  bool Rewind();
+  host::Status Rewind();
 
   AVRational TimeBase() const;
   // The stream's frame rate (its average, else its base rate); 0/1 when the file gives none.

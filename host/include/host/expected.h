@@ -1,7 +1,8 @@
 // The host side's results: a value, or an error that says what failed. Every host function that
-// can fail returns one (the tool, the capture runtime, the board's configuration, the writers and
-// the desktop), so that a caller reads `if (!result) ... result.error().Message()` everywhere. The
-// platform layer (win16/) keeps the platform's own conventions.
+// can fail returns one (the tool, the capture runtime, the board's configuration and file sources,
+// the writers, the desktop and the GStreamer element's capture source), so that a caller reads
+// `if (!result) ... result.error().Message()` everywhere. The platform layer (win16/) keeps the
+// platform's own conventions.
 #pragma once
 
 #include <string>
@@ -16,9 +17,11 @@ struct Error {
   const std::string& Message() const { return message; }
 };
 
-// A T, or an E (anything with a Message(): host::Error, or the runtime's error with its code).
+// A T, or an E (anything with a Message(): host::Error, or the runtime's error with its code). A
+// result is never dropped unseen: a caller that has no use for one says so with a cast to void and
+// a word why.
 template <class T, class E = Error>
-class Expected {
+class [[nodiscard]] Expected {
  public:
   Expected(T value) : state_(std::in_place_index<0>, std::move(value)) {}
   Expected(E error) : state_(std::in_place_index<1>, std::move(error)) {}
@@ -37,7 +40,7 @@ class Expected {
 };
 
 template <class E>
-class Expected<void, E> {
+class [[nodiscard]] Expected<void, E> {
  public:
   Expected() = default;
   Expected(E error) : error_(std::move(error)), ok_(false) {}
