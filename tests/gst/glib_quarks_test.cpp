@@ -9,11 +9,22 @@
 
 #include "gst/glib_quark_block.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVCAP_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVCAP_LEAK_CHECKED 1
+#endif
+#endif
+
 namespace {
 
 constexpr guint kBlockQuarks = 2048;
 
 TEST(GLibQuarks, TheBlockGLibMovesItsTableFromIsNoLeakAtExit) {
+#ifndef ORVCAP_LEAK_CHECKED
+  GTEST_SKIP() << "only the sanitizers' leak check looks for the block";
+#endif
   EXPECT_TRUE(orvcap_test::IgnoreGLibsQuarkBlock()) << "GLib's table of quark strings was not found";
   GQuark first = g_quark_from_string("orvcap-test-quark-start");
   GQuark last = first;
