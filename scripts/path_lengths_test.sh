@@ -19,9 +19,9 @@ length, the run and the tests that failed, and leaves that folder in place.
 
   --lengths FIRST-LAST  the folders' path lengths, in characters (default 10-90)
   --runs N              runs in a row at each length (default 20)
-  --process-tests       only the tests that run the tool in the test's process or in processes of
-                        its own, that load the modules, and the element's allocation tests (not the
-                        whole suite)
+  --process-tests       only the tool's tests (its verbs in the test's process and in processes of
+                        their own, the modules it loads), the allocation tests and the element's
+                        allocation tests, not the whole suite
   --tests REGEX         only the tests whose names match REGEX (ctest -R)
   --shared              one clone and one build for all lengths (in a folder of the first length):
                         at each length the tests run from a folder of that length, each test's
@@ -45,8 +45,10 @@ Examples:
 EOF
 }
 
-# The tests --process-tests runs.
-process_tests='^(FileSourceVerbTest|CommandLineTest|CaptureVerbTest|SnapshotVerbTest|StopSignals|WindowStopSignals|ProgressTerminal|LostWrites|PipeOutput|StartUpLibraries|InputFiles|LeakCheckAtExit|CaptureAllocationTest|GLibQuarks|Pipelines/AllocationTest)'
+# The tests --process-tests runs: every test of the tool's binary (its verbs in the test's process
+# and in processes of their own, the modules it loads), the allocation tests, and the element's
+# allocation tests and GLib's quarks.
+process_tests='^(CaptureVerbTest|Cases/RefusedFiles|CommandLineTest|DialogVerbTest|FileSourceVerbTest|InputFiles|LeakCheckAtExit|ListVerbTest|LostWrites|Module|PipeOutput|PreviewVerb|ProgressLine|ProgressTerminal|SendVerbTest|SettingsVerbsTest|StartUpLibraries|StopSignals|ThunkLink|Tool|WindowStopSignals|WithoutModules|CaptureAllocationTest|ProgressLineAllocations|StreamQueryAllocations|GLibQuarks|Pipelines/AllocationTest)\.'
 
 first=10 last=90 runs=20 regex="" shared=0 build="" busy=0 jobs=4 base=/tmp keep=0
 while [ $# -gt 0 ]; do
@@ -79,23 +81,26 @@ command -v jq >/dev/null || [ "$shared" = 0 ] || { echo "path_lengths_test: --sh
 folders=()
 loops=()
 failed=""
+build_folder=""
 cleanup() {
   for pid in "${loops[@]}"; do kill "$pid" 2>/dev/null || true; done
-  if [ -z "$failed" ] && [ "$keep" = 0 ]; then
-    for folder in "${folders[@]}"; do rm -rf "$folder"; done
-  fi
+  [ "$keep" = 0 ] || return 0
+  # A failure keeps its folder and the build its tests came from.
+  local made
+  for made in "${folders[@]}"; do
+    if [ -n "$failed" ] && { [ "$made" = "$failed" ] || [ "$made" = "${build_folder-}" ]; }; then continue; fi
+    rm -rf "$made"
+  done
 }
 trap cleanup EXIT
 
-# A new folder whose path has $1 characters.
+# Makes a new folder whose path has $1 characters; its path in $folder.
 new_folder() {
   local fill=$(($1 - ${#base} - 1 - 3))
   local name
   name=$(printf '%*s' "$fill" '' | tr ' ' p)
-  local folder
   folder=$(mktemp -d "$base/${name}XXX")
   folders+=("$folder")
-  echo "$folder"
 }
 
 # Clones this checkout into $1 and builds the sanitizer build there.
@@ -106,15 +111,17 @@ clone_and_build() {
   cmake --build "$1/build-asan" -j "$jobs" >"$1/build.log"
 }
 
-# Runs the tests of the build $1 once with ctest; the failed tests' names in $2.
+# Runs the tests of the build $1 once with ctest, its output in $2.log; the failed tests' names in
+# $2 when one failed.
 run_ctest() {
   local selection=()
   if [ -n "$regex" ]; then selection=(-R "$regex"); fi
   if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir "$1" -j "$jobs" "${selection[@]}" --output-on-failure >"$2.log" 2>&1; then
+    rm -f "$2.log"
     return 0
   fi
-  grep -E '^\s+[0-9]+ - ' "$2.log" >"$2" || true
+  sed -n '/^The following tests FAILED:/,$p' "$2.log" | grep -E '^\s+[0-9]+ - ' >"$2" || true
   return 1
 }
 
@@ -187,16 +194,17 @@ echo "path_lengths_test: lengths $first to $last, $runs runs each, $selection_te
 if [ -n "$build" ]; then
   echo "path_lengths_test: the build $build"
 elif [ "$shared" = 1 ]; then
-  build_folder=$(new_folder "$first")
+  new_folder "$first"
+  build_folder=$folder
   echo "path_lengths_test: one build in $build_folder/build-asan"
   clone_and_build "$build_folder"
   build=$build_folder/build-asan
 fi
 for ((length = first; length <= last; length++)); do
-  folder=$(new_folder "$length")
+  new_folder "$length"
   if [ "$shared" = 0 ]; then clone_and_build "$folder"; fi
   for ((run = 1; run <= runs; run++)); do
-    failures="$folder/failed-run-$run"
+    failures="$folder/run-$run-failed"
     if [ "$shared" = 1 ]; then
       run_linked "$build" "$folder" "$failures" && continue
     else
@@ -208,6 +216,6 @@ for ((length = first; length <= last; length++)); do
     exit 1
   done
   echo "path_lengths_test: length $length ($folder): $runs runs passed"
-  if [ "$shared" = 0 ] && [ "$keep" = 0 ]; then rm -rf "$folder"; fi
+  if [ "$keep" = 0 ]; then rm -rf "$folder"; fi
 done
 echo "path_lengths_test: all lengths from $first to $last passed $runs runs"
