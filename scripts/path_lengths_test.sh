@@ -126,11 +126,10 @@ run_ctest() {
 }
 
 # Runs one test of the build's list (a line of JSON from `ctest --show-only=json-v1`) with its
-# program started through the link folder $1; writes its output to $2/NUMBER.log.
+# program started through the link folder $1; writes its output to $2/NAME.log.
 run_linked_test() {
   local links=$1 logs=$2 test=$3
-  local number name program workdir
-  number=$(jq -r '.number' <<<"$test")
+  local name program workdir
   name=$(jq -r '.name' <<<"$test")
   program=$(jq -r '.command[0]' <<<"$test")
   workdir=$(jq -r '[.properties[]? | select(.name == "WORKING_DIRECTORY") | .value][0] // "."' <<<"$test")
@@ -154,7 +153,7 @@ run_linked_test() {
   local link
   link="$links/build-asan/tests/$(basename "$program")"
   if (cd "$workdir" && env "${settings[@]}" timeout 600 bash -c 'exec -a "$0" "$@"' "$link" "$link" "${args[@]}") \
-      >"$logs/$number.log" 2>&1; then
+      >"$logs/$(tr -c 'A-Za-z0-9._-' '_' <<<"$name").log" 2>&1; then
     return 0
   fi
   echo "$name" >>"$logs/failed"
