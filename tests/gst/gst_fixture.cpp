@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "gst/glib_quark_block.h"
+
 namespace orvcap_test {
 namespace {
 
@@ -19,7 +21,11 @@ class GstEnvironment : public ::testing::Environment {
     unsetenv("ORVCAP_DRIVER");
     unsetenv("ORVCAP_REGISTRY");
     setenv("GST_REGISTRY", ORVCAP_BUILD_DIR "/gst-test-registry.bin", 1);
+    // GLib's table of quark strings before and after GStreamer makes its quarks (the registry's
+    // strings among them).
+    IgnoreGLibsQuarkBlock();
     gst_init(nullptr, nullptr);
+    IgnoreGLibsQuarkBlock();
     GError* error = nullptr;
     GstPlugin* plugin = gst_plugin_load_file(ORVCAP_GST_PLUGIN_FILE, &error);
     ASSERT_NE(plugin, nullptr) << (error != nullptr ? error->message : "");
