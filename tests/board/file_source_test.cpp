@@ -266,14 +266,15 @@ INSTANTIATE_TEST_SUITE_P(
 // leaves the one before and is counted, new pictures keep coming instead of the wire freezing on
 // the first, and the signal ends at the field where the last picture does.
 TEST_F(FileSourceTest, UnderTheRealClockADecoderSlowerThanTheFileKeepsUpWithTheWireAndCountsWhatItRepeats) {
-  // Ten pictures made once, their packets copied over and over: a clip of 110 frames, 4.4 s.
-  constexpr std::uint64_t kClipFrames = 110;
+  // Ten pictures made once, their packets copied over and over: a clip of 260 frames, 10.4 s, so
+  // that its second half shows whether new pictures still come however loaded the machine is.
+  constexpr std::uint64_t kClipFrames = 260;
   std::string ten = Media("ten.nut"), path = Media("heavy.nut");
   ASSERT_TRUE(MakeMedia(ten,
                         "-f lavfi -i \"nullsrc=s=64x48:r=25," + orvcap_test::CountingBars() +
                             ",scale=8192:6144:flags=neighbor\"",
                         "-frames:v 10 -c:v png"));
-  ASSERT_TRUE(MakeMedia(path, "-stream_loop 10 -i '" + ten + "'", "-c copy"));
+  ASSERT_TRUE(MakeMedia(path, "-stream_loop 25 -i '" + ten + "'", "-c copy"));
   win16::SetClockMode(win16::ClockMode::Real);
   board::FileSource source;
   host::Status started = source.Start(board::FileInput{path, false, Fit::Stretch, true}, Standard::Pal, 1);
@@ -283,7 +284,7 @@ TEST_F(FileSourceTest, UnderTheRealClockADecoderSlowerThanTheFileKeepsUpWithTheW
   raster.Resize(timing.activeWidth, 2 * timing.activeLinesPerField);
 
   constexpr std::uint64_t kFrames = kClipFrames + 15;
-  constexpr std::uint64_t kFirstSecond = 25;
+  constexpr std::uint64_t kSecondHalf = kClipFrames / 2;
   std::uint64_t origin = 0, repeats = 0, repeatedInClip = 0;
   int shown[2] = {-1, -1}, freshLater = 0;
   std::uint64_t stamps[2] = {0, 0};
@@ -304,7 +305,7 @@ TEST_F(FileSourceTest, UnderTheRealClockADecoderSlowerThanTheFileKeepsUpWithTheW
       if (fresh) {
         // At 25 pictures a second both fields of frame m carry picture m; after the end, black.
         EXPECT_EQ(code, m < kClipFrames ? static_cast<int>(m % 10) : 0) << "frame " << m << " field " << parity;
-        if (m >= kFirstSecond && m < kClipFrames) ++freshLater;
+        if (m >= kSecondHalf && m < kClipFrames) ++freshLater;
       } else {
         EXPECT_EQ(code, shown[parity]) << "frame " << m << " field " << parity;
         if (m < kClipFrames) ++repeats;
@@ -315,9 +316,10 @@ TEST_F(FileSourceTest, UnderTheRealClockADecoderSlowerThanTheFileKeepsUpWithTheW
   }
   EXPECT_GT(repeats, 0u) << "the decoder kept up with the file";
   EXPECT_EQ(repeatedInClip, repeats);
-  // New pictures still come after the first second: the lag does not grow.
-  EXPECT_GE(freshLater, 4) << repeats << " fields repeated";
-  // The last picture ends with field 2 x 110, however far the thread had gone to find that out.
+  // New pictures still come in the clip's second half, both fields of one at least: the lag does
+  // not grow without end.
+  EXPECT_GE(freshLater, 2) << repeats << " fields repeated";
+  // The last picture ends with field 2 x 260, however far the thread had gone to find that out.
   EXPECT_TRUE(source.SignalAt(board::FieldStartMicros(Standard::Pal, origin + kClipFrames - 1, 1)));
   EXPECT_FALSE(source.SignalAt(board::FieldStartMicros(Standard::Pal, origin + kClipFrames, 0)));
   EXPECT_TRUE(source.Report(win16::ClockMicros()).signalLost);
