@@ -10,7 +10,7 @@
 #include <string>
 
 #include "capture/single_frame.h"
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "driver/startup.h"
 #include "win16/clock.h"
 #include "win16/kernel.h"

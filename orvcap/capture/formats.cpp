@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "capture/rectangles.h"
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "hw/engine.h"
 #include "win16/memory.h"
 

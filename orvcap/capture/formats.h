@@ -2,7 +2,7 @@
 #pragma once
 
 #include "capture/capture_modes.h"
-#include "driver/channel_instance.h"
+#include "state/channel_instance.h"
 #include "win16/types.h"
 
 constexpr DWORD kMinSizeImage = 4800;

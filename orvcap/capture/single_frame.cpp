@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "hw/decoder.h"
 #include "hw/engine.h"
 #include "hw/standard.h"

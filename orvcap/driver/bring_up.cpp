@@ -1,8 +1,8 @@
 #include "driver/bring_up.h"
 
 #include "capture/formats.h"
-#include "capture/rectangles.h"
-#include "driver/driver_state.h"
+#include "hw/ext_in_rect.h"
+#include "state/driver_state.h"
 #include "hw/decoder.h"
 #include "hw/escape.h"
 #include "hw/standard_window.h"

@@ -2,7 +2,7 @@
 
 #include "capture/formats.h"
 #include "driver/bring_up.h"
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "hw/capture_unit.h"
 #include "hw/decoder.h"
 #include "hw/standard.h"

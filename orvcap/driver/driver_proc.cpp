@@ -1,7 +1,7 @@
 #include "driver/driver_proc.h"
 
 #include "driver/channel.h"
-#include "driver/channel_instance.h"
+#include "state/channel_instance.h"
 #include "driver/router.h"
 #include "win16/memory.h"
 #include "win16/user.h"

@@ -2,7 +2,7 @@
 #include "driver/module_exit.h"
 
 #include "capthk_script.h"
-#include "driver/module_data.h"
+#include "state/module_data.h"
 #include "hw/capture_unit.h"
 #include "win16/thunk.h"
 #include "win16/gdi.h"

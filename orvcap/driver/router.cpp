@@ -7,7 +7,7 @@
 #include "dialogs/dialog_ids.h"
 #include "dialogs/format_dialog.h"
 #include "dialogs/source_dialog.h"
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "win16/memory.h"
 #include "win16/user.h"
 

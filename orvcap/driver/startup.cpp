@@ -4,7 +4,7 @@
 
 #include "capture/stream.h"
 #include "dialogs/module_resources.h"
-#include "driver/module_data.h"
+#include "state/module_data.h"
 #include "win16/far_proc.h"
 #include "win16/kernel.h"
 #include "win16/resources.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "win16/gdi.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "board/board_fixture.h"
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "hw/decoder.h"
 #include "hw/standard.h"
 #include "win16/display_driver.h"

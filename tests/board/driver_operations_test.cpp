@@ -5,7 +5,7 @@
 #include "board/driver_on_board.h"
 #include "board/test_pattern.h"
 #include "capture/formats.h"
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "hw/capture_unit.h"
 #include "hw/decoder.h"
 #include "hw/engine.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "capture/stream.h"
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "support/hardware_fixture.h"
 #include "win16/clock.h"
 #include "win16/far_proc.h"

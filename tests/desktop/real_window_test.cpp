@@ -17,7 +17,7 @@
 #include "dialogs/dialog_ids.h"
 #include "dialogs/format_dialog.h"
 #include "dialogs/source_dialog.h"
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "win16/entry_lock.h"
 #include "win16/kernel.h"
 #include "win16/resources.h"

@@ -12,7 +12,7 @@
 #include "dialogs/format_dialog.h"
 #include "dialogs/hardware_operations.h"
 #include "dialogs/source_dialog.h"
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "hw/decoder.h"
 #include "support/module_image.h"
 #include "support/platform_scope.h"

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/channel_instance.h"
+#include "state/channel_instance.h"
 #include "driver/driver_proc.h"
-#include "driver/driver_state.h"
-#include "driver/module_data.h"
+#include "state/driver_state.h"
+#include "state/module_data.h"
 #include "driver/router.h"
 #include "driver/startup.h"
 #include "support/module_image.h"

@@ -10,7 +10,7 @@
 #include "board/decoder.h"
 #include "board/test_pattern.h"
 #include "capture/formats.h"
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "escape/registers.h"
 #include "hw/capture_unit.h"
 #include "hw/decoder.h"

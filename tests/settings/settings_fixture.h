@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "support/platform_scope.h"
 #include "support/settings_key.h"
 #include "win16/registry_host.h"

@@ -1,6 +1,6 @@
-#include "driver/channel_instance.h"
+#include "state/channel_instance.h"
 
-#include "driver/module_data.h"
+#include "state/module_data.h"
 #include "win16/kernel.h"
 #include "win16/memory.h"
 

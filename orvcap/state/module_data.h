@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "capthk_script.h"
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "module_definition.h"
 #include "win16/thunk.h"
 
