@@ -5,7 +5,7 @@
 #include "capture/rectangles.h"
 #include "state/driver_state.h"
 #include "hw/engine.h"
-#include "win16/memory.h"
+#include "win16/kernel/memory.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "capture/capture_modes.h"
 #include "state/channel_instance.h"
-#include "win16/types.h"
+#include "win16/kernel/types.h"
 
 constexpr DWORD kMinSizeImage = 4800;
 constexpr DWORD kFormatHeaderSize = 40;

@@ -4,7 +4,7 @@
 
 #include "hw/ext_in_rect.h"
 #include "state/driver_state.h"
-#include "win16/memory.h"
+#include "win16/kernel/memory.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "state/channel_instance.h"
-#include "win16/types.h"
+#include "win16/kernel/types.h"
 
 DWORD SetCaptureSourceRect(const RECT* rect);
 DWORD GetCaptureSourceRect(RECT* rect);

@@ -7,8 +7,8 @@
 #include "hw/decoder.h"
 #include "hw/engine.h"
 #include "hw/standard.h"
-#include "win16/memory.h"
-#include "win16/mmsystem.h"
+#include "win16/kernel/memory.h"
+#include "win16/mmsystem/mmsystem.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "state/channel_instance.h"
-#include "win16/types.h"
+#include "win16/kernel/types.h"
 
 DWORD HandleStreamMessage(ChannelInstance* instance, UINT message, LPARAM lParam1, LPARAM lParam2);
 

@@ -8,7 +8,7 @@
 #include "state/module_data.h"
 #include "hw/engine.h"
 #include "settings/setting_table.h"
-#include "win16/user.h"
+#include "win16/user/user.h"
 
 namespace {
 

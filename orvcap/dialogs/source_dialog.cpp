@@ -7,8 +7,8 @@
 #include "hw/decoder.h"
 #include "hw/standard.h"
 #include "settings/setting_table.h"
-#include "win16/mmsystem.h"
-#include "win16/user.h"
+#include "win16/mmsystem/mmsystem.h"
+#include "win16/user/user.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "hw/escape.h"
 #include "hw/standard_window.h"
 #include "settings/settings.h"
-#include "win16/gdi.h"
+#include "win16/gdi/gdi.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "hw/decoder.h"
 #include "hw/standard.h"
 #include "settings/settings.h"
-#include "win16/kernel.h"
-#include "win16/memory.h"
-#include "win16/mmsystem.h"
+#include "win16/kernel/kernel.h"
+#include "win16/kernel/memory.h"
+#include "win16/mmsystem/mmsystem.h"
 
 namespace {
 

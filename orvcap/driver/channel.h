@@ -2,7 +2,7 @@
 #pragma once
 
 #include "state/channel_instance.h"
-#include "win16/types.h"
+#include "win16/kernel/types.h"
 
 // `params` is the far pointer to the caller's VIDEO_OPEN_PARMS. Gives the identifier of the new
 // ChannelInstance, or 0 with the reason in dwError.

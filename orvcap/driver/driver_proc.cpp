@@ -3,8 +3,8 @@
 #include "driver/channel.h"
 #include "state/channel_instance.h"
 #include "driver/router.h"
-#include "win16/memory.h"
-#include "win16/user.h"
+#include "win16/kernel/memory.h"
+#include "win16/user/user.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "dialogs/format_dialog.h"
 #include "dialogs/source_dialog.h"
 #include "state/driver_state.h"
-#include "win16/memory.h"
-#include "win16/user.h"
+#include "win16/kernel/memory.h"
+#include "win16/user/user.h"
 
 namespace {
 

@@ -2,6 +2,6 @@
 #pragma once
 
 #include "state/channel_instance.h"
-#include "win16/types.h"
+#include "win16/kernel/types.h"
 
 DWORD RouteChannelMessage(ChannelInstance* instance, UINT uMsg, LPARAM lParam1, LPARAM lParam2);

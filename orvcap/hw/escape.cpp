@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "state/driver_state.h"
-#include "win16/gdi.h"
+#include "win16/gdi/gdi.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // standard, from (0, 0).
 #pragma once
 
-#include "win16/types.h"
+#include "win16/kernel/types.h"
 
 DWORD SetExtInDestRect(const RECT* rect);
 DWORD GetExtInDestRect(RECT* rect);

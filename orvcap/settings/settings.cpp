@@ -4,7 +4,7 @@
 #include "settings/setting_storage.h"
 #include "settings/setting_table.h"
 #include "settings/settings_key.h"
-#include "win16/registry.h"
+#include "win16/registry/registry.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "state/channel_instance.h"
 
 #include "state/module_data.h"
-#include "win16/kernel.h"
-#include "win16/memory.h"
+#include "win16/kernel/kernel.h"
+#include "win16/kernel/memory.h"
 
 ChannelInstance* InstanceFromId(DWORD id) {
   // Only a live block of the local heap can be a record: a closed instance's identifier, or any

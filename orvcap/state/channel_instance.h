@@ -2,7 +2,7 @@
 // Its 16-bit offset in the data segment is the dwDriverID of every later message.
 #pragma once
 
-#include "win16/types.h"
+#include "win16/kernel/types.h"
 
 #pragma pack(push, 1)
 struct ChannelInstance {

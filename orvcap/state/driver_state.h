@@ -2,7 +2,7 @@
 #pragma once
 
 #include "escape/packets.h"
-#include "win16/types.h"
+#include "win16/kernel/types.h"
 
 // The six settings of the Video Source dialog, copied and restored as one block.
 struct SourceSettings {

@@ -7,7 +7,7 @@
 #include "capthk_script.h"
 #include "state/driver_state.h"
 #include "module_definition.h"
-#include "win16/thunk.h"
+#include "win16/kernel/thunk.h"
 
 constexpr std::size_t kInstanceDataSize = 16;  // reserved at the start of every data segment
 constexpr std::size_t kThunkData16Offset = kInstanceDataSize;

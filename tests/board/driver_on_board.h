@@ -7,8 +7,8 @@
 #include "state/driver_state.h"
 #include "hw/decoder.h"
 #include "hw/standard.h"
-#include "win16/display_driver.h"
-#include "win16/gdi.h"
+#include "win16/gdi/display_driver.h"
+#include "win16/gdi/gdi.h"
 
 namespace orvcap_test {
 

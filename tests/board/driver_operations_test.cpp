@@ -11,7 +11,7 @@
 #include "hw/engine.h"
 #include "hw/escape.h"
 #include "hw/standard.h"
-#include "win16/gdi.h"
+#include "win16/gdi/gdi.h"
 
 namespace orvcap_test {
 namespace {

@@ -18,10 +18,10 @@
 #include "dialogs/format_dialog.h"
 #include "dialogs/source_dialog.h"
 #include "state/driver_state.h"
-#include "win16/entry_lock.h"
-#include "win16/kernel.h"
-#include "win16/resources.h"
-#include "win16/user.h"
+#include "win16/kernel/entry_lock.h"
+#include "win16/kernel/kernel.h"
+#include "win16/kernel/resources.h"
+#include "win16/user/user.h"
 
 namespace orvcap_test {
 namespace {

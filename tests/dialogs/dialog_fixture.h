@@ -17,14 +17,14 @@
 #include "support/module_image.h"
 #include "support/platform_scope.h"
 #include "support/scripted_display_driver.h"
-#include "win16/clock.h"
-#include "win16/entry_lock.h"
-#include "win16/gdi.h"
-#include "win16/headless.h"
-#include "win16/kernel.h"
-#include "win16/resources.h"
-#include "win16/user.h"
-#include "win16/window.h"
+#include "win16/mmsystem/clock.h"
+#include "win16/kernel/entry_lock.h"
+#include "win16/gdi/gdi.h"
+#include "win16/host/headless.h"
+#include "win16/kernel/kernel.h"
+#include "win16/kernel/resources.h"
+#include "win16/user/user.h"
+#include "win16/user/window.h"
 
 namespace orvcap_test {
 

@@ -12,8 +12,8 @@
 #include "driver/startup.h"
 #include "support/module_image.h"
 #include "support/platform_scope.h"
-#include "win16/kernel.h"
-#include "win16/memory.h"
+#include "win16/kernel/kernel.h"
+#include "win16/kernel/memory.h"
 
 class DriverTest : public ::testing::Test {
  protected:

@@ -18,8 +18,8 @@
 #include "hw/standard.h"
 #include "support/hardware_fixture.h"
 #include "support/packets.h"
-#include "win16/display_driver.h"
-#include "win16/gdi.h"
+#include "win16/gdi/display_driver.h"
+#include "win16/gdi/gdi.h"
 
 namespace orvcap_test {
 namespace {

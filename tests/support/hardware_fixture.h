@@ -8,7 +8,7 @@
 #include "state/driver_state.h"
 #include "support/platform_scope.h"
 #include "support/scripted_display_driver.h"
-#include "win16/gdi.h"
+#include "win16/gdi/gdi.h"
 
 namespace orvcap_test {
 
