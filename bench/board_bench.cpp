@@ -26,8 +26,8 @@
 
 #include "board/board.h"
 #include "board/escape_client.h"
-#include "win16/clock.h"
-#include "win16/memory.h"
+#include "win16/mmsystem/clock.h"
+#include "win16/kernel/memory.h"
 
 namespace {
 

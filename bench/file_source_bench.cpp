@@ -16,7 +16,7 @@
 #include <string>
 
 #include "board/file_source.h"
-#include "win16/clock.h"
+#include "win16/mmsystem/clock.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "frame_pacer.h"
-#include "win16/clock.h"
-#include "win16/frame_events.h"
+#include "win16/mmsystem/clock.h"
+#include "win16/mmsystem/frame_events.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "capture/single_frame.h"
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "driver/startup.h"
-#include "win16/clock.h"
-#include "win16/kernel.h"
-#include "win16/memory.h"
-#include "win16/mmsystem.h"
+#include "win16/mmsystem/clock.h"
+#include "win16/kernel/kernel.h"
+#include "win16/kernel/memory.h"
+#include "win16/mmsystem/mmsystem.h"
 
 namespace {
 

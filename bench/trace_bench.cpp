@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "win16/trace.h"
+#include "win16/kernel/trace.h"
 
 namespace {
 

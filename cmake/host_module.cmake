@@ -1,4 +1,4 @@
-# The host programs' own modules (win16/host_module.h): shared objects loaded on first use, built
+# The host programs' own modules (win16/host/host_module.h): shared objects loaded on first use, built
 # beside the platform library and installed in the module folder with it, where their loaders look
 # for them. A module exports only its two entry functions: its own code is hidden, and so is what it
 # takes from the static libraries it links. Every symbol is resolved when it is linked

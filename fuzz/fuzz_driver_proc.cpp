@@ -15,13 +15,13 @@
 #include "capture/stream.h"
 #include "driver/driver_proc.h"
 #include "driver/startup.h"
-#include "win16/clock.h"
-#include "win16/display_driver.h"
-#include "win16/far_proc.h"
-#include "win16/frame_events.h"
-#include "win16/kernel.h"
-#include "win16/memory.h"
-#include "win16/registry_host.h"
+#include "win16/mmsystem/clock.h"
+#include "win16/gdi/display_driver.h"
+#include "win16/kernel/far_proc.h"
+#include "win16/mmsystem/frame_events.h"
+#include "win16/kernel/kernel.h"
+#include "win16/kernel/memory.h"
+#include "win16/host/registry_host.h"
 
 namespace {
 

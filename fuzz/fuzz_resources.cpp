@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "win16/dialog_template.h"
-#include "win16/resources.h"
-#include "win16/version_info.h"
+#include "win16/user/dialog_template.h"
+#include "win16/kernel/resources.h"
+#include "win16/kernel/version_info.h"
 
 namespace {
 

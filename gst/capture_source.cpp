@@ -4,8 +4,8 @@
 
 #include "output_guard.h"
 #include "stream_client.h"
-#include "win16/clock.h"
-#include "win16/trace.h"
+#include "win16/mmsystem/clock.h"
+#include "win16/kernel/trace.h"
 
 namespace orvcap_gst {
 namespace {

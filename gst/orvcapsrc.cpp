@@ -15,7 +15,7 @@
 #include "capture/capture_modes.h"
 #include "capture_source.h"
 #include "properties.h"
-#include "win16/memory.h"
+#include "win16/kernel/memory.h"
 #include "writers/dib_stride.h"
 
 GST_DEBUG_CATEGORY_STATIC(orvcapsrc_debug);

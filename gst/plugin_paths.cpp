@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "win16/host_module.h"
+#include "win16/host/host_module.h"
 
 namespace orvcap_gst {
 

@@ -4,9 +4,9 @@
 
 #include "capthk_script.h"
 #include "frame_pacer.h"
-#include "win16/entry_lock.h"
-#include "win16/loader.h"
-#include "win16/thunk.h"
+#include "win16/kernel/entry_lock.h"
+#include "win16/kernel/loader.h"
+#include "win16/kernel/thunk.h"
 
 extern "C" {
 // The 32-bit half's thunk data, generated from the same script as the driver's.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "win16/clock.h"
+#include "win16/mmsystem/clock.h"
 
 namespace orvcap32 {
 namespace {

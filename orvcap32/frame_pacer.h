@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "win16/frame_events.h"
+#include "win16/mmsystem/frame_events.h"
 
 namespace orvcap32 {
 

@@ -20,8 +20,8 @@
 #include "stream_client.h"
 #include "stream_handback.h"
 #include "tool.h"
-#include "win16/clock.h"
-#include "win16/host_module.h"
+#include "win16/mmsystem/clock.h"
+#include "win16/host/host_module.h"
 #include "writers/media_writers.h"
 
 namespace tool {

@@ -7,9 +7,9 @@
 #include "escape/registers.h"
 #include "numbers.h"
 #include "platform_setup.h"
-#include "win16/headless.h"
-#include "win16/memory.h"
-#include "win16/user.h"
+#include "win16/host/headless.h"
+#include "win16/kernel/memory.h"
+#include "win16/user/user.h"
 #include "writers/dib_stride.h"
 
 namespace tool {

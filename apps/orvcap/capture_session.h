@@ -15,7 +15,7 @@
 #include "tool.h"
 #include "virtual_clock_scope.h"
 #include "vfw/capture.h"
-#include "win16/headless.h"
+#include "win16/host/headless.h"
 
 namespace tool {
 

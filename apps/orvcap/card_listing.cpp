@@ -6,7 +6,7 @@
 #include "platform_setup.h"
 #include "settings_changes.h"
 #include "settings_table.h"
-#include "win16/window.h"
+#include "win16/user/window.h"
 
 namespace tool {
 namespace {

@@ -2,7 +2,7 @@
 // the ones before back.
 #pragma once
 
-#include "win16/desktop.h"
+#include "win16/user/desktop.h"
 
 namespace tool {
 

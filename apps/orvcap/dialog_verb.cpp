@@ -15,11 +15,11 @@
 #include "tool.h"
 #include "vfw/capture.h"
 #include "virtual_clock_scope.h"
-#include "win16/bounded_file.h"
-#include "win16/desktop.h"
-#include "win16/headless.h"
-#include "win16/host_module.h"
-#include "win16/loader.h"
+#include "win16/host/bounded_file.h"
+#include "win16/user/desktop.h"
+#include "win16/host/headless.h"
+#include "win16/host/host_module.h"
+#include "win16/kernel/loader.h"
 
 namespace tool {
 namespace {

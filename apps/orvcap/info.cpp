@@ -9,8 +9,8 @@
 #include "json_output.h"
 #include "module_version.h"
 #include "tool.h"
-#include "win16/loader.h"
-#include "win16/memory.h"
+#include "win16/kernel/loader.h"
+#include "win16/kernel/memory.h"
 
 namespace tool {
 namespace {

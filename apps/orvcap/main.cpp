@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "tool.h"
-#include "win16/printable.h"
+#include "win16/host/printable.h"
 
 int main(int argc, char** argv) {
   // RunTool reports what its verbs throw; this catches what escapes it, such as a failure of the

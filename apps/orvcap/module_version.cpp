@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "win16/resources.h"
+#include "win16/kernel/resources.h"
 
 namespace tool {
 namespace {

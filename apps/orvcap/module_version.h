@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "host/expected.h"
-#include "win16/loader.h"
-#include "win16/version_info.h"
+#include "win16/kernel/loader.h"
+#include "win16/kernel/version_info.h"
 
 namespace tool {
 

@@ -6,9 +6,9 @@
 
 #include "escape/packets.h"
 #include "settings/setting_storage.h"
-#include "win16/display_driver.h"
-#include "win16/registry_host.h"
-#include "win16/registry_store.h"
+#include "win16/gdi/display_driver.h"
+#include "win16/host/registry_host.h"
+#include "win16/registry/registry_store.h"
 
 namespace tool {
 namespace {

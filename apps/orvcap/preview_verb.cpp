@@ -15,7 +15,7 @@
 #include "stop_request.h"
 #include "tool.h"
 #include "vfw/capture.h"
-#include "win16/host_module.h"
+#include "win16/host/host_module.h"
 
 namespace tool {
 namespace {

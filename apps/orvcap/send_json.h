@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "win16/trace.h"
+#include "win16/kernel/trace.h"
 
 namespace tool::send {
 

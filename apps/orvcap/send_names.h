@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "win16/types.h"
+#include "win16/kernel/types.h"
 
 namespace tool::send {
 

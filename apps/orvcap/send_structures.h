@@ -22,8 +22,8 @@
 #include <nlohmann/json.hpp>
 
 #include "host/expected.h"
-#include "win16/memory.h"
-#include "win16/types.h"
+#include "win16/kernel/memory.h"
+#include "win16/kernel/types.h"
 
 namespace tool::send {
 

@@ -25,9 +25,9 @@
 #include "virtual_clock_scope.h"
 #include "vfw/capture.h"
 #include "vfw/result.h"
-#include "win16/clock.h"
-#include "win16/far_proc.h"
-#include "win16/frame_events.h"
+#include "win16/mmsystem/clock.h"
+#include "win16/kernel/far_proc.h"
+#include "win16/mmsystem/frame_events.h"
 
 namespace tool {
 namespace {

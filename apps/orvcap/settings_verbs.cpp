@@ -12,8 +12,8 @@
 #include "settings_changes.h"
 #include "settings_table.h"
 #include "tool.h"
-#include "win16/registry.h"
-#include "win16/registry_host.h"
+#include "win16/registry/registry.h"
+#include "win16/host/registry_host.h"
 
 namespace tool {
 namespace {

@@ -7,7 +7,7 @@
 #include "json_output.h"
 #include "output_guard.h"
 #include "tool.h"
-#include "win16/host_module.h"
+#include "win16/host/host_module.h"
 #include "writers/image_writer.h"
 #include "writers/media_writers.h"
 

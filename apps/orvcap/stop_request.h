@@ -15,7 +15,7 @@
 #include <array>
 #include <string>
 
-#include "win16/desktop.h"
+#include "win16/user/desktop.h"
 
 namespace tool {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "vfw/capture.h"
-#include "win16/clock.h"
-#include "win16/frame_events.h"
+#include "win16/mmsystem/clock.h"
+#include "win16/mmsystem/frame_events.h"
 
 namespace tool {
 

@@ -11,8 +11,8 @@
 #include "help.h"
 #include "output_guard.h"
 #include "version.h"
-#include "win16/printable.h"
-#include "win16/trace.h"
+#include "win16/host/printable.h"
+#include "win16/kernel/trace.h"
 
 namespace tool {
 namespace {

@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "module_version.h"
-#include "win16/loader.h"
+#include "win16/kernel/loader.h"
 
 namespace tool {
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "board/video_standard.h"
-#include "win16/clock.h"
+#include "win16/mmsystem/clock.h"
 
 namespace tool {
 

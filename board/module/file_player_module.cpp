@@ -4,7 +4,7 @@
 
 #include "board/file_player.h"
 #include "board/file_source.h"
-#include "win16/host_module.h"
+#include "win16/host/host_module.h"
 
 namespace board {
 namespace {

@@ -3,9 +3,9 @@
 #include "board/display_info.h"
 #include "board/escape_trace.h"
 #include "escape/packets.h"
-#include "win16/clock.h"
-#include "win16/frame_events.h"
-#include "win16/memory.h"
+#include "win16/mmsystem/clock.h"
+#include "win16/mmsystem/frame_events.h"
+#include "win16/kernel/memory.h"
 
 namespace board {
 

@@ -4,8 +4,8 @@
 #include <sstream>
 #include <vector>
 
-#include "win16/bounded_file.h"
-#include "win16/printable.h"
+#include "win16/host/bounded_file.h"
+#include "win16/host/printable.h"
 
 namespace board {
 namespace {

@@ -10,7 +10,7 @@ extern "C" {
 }
 
 #include "board/content_stamp.h"
-#include "win16/clock.h"
+#include "win16/mmsystem/clock.h"
 
 namespace board {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "board/file_player.h"
-#include "win16/host_module.h"
+#include "win16/host/host_module.h"
 
 namespace board {
 namespace {

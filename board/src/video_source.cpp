@@ -1,7 +1,7 @@
 #include "board/video_source.h"
 
 #include "board/file_player.h"
-#include "win16/host_module.h"
+#include "win16/host/host_module.h"
 
 namespace board {
 namespace {

@@ -2,7 +2,7 @@
 // setting names by line. The driver, its dialog and the tool read it from here.
 #pragma once
 
-#include "win16/types.h"
+#include "win16/kernel/types.h"
 
 struct CaptureMode {
   DWORD Width;

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "capture/rectangles.h"
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "hw/engine.h"
-#include "win16/memory.h"
+#include "win16/kernel/memory.h"
 
 namespace {
 

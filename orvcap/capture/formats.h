@@ -2,8 +2,8 @@
 #pragma once
 
 #include "capture/capture_modes.h"
-#include "driver/channel_instance.h"
-#include "win16/types.h"
+#include "state/channel_instance.h"
+#include "win16/kernel/types.h"
 
 constexpr DWORD kMinSizeImage = 4800;
 constexpr DWORD kFormatHeaderSize = 40;

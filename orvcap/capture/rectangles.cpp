@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-#include "driver/driver_state.h"
-#include "win16/memory.h"
+#include "hw/ext_in_rect.h"
+#include "state/driver_state.h"
+#include "win16/kernel/memory.h"
 
 namespace {
 
@@ -29,17 +30,6 @@ DWORD Copy(RECT* rect, const RECT& field) {
 using RectSetter = DWORD (*)(const RECT*);
 
 }  // namespace
-
-DWORD SetExtInDestRect(const RECT* rect) {
-  LONG width = LONG{rect->right} - LONG{rect->left};
-  LONG height = LONG{rect->bottom} - LONG{rect->top};
-  if (rect->left != 0 || rect->top != 0 || width != DriverState.ExtInWidth || height != DriverState.ExtInHeight) {
-    return DV_ERR_PARAM1;
-  }
-  return Store(DriverState.ExtInDestRect, rect);
-}
-
-DWORD GetExtInDestRect(RECT* rect) { return Copy(rect, DriverState.ExtInDestRect); }
 
 DWORD SetCaptureSourceRect(const RECT* rect) {
   if (!SpansFrame(*rect, DriverState.SourceFormat)) return DV_ERR_PARAM1;

@@ -1,11 +1,10 @@
-// The channels' rectangles: the external-in destination, and the capture source and destination.
+// The channels' rectangles: the external-in destination (hw/ext_in_rect.h), and the capture
+// source and destination; the rectangle messages of both channels.
 #pragma once
 
-#include "driver/channel_instance.h"
-#include "win16/types.h"
+#include "state/channel_instance.h"
+#include "win16/kernel/types.h"
 
-DWORD SetExtInDestRect(const RECT* rect);
-DWORD GetExtInDestRect(RECT* rect);
 DWORD SetCaptureSourceRect(const RECT* rect);
 DWORD GetCaptureSourceRect(RECT* rect);
 DWORD SetCaptureDestRect(const RECT* rect);

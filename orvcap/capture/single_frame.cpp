@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "hw/decoder.h"
 #include "hw/engine.h"
 #include "hw/standard.h"
-#include "win16/memory.h"
-#include "win16/mmsystem.h"
+#include "win16/kernel/memory.h"
+#include "win16/mmsystem/mmsystem.h"
 
 namespace {
 

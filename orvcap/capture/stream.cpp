@@ -1,9 +1,9 @@
 #include "capture/stream.h"
 
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "hw/engine.h"
-#include "win16/memory.h"
-#include "win16/mmsystem.h"
+#include "win16/kernel/memory.h"
+#include "win16/mmsystem/mmsystem.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Streaming capture: the stream messages, the buffer queue and the frame event.
 #pragma once
 
-#include "driver/channel_instance.h"
-#include "win16/types.h"
+#include "state/channel_instance.h"
+#include "win16/kernel/types.h"
 
 DWORD HandleStreamMessage(ChannelInstance* instance, UINT message, LPARAM lParam1, LPARAM lParam2);
 

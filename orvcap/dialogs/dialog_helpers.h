@@ -1,7 +1,7 @@
 // What both dialog procedures do to their controls alike.
 #pragma once
 
-#include "win16/user.h"
+#include "win16/user/user.h"
 
 // Checks or clears the button `id` of the dialog.
 void SetCheck(HWND dialog, INT16 id, bool checked);

@@ -4,11 +4,11 @@
 #include "dialogs/dialog_helpers.h"
 #include "dialogs/dialog_ids.h"
 #include "dialogs/dialog_messages.h"
-#include "driver/driver_state.h"
-#include "driver/module_data.h"
+#include "state/driver_state.h"
+#include "state/module_data.h"
 #include "hw/engine.h"
 #include "settings/setting_table.h"
-#include "win16/user.h"
+#include "win16/user/user.h"
 
 namespace {
 

@@ -2,6 +2,6 @@
 // options.
 #pragma once
 
-#include "win16/types.h"
+#include "win16/kernel/types.h"
 
 BOOL FormatDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -4,6 +4,6 @@
 
 #include <span>
 
-#include "win16/types.h"
+#include "win16/kernel/types.h"
 
 std::span<const BYTE> ModuleResources();

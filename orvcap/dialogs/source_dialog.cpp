@@ -3,12 +3,12 @@
 #include "dialogs/dialog_helpers.h"
 #include "dialogs/dialog_ids.h"
 #include "dialogs/dialog_messages.h"
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "hw/decoder.h"
 #include "hw/standard.h"
 #include "settings/setting_table.h"
-#include "win16/mmsystem.h"
-#include "win16/user.h"
+#include "win16/mmsystem/mmsystem.h"
+#include "win16/user/user.h"
 
 namespace {
 

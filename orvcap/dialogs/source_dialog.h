@@ -2,6 +2,6 @@
 // detection, and the picture controls, applied to the hardware as the user changes them.
 #pragma once
 
-#include "win16/types.h"
+#include "win16/kernel/types.h"
 
 BOOL SourceDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

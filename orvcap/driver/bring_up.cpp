@@ -1,13 +1,13 @@
 #include "driver/bring_up.h"
 
 #include "capture/formats.h"
-#include "capture/rectangles.h"
-#include "driver/driver_state.h"
+#include "hw/ext_in_rect.h"
+#include "state/driver_state.h"
 #include "hw/decoder.h"
 #include "hw/escape.h"
 #include "hw/standard_window.h"
 #include "settings/settings.h"
-#include "win16/gdi.h"
+#include "win16/gdi/gdi.h"
 
 namespace {
 

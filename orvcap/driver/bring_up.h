@@ -1,6 +1,6 @@
 // Hardware bring-up, run by the first open while HardwareReady is 0.
 #pragma once
 
-#include "win16/types.h"
+#include "win16/kernel/types.h"
 
 WORD BringUpHardware();

@@ -2,14 +2,14 @@
 
 #include "capture/formats.h"
 #include "driver/bring_up.h"
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "hw/capture_unit.h"
 #include "hw/decoder.h"
 #include "hw/standard.h"
 #include "settings/settings.h"
-#include "win16/kernel.h"
-#include "win16/memory.h"
-#include "win16/mmsystem.h"
+#include "win16/kernel/kernel.h"
+#include "win16/kernel/memory.h"
+#include "win16/mmsystem/mmsystem.h"
 
 namespace {
 

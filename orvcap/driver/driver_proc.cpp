@@ -1,10 +1,10 @@
 #include "driver/driver_proc.h"
 
 #include "driver/channel.h"
-#include "driver/channel_instance.h"
+#include "state/channel_instance.h"
 #include "driver/router.h"
-#include "win16/memory.h"
-#include "win16/user.h"
+#include "win16/kernel/memory.h"
+#include "win16/user/user.h"
 
 namespace {
 

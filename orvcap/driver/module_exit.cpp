@@ -2,10 +2,10 @@
 #include "driver/module_exit.h"
 
 #include "capthk_script.h"
-#include "driver/module_data.h"
+#include "state/module_data.h"
 #include "hw/capture_unit.h"
-#include "win16/thunk.h"
-#include "win16/gdi.h"
+#include "win16/kernel/thunk.h"
+#include "win16/gdi/gdi.h"
 
 WORD ThunkConnectStub(FARPTR moduleFileName, FARPTR companionFileName, HINSTANCE hInst, DWORD dwReason) {
   // The thunk's code selector: the segment through which the 32-bit side enters the module.

@@ -1,7 +1,7 @@
 // Module attach, detach and unload: DLLENTRYPOINT with the thunk link, WEP, and the exported stub.
 #pragma once
 
-#include "win16/types.h"
+#include "win16/kernel/types.h"
 
 extern "C" WORD DLLENTRYPOINT(DWORD dwReason, WORD hInst, WORD wDS, WORD wHeapSize, DWORD dwReserved1, WORD wReserved2);
 extern "C" INT16 WEP(INT16 exitType);

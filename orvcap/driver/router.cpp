@@ -7,9 +7,9 @@
 #include "dialogs/dialog_ids.h"
 #include "dialogs/format_dialog.h"
 #include "dialogs/source_dialog.h"
-#include "driver/driver_state.h"
-#include "win16/memory.h"
-#include "win16/user.h"
+#include "state/driver_state.h"
+#include "win16/kernel/memory.h"
+#include "win16/user/user.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "capture/stream.h"
 #include "dialogs/module_resources.h"
-#include "driver/module_data.h"
-#include "win16/far_proc.h"
-#include "win16/kernel.h"
-#include "win16/resources.h"
+#include "state/module_data.h"
+#include "win16/kernel/far_proc.h"
+#include "win16/kernel/kernel.h"
+#include "win16/kernel/resources.h"
 
 // The module's initial data: everything 0 but the thunk data and the texts.
 ModuleDataSegment ModuleData{

@@ -1,7 +1,7 @@
 // Module start-up: the entry that the loader runs when the module is loaded.
 #pragma once
 
-#include "win16/types.h"
+#include "win16/kernel/types.h"
 
 // The start-up code: sets up the data segment and its local heap, then runs ModuleStart.
 // Gives the module's instance handle, or 0 when the data segment could not be set up.

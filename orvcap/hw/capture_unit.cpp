@@ -1,6 +1,6 @@
 #include "hw/capture_unit.h"
 
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "escape/registers.h"
 #include "hw/decoder.h"
 #include "hw/escape.h"

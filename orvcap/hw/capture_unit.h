@@ -1,7 +1,7 @@
 // The capture unit: its grant by handle, start and release, and writes of its registers.
 #pragma once
 
-#include "win16/types.h"
+#include "win16/kernel/types.h"
 
 // Asks for the unit unless a handle is held; 1 when one is held afterwards.
 WORD CaptureUnitAcquire();

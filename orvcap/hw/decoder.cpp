@@ -1,6 +1,6 @@
 #include "hw/decoder.h"
 
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "escape/registers.h"
 #include "hw/escape.h"
 

@@ -1,7 +1,7 @@
 // Video decoder programming over escape 10004.
 #pragma once
 
-#include "win16/types.h"
+#include "win16/kernel/types.h"
 
 constexpr INT16 kStandardPal = 0, kStandardNtsc = 1;
 constexpr INT16 kConnectorSVideo = 0, kConnectorComposite = 1;

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "escape/registers.h"
 #include "hw/capture_unit.h"
 #include "hw/decoder.h"

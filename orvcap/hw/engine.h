@@ -2,7 +2,7 @@
 // frames, enabling and the stream.
 #pragma once
 
-#include "win16/types.h"
+#include "win16/kernel/types.h"
 
 WORD EngineSetWindow(INT16 standard);
 WORD EngineSetFilters();

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "driver/driver_state.h"
-#include "win16/gdi.h"
+#include "state/driver_state.h"
+#include "win16/gdi/gdi.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "escape/packets.h"
-#include "win16/types.h"
+#include "win16/kernel/types.h"
 
 // The packets of the escapes with an output buffer: input packet and output buffer, zero-filled
 // when they are made.

@@ -1,7 +1,7 @@
 #include "hw/standard.h"
 
-#include "capture/rectangles.h"
-#include "driver/driver_state.h"
+#include "hw/ext_in_rect.h"
+#include "state/driver_state.h"
 #include "hw/decoder.h"
 #include "hw/engine.h"
 #include "hw/standard_window.h"

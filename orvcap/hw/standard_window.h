@@ -2,7 +2,7 @@
 // also the capture window of engine command 3, and the lines of a frame the capture unit takes.
 #pragma once
 
-#include "win16/types.h"
+#include "win16/kernel/types.h"
 
 struct StandardWindow {
   LONG Width;

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "settings/setting_table.h"
-#include "win16/types.h"
+#include "win16/kernel/types.h"
 
 // The key: kSettingsKeyPrefix, the display driver's key name, kSettingsKeySuffix, under the root
 // key kSettingsRootKey.

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "capture/capture_modes.h"
-#include "win16/types.h"
+#include "win16/kernel/types.h"
 
 struct SettingDefinition {
   const char* ValueName;

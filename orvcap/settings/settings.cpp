@@ -1,10 +1,10 @@
 #include "settings/settings.h"
 
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "settings/setting_storage.h"
 #include "settings/setting_table.h"
 #include "settings/settings_key.h"
-#include "win16/registry.h"
+#include "win16/registry/registry.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The nine settings in the registry, as decimal text under the display driver's key.
 #pragma once
 
-#include "win16/types.h"
+#include "win16/kernel/types.h"
 
 // 1 when the value was read (and converted) or written, else 0.
 WORD ReadSetting(const char* name, DWORD* value);

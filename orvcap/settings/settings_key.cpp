@@ -1,6 +1,6 @@
 #include "settings/settings_key.h"
 
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "settings/setting_storage.h"
 
 namespace {

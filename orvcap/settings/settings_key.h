@@ -2,7 +2,7 @@
 // settings/setting_storage.h lays it out.
 #pragma once
 
-#include "win16/types.h"
+#include "win16/kernel/types.h"
 
 // At most 35 characters of name: the prefix, the name, the suffix and the NUL fit.
 constexpr unsigned kSettingsKeyPathSize = 50;

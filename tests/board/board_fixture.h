@@ -13,8 +13,8 @@
 #include "board/escape_client.h"
 #include "board/frame_engine.h"
 #include "support/platform_scope.h"
-#include "win16/clock.h"
-#include "win16/memory.h"
+#include "win16/mmsystem/clock.h"
+#include "win16/kernel/memory.h"
 
 namespace orvcap_test {
 

@@ -4,11 +4,11 @@
 #pragma once
 
 #include "board/board_fixture.h"
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "hw/decoder.h"
 #include "hw/standard.h"
-#include "win16/display_driver.h"
-#include "win16/gdi.h"
+#include "win16/gdi/display_driver.h"
+#include "win16/gdi/gdi.h"
 
 namespace orvcap_test {
 

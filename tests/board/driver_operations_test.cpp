@@ -5,13 +5,13 @@
 #include "board/driver_on_board.h"
 #include "board/test_pattern.h"
 #include "capture/formats.h"
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "hw/capture_unit.h"
 #include "hw/decoder.h"
 #include "hw/engine.h"
 #include "hw/escape.h"
 #include "hw/standard.h"
-#include "win16/gdi.h"
+#include "win16/gdi/gdi.h"
 
 namespace orvcap_test {
 namespace {

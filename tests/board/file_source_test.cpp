@@ -28,7 +28,7 @@ extern "C" {
 #include "support/shell.h"
 #include "support/temp_dir.h"
 #include "support/test_media.h"
-#include "win16/clock.h"
+#include "win16/mmsystem/clock.h"
 
 namespace orvcap_test {
 namespace {

@@ -10,8 +10,8 @@
 #include "support/temp_dir.h"
 #include "support/test_media.h"
 #include "vfw/capture.h"
-#include "win16/frame_events.h"
-#include "win16/registry_host.h"
+#include "win16/mmsystem/frame_events.h"
+#include "win16/host/registry_host.h"
 
 namespace orvcap_test {
 namespace {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "capture/stream.h"
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "support/hardware_fixture.h"
-#include "win16/clock.h"
-#include "win16/far_proc.h"
-#include "win16/memory.h"
+#include "win16/mmsystem/clock.h"
+#include "win16/kernel/far_proc.h"
+#include "win16/kernel/memory.h"
 
 namespace orvcap_test {
 

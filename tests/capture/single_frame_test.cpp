@@ -7,7 +7,7 @@
 #include "capture/single_frame.h"
 #include "capture_fixture.h"
 #include "hw/decoder.h"
-#include "win16/mmsystem.h"
+#include "win16/mmsystem/mmsystem.h"
 
 namespace orvcap_test {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "capture_fixture.h"
 #include "hw/engine.h"
-#include "win16/message_queue.h"
-#include "win16/trace.h"
+#include "win16/mmsystem/message_queue.h"
+#include "win16/kernel/trace.h"
 
 namespace orvcap_test {
 namespace {

@@ -13,14 +13,14 @@
 #include "capthk_script.h"
 #include "support/platform_scope.h"
 #include "support/test_frame_source.h"
-#include "win16/clock.h"
-#include "win16/entry_lock.h"
-#include "win16/far_proc.h"
-#include "win16/loader.h"
-#include "win16/memory.h"
-#include "win16/platform_state.h"
-#include "win16/thunk.h"
-#include "win16/trace.h"
+#include "win16/mmsystem/clock.h"
+#include "win16/kernel/entry_lock.h"
+#include "win16/kernel/far_proc.h"
+#include "win16/kernel/loader.h"
+#include "win16/kernel/memory.h"
+#include "win16/kernel/platform_state.h"
+#include "win16/kernel/thunk.h"
+#include "win16/kernel/trace.h"
 
 namespace {
 

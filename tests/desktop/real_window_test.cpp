@@ -17,11 +17,11 @@
 #include "dialogs/dialog_ids.h"
 #include "dialogs/format_dialog.h"
 #include "dialogs/source_dialog.h"
-#include "driver/driver_state.h"
-#include "win16/entry_lock.h"
-#include "win16/kernel.h"
-#include "win16/resources.h"
-#include "win16/user.h"
+#include "state/driver_state.h"
+#include "win16/kernel/entry_lock.h"
+#include "win16/kernel/kernel.h"
+#include "win16/kernel/resources.h"
+#include "win16/user/user.h"
 
 namespace orvcap_test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "dialogs/dialog_messages.h"
 #include "support/trace_capture.h"
-#include "win16/window.h"
+#include "win16/user/window.h"
 
 namespace orvcap_test {
 namespace {

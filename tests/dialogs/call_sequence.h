@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "win16/types.h"
+#include "win16/kernel/types.h"
 
 namespace orvcap_test {
 

@@ -7,8 +7,8 @@
 #include "dialogs/dialog_fixture.h"
 #include "support/json.h"
 #include "support/trace_capture.h"
-#include "win16/memory.h"
-#include "win16/platform_state.h"
+#include "win16/kernel/memory.h"
+#include "win16/kernel/platform_state.h"
 
 namespace orvcap_test {
 namespace {

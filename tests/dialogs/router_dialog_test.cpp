@@ -1,7 +1,7 @@
 // DVM_DIALOG through DRIVERPROC: each channel shows its own dialog, owned by the window the
 // application passes, and answers 0 however the dialog ends; a query shows nothing.
 #include "dialogs/dialog_fixture.h"
-#include "driver/channel_instance.h"
+#include "state/channel_instance.h"
 #include "driver/driver_proc.h"
 
 namespace orvcap_test {

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "dialogs/dialog_fixture.h"
-#include "win16/dialog_template.h"
-#include "win16/loader.h"
-#include "win16/memory.h"
-#include "win16/version_info.h"
+#include "win16/user/dialog_template.h"
+#include "win16/kernel/loader.h"
+#include "win16/kernel/memory.h"
+#include "win16/kernel/version_info.h"
 
 namespace orvcap_test {
 namespace {

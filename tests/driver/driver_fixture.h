@@ -4,16 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/channel_instance.h"
+#include "state/channel_instance.h"
 #include "driver/driver_proc.h"
-#include "driver/driver_state.h"
-#include "driver/module_data.h"
+#include "state/driver_state.h"
+#include "state/module_data.h"
 #include "driver/router.h"
 #include "driver/startup.h"
 #include "support/module_image.h"
 #include "support/platform_scope.h"
-#include "win16/kernel.h"
-#include "win16/memory.h"
+#include "win16/kernel/kernel.h"
+#include "win16/kernel/memory.h"
 
 class DriverTest : public ::testing::Test {
  protected:

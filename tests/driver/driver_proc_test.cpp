@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "driver_fixture.h"
-#include "win16/trace.h"
+#include "win16/kernel/trace.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The external-in destination rectangle setter that standard switching uses.
 #include <gtest/gtest.h>
 
-#include "capture/rectangles.h"
-#include "driver/driver_state.h"
+#include "hw/ext_in_rect.h"
+#include "state/driver_state.h"
 
 namespace {
 

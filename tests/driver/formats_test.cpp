@@ -6,6 +6,7 @@
 #include "capture/rectangles.h"
 #include "hardware_driver_fixture.h"
 #include "hw/escape.h"
+#include "hw/ext_in_rect.h"
 
 namespace {
 

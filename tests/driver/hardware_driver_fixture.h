@@ -3,7 +3,7 @@
 
 #include "driver_fixture.h"
 #include "support/scripted_display_driver.h"
-#include "win16/gdi.h"
+#include "win16/gdi/gdi.h"
 
 class ScriptedDriverTest : public DriverTest {
  protected:

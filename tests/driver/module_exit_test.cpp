@@ -9,10 +9,10 @@
 #include "driver/module_exit.h"
 #include "driver_fixture.h"
 #include "support/scripted_display_driver.h"
-#include "win16/far_proc.h"
-#include "win16/gdi.h"
-#include "win16/loader.h"
-#include "win16/thunk.h"
+#include "win16/kernel/far_proc.h"
+#include "win16/gdi/gdi.h"
+#include "win16/kernel/loader.h"
+#include "win16/kernel/thunk.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "hardware_driver_fixture.h"
 #include "escape/registers.h"
 #include "hw/escape.h"
-#include "win16/clock.h"
-#include "win16/mmsystem.h"
-#include "win16/registry.h"
-#include "win16/registry_host.h"
+#include "win16/mmsystem/clock.h"
+#include "win16/mmsystem/mmsystem.h"
+#include "win16/registry/registry.h"
+#include "win16/host/registry_host.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 // RouteChannelMessage: the channel messages the router answers itself.
 #include "driver_fixture.h"
-#include "win16/trace.h"
+#include "win16/kernel/trace.h"
 
 namespace {
 

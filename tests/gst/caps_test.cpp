@@ -7,7 +7,7 @@
 #include <ostream>
 
 #include "gst/gst_fixture.h"
-#include "win16/memory.h"
+#include "win16/kernel/memory.h"
 #include "writers/dib_stride.h"
 #include "writers/video_writer.h"
 

@@ -6,7 +6,7 @@
 
 #include "gst/gst_fixture.h"
 #include "tool.h"
-#include "win16/memory.h"
+#include "win16/kernel/memory.h"
 
 namespace orvcap_test {
 namespace {

@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "desktop/desktop_module.h"
-#include "win16/host_module.h"
+#include "win16/host/host_module.h"
 
 extern "C" int orvcap_desktop_interface_version() {
   return win16::HostModuleOf<desktop::Desktop>::kInterface.version + 1;

@@ -10,7 +10,7 @@
 #include "board/decoder.h"
 #include "board/test_pattern.h"
 #include "capture/formats.h"
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "escape/registers.h"
 #include "hw/capture_unit.h"
 #include "hw/decoder.h"
@@ -18,8 +18,8 @@
 #include "hw/standard.h"
 #include "support/hardware_fixture.h"
 #include "support/packets.h"
-#include "win16/display_driver.h"
-#include "win16/gdi.h"
+#include "win16/gdi/display_driver.h"
+#include "win16/gdi/gdi.h"
 
 namespace orvcap_test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "escape/registers.h"
 #include "hw/capture_unit.h"
 #include "hw/engine.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "hw/capture_unit.h"
 #include "hw/decoder.h"
 #include "hw/engine.h"

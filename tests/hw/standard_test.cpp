@@ -2,7 +2,7 @@
 // window.
 #include <gtest/gtest.h>
 
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "escape/registers.h"
 #include "hw/engine_steps.h"
 #include "hw/standard.h"

@@ -19,7 +19,7 @@
 #include "support/temp_dir.h"
 #include "tool.h"
 #include "tool_runner.h"
-#include "win16/memory.h"
+#include "win16/kernel/memory.h"
 #include "writers/video_writer.h"
 
 namespace {

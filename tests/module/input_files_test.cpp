@@ -13,7 +13,7 @@
 #include "support/shell.h"
 #include "support/temp_dir.h"
 #include "tool.h"
-#include "win16/loader.h"
+#include "win16/kernel/loader.h"
 
 namespace {
 

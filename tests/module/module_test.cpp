@@ -11,9 +11,9 @@
 
 #include "support/json.h"
 #include "tool.h"
-#include "win16/kernel.h"
-#include "win16/loader.h"
-#include "win16/memory.h"
+#include "win16/kernel/kernel.h"
+#include "win16/kernel/loader.h"
+#include "win16/kernel/memory.h"
 
 namespace {
 

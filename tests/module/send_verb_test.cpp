@@ -9,7 +9,7 @@
 #include "support/shell.h"
 #include "support/temp_dir.h"
 #include "tool.h"
-#include "win16/types.h"
+#include "win16/kernel/types.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "support/shell.h"
 #include "support/temp_dir.h"
 #include "support/test_media.h"
-#include "win16/host_module.h"
+#include "win16/host/host_module.h"
 #include "writers/media_writers.h"
 
 namespace {

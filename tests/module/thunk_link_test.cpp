@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "capthk_script.h"
-#include "win16/loader.h"
-#include "win16/memory.h"
-#include "win16/thunk.h"
+#include "win16/kernel/loader.h"
+#include "win16/kernel/memory.h"
+#include "win16/kernel/thunk.h"
 
 namespace {
 

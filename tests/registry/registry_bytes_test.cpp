@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "win16/registry_bytes.h"
+#include "win16/registry/registry_bytes.h"
 
 namespace win16 {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "support/platform_scope.h"
 #include "support/temp_dir.h"
-#include "win16/registry.h"
-#include "win16/registry_host.h"
+#include "win16/registry/registry.h"
+#include "win16/host/registry_host.h"
 
 namespace {
 

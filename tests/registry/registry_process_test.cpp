@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "support/temp_dir.h"
-#include "win16/registry_host.h"
-#include "win16/registry_text.h"
+#include "win16/host/registry_host.h"
+#include "win16/registry/registry_text.h"
 
 extern char** environ;
 

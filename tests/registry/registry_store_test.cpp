@@ -1,7 +1,7 @@
 // The store's tree: names compare without case and keep the case they were created with.
 #include <gtest/gtest.h>
 
-#include "win16/registry_store.h"
+#include "win16/registry/registry_store.h"
 
 namespace win16 {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "win16/registry_text.h"
+#include "win16/registry/registry_text.h"
 
 namespace win16 {
 namespace {

@@ -5,7 +5,7 @@
 #include "settings/settings.h"
 #include "settings_fixture.h"
 #include "support/trace_capture.h"
-#include "win16/registry.h"
+#include "win16/registry/registry.h"
 
 namespace orvcap_test {
 namespace {

@@ -6,7 +6,7 @@
 #include "settings_fixture.h"
 #include "support/temp_dir.h"
 #include "support/trace_capture.h"
-#include "win16/registry.h"
+#include "win16/registry/registry.h"
 
 namespace orvcap_test {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "support/platform_scope.h"
 #include "support/settings_key.h"
-#include "win16/registry_host.h"
+#include "win16/host/registry_host.h"
 
 namespace orvcap_test {
 

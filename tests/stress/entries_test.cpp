@@ -14,9 +14,9 @@
 #include "support/scripted_board.h"
 #include "support/test_frame_source.h"
 #include "vfw/capture.h"
-#include "win16/clock.h"
-#include "win16/entry_lock.h"
-#include "win16/registry_host.h"
+#include "win16/mmsystem/clock.h"
+#include "win16/kernel/entry_lock.h"
+#include "win16/host/registry_host.h"
 
 namespace {
 

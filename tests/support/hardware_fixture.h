@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/driver_state.h"
+#include "state/driver_state.h"
 #include "support/platform_scope.h"
 #include "support/scripted_display_driver.h"
-#include "win16/gdi.h"
+#include "win16/gdi/gdi.h"
 
 namespace orvcap_test {
 

@@ -2,7 +2,7 @@
 // its file holds, not from what an earlier test left in it. For binaries that link orvcap_core.
 #pragma once
 
-#include "driver/module_data.h"
+#include "state/module_data.h"
 #include "driver/startup.h"
 
 namespace orvcap_test {

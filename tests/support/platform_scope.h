@@ -5,7 +5,7 @@
 // last one.
 #pragma once
 
-#include "win16/platform_state.h"
+#include "win16/kernel/platform_state.h"
 
 namespace orvcap_test {
 

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "escape/packets.h"
-#include "win16/display_driver.h"
-#include "win16/types.h"
+#include "win16/gdi/display_driver.h"
+#include "win16/kernel/types.h"
 
 namespace orvcap_test {
 

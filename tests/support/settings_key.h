@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "settings/setting_storage.h"
-#include "win16/registry_store.h"
+#include "win16/registry/registry_store.h"
 
 namespace orvcap_test {
 

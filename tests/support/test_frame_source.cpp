@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "win16/clock.h"
+#include "win16/mmsystem/clock.h"
 
 namespace orvcap_test {
 

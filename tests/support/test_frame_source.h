@@ -7,7 +7,7 @@
 #include <map>
 #include <mutex>
 
-#include "win16/frame_events.h"
+#include "win16/mmsystem/frame_events.h"
 
 namespace orvcap_test {
 

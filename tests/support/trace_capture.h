@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "win16/trace.h"
+#include "win16/kernel/trace.h"
 
 namespace orvcap_test {
 

@@ -8,9 +8,9 @@
 #include "support/scripted_board.h"
 #include "support/test_frame_source.h"
 #include "vfw/capture.h"
-#include "win16/clock.h"
-#include "win16/frame_events.h"
-#include "win16/registry_host.h"
+#include "win16/mmsystem/clock.h"
+#include "win16/mmsystem/frame_events.h"
+#include "win16/host/registry_host.h"
 
 namespace {
 

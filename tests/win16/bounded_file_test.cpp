@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "support/temp_dir.h"
-#include "win16/bounded_file.h"
-#include "win16/printable.h"
+#include "win16/host/bounded_file.h"
+#include "win16/host/printable.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "support/platform_scope.h"
-#include "win16/far_proc.h"
-#include "win16/memory.h"
-#include "win16/message_queue.h"
-#include "win16/mmsystem.h"
-#include "win16/trace.h"
+#include "win16/kernel/far_proc.h"
+#include "win16/kernel/memory.h"
+#include "win16/mmsystem/message_queue.h"
+#include "win16/mmsystem/mmsystem.h"
+#include "win16/kernel/trace.h"
 
 namespace {
 

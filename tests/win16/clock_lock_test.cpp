@@ -4,9 +4,9 @@
 #include <atomic>
 #include <thread>
 
-#include "win16/clock.h"
-#include "win16/entry_lock.h"
-#include "win16/mmsystem.h"
+#include "win16/mmsystem/clock.h"
+#include "win16/kernel/entry_lock.h"
+#include "win16/mmsystem/mmsystem.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The headless desktop's script: what each line means, and the lines it refuses.
 #include <gtest/gtest.h>
 
-#include "win16/dialog_template.h"
-#include "win16/headless.h"
+#include "win16/user/dialog_template.h"
+#include "win16/host/headless.h"
 
 namespace {
 

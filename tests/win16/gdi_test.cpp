@@ -9,9 +9,9 @@
 #include "support/packets.h"
 #include "support/platform_scope.h"
 #include "support/scripted_display_driver.h"
-#include "win16/display_driver.h"
-#include "win16/gdi.h"
-#include "win16/trace.h"
+#include "win16/gdi/display_driver.h"
+#include "win16/gdi/gdi.h"
+#include "win16/kernel/trace.h"
 
 namespace orvcap_test {
 namespace {

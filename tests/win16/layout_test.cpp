@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "win16/types.h"
+#include "win16/kernel/types.h"
 
 namespace {
 

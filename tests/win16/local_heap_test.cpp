@@ -5,8 +5,8 @@
 #include <set>
 
 #include "support/platform_scope.h"
-#include "win16/kernel.h"
-#include "win16/memory.h"
+#include "win16/kernel/kernel.h"
+#include "win16/kernel/memory.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Far pointers resolve only inside live blocks.
 #include <gtest/gtest.h>
 
-#include "win16/memory.h"
+#include "win16/kernel/memory.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include "support/json.h"
 #include "support/temp_dir.h"
-#include "win16/platform_state.h"
-#include "win16/trace.h"
-#include "win16/user.h"
+#include "win16/kernel/platform_state.h"
+#include "win16/kernel/trace.h"
+#include "win16/user/user.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "win16/memory.h"
-#include "win16/user.h"
+#include "win16/kernel/memory.h"
+#include "win16/user/user.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <map>
 #include <mutex>
 
-#include "win16/entry_lock.h"
-#include "win16/far_proc.h"
+#include "win16/kernel/entry_lock.h"
+#include "win16/kernel/far_proc.h"
 
 namespace vfw {
 namespace {

@@ -8,7 +8,7 @@
 #include "desktop/desktop_module.h"
 #include "desktop/preview_window.h"
 #include "desktop/sdl_desktop.h"
-#include "win16/host_module.h"
+#include "win16/host/host_module.h"
 
 namespace desktop {
 namespace {

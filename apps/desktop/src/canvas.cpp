@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "win16/window.h"
+#include "win16/user/window.h"
 
 namespace desktop {
 

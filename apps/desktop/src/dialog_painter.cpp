@@ -4,7 +4,7 @@
 #include <sstream>
 #include <vector>
 
-#include "win16/user.h"
+#include "win16/user/user.h"
 
 namespace desktop {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "win16/clock.h"
-#include "win16/user.h"
+#include "win16/mmsystem/clock.h"
+#include "win16/user/user.h"
 
 namespace desktop {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "win16/host_module.h"
+#include "win16/host/host_module.h"
 #include "writers/dib_stride.h"
 #include "writers/media_writers.h"
 #include "writers/whole_file.h"

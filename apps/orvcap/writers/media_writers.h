@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/expected.h"
-#include "win16/host_module.h"
+#include "win16/host/host_module.h"
 #include "writers/video_writer.h"
 
 namespace writers {

@@ -25,8 +25,8 @@
 #include "board/frame_engine.h"
 #include "board/stream_clock.h"
 #include "board/video_source.h"
-#include "win16/display_driver.h"
-#include "win16/frame_events.h"
+#include "win16/gdi/display_driver.h"
+#include "win16/mmsystem/frame_events.h"
 
 namespace board {
 

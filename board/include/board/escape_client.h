@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "escape/packets.h"
-#include "win16/display_driver.h"
+#include "win16/gdi/display_driver.h"
 
 namespace board {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "win16/trace.h"
-#include "win16/types.h"
+#include "win16/kernel/trace.h"
+#include "win16/kernel/types.h"
 
 namespace board {
 

@@ -12,7 +12,7 @@
 #include "board/test_pattern.h"
 #include "board/video_standard.h"
 #include "host/expected.h"
-#include "win16/host_module.h"
+#include "win16/host/host_module.h"
 
 namespace board {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "vfw/result.h"
-#include "win16/loader.h"
-#include "win16/memory.h"
-#include "win16/types.h"
+#include "win16/kernel/loader.h"
+#include "win16/kernel/memory.h"
+#include "win16/kernel/types.h"
 
 namespace vfw {
 

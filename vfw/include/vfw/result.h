@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "host/expected.h"
-#include "win16/types.h"
+#include "win16/kernel/types.h"
 
 namespace vfw {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "host/expected.h"
-#include "win16/desktop.h"
-#include "win16/headless.h"
-#include "win16/host_module.h"
+#include "win16/user/desktop.h"
+#include "win16/host/headless.h"
+#include "win16/host/host_module.h"
 
 namespace desktop {
 

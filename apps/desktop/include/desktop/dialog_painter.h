@@ -5,7 +5,7 @@
 
 #include "desktop/canvas.h"
 #include "desktop/fonts.h"
-#include "win16/window.h"
+#include "win16/user/window.h"
 
 namespace desktop {
 

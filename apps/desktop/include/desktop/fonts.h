@@ -9,7 +9,7 @@
 #include <string>
 
 #include "host/expected.h"
-#include "win16/window.h"
+#include "win16/user/window.h"
 
 namespace desktop {
 

@@ -16,7 +16,7 @@
 
 #include "desktop/canvas.h"
 #include "host/expected.h"
-#include "win16/types.h"
+#include "win16/kernel/types.h"
 
 namespace desktop {
 

@@ -17,8 +17,8 @@
 #include "desktop/desktop_module.h"
 #include "desktop/dialog_painter.h"
 #include "desktop/fonts.h"
-#include "win16/desktop.h"
-#include "win16/headless.h"
+#include "win16/user/desktop.h"
+#include "win16/host/headless.h"
 
 namespace desktop {
 

@@ -5,7 +5,7 @@
 #include "writers/media_writers.h"
 #include "writers/png_encoder.h"
 #include "writers/video_writer.h"
-#include "win16/host_module.h"
+#include "win16/host/host_module.h"
 
 namespace writers {
 namespace {

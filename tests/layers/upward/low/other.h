@@ -1,0 +1,2 @@
+// A header of the fixture's lower layer, which its own layer may include.
+#pragma once

@@ -1,0 +1,2 @@
+// The upper layer of the include check's fixture.
+#pragma once
