@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "board/file_source.h"
+#include "board/media/file_source.h"
 #include "win16/mmsystem/clock.h"
 
 namespace {

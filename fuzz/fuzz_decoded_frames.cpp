@@ -10,7 +10,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include "board/picture_converter.h"
+#include "board/media/picture_converter.h"
 #include "board/video_standard.h"
 
 namespace {

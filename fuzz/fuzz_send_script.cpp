@@ -12,9 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "send_names.h"
-#include "send_script.h"
-#include "send_structures.h"
+#include "send/send_names.h"
+#include "send/send_script.h"
+#include "send/send_structures.h"
 
 namespace {
 

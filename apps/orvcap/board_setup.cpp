@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "board/board_config.h"
-#include "board/file_sources.h"
+#include "board/file_source_check.h"
 
 namespace tool {
 

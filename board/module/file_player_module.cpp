@@ -2,8 +2,8 @@
 // the interface the board sees.
 #include <memory>
 
-#include "board/file_player.h"
-#include "board/file_source.h"
+#include "board/file_player_module.h"
+#include "board/media/file_source.h"
 #include "win16/host/host_module.h"
 
 namespace board {

@@ -1,6 +1,6 @@
 #include "board/video_source.h"
 
-#include "board/file_player.h"
+#include "board/file_player_module.h"
 #include "win16/host/host_module.h"
 
 namespace board {

@@ -20,9 +20,9 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-#include "board/file_source.h"
-#include "board/file_sources.h"
-#include "board/picture_converter.h"
+#include "board/file_source_check.h"
+#include "board/media/file_source.h"
+#include "board/media/picture_converter.h"
 #include "board/pixel_path.h"
 #include "board_fixture.h"
 #include "support/shell.h"

@@ -21,7 +21,7 @@
 #include "board/capture_unit.h"
 #include "board/decoder.h"
 #include "board/faults.h"
-#include "board/file_player.h"
+#include "board/file_player_module.h"
 #include "board/frame_engine.h"
 #include "board/stream_clock.h"
 #include "board/video_source.h"

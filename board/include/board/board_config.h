@@ -5,7 +5,7 @@
 //   source INPUT=PICTURE[:STANDARD]   INPUT composite or svideo; PICTURE bars, pattern or none;
 //                                      STANDARD pal or ntsc (kept when left out)
 //   source INPUT=file:PATH[:pal|ntsc][:loop][:fit=stretch]
-//                                      a video file or image (file_source.h); without a standard
+//                                      a video file or image (media/file_source.h); without a standard
 //                                      the file's rate chooses it (ResolveFileSources)
 //   fault no-decoder | no-display-info | unit-refused | no-signal=INPUT | wrong-standard=INPUT
 //   fault escape=CODE[:op=N|:cmd=N][:fail=once|always|N][:after=N][:answer=N]

@@ -1,5 +1,7 @@
-// Sends the four escapes in the capture driver's packet layouts to a display driver, for hosts
-// that drive the board without the driver module: tests of the board itself and benchmarks.
+// The four escapes in the capture driver's packet layouts, sent to a display driver by a host
+// program without the driver module: the tool's capture session reads the decoder's status with
+// it, as the driver reads it, and the board's tests and benchmarks drive the board with it,
+// through the driver's bring-up sequence below.
 #pragma once
 
 #include <array>

@@ -13,7 +13,7 @@
 
 namespace board {
 
-// File: a video file or still image (file_source.h); the generator draws nothing for it.
+// File: a video file or still image (media/file_source.h); the generator draws nothing for it.
 enum class Picture { Bars, Pattern, None, File };
 const char* NameOf(Picture picture);  // "bars", "pattern", "none", "file"
 

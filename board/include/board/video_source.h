@@ -1,13 +1,13 @@
 // A video source on one of the board's two inputs: a standard, a picture, and the raster of the
 // frame that is on the wire at a given time. The picture is one of the test pictures, or a file
-// (file_player.h).
+// (file_player_module.h).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "board/file_input.h"
+#include "board/file_word.h"
 #include "board/test_pattern.h"
 #include "board/video_standard.h"
 

@@ -29,10 +29,10 @@
 #include <vector>
 
 #include "board/field_ring.h"
-#include "board/file_input.h"
-#include "board/file_player.h"
-#include "board/media_input.h"
-#include "board/picture_converter.h"
+#include "board/file_player_module.h"
+#include "board/file_word.h"
+#include "board/media/media_input.h"
+#include "board/media/picture_converter.h"
 #include "board/video_standard.h"
 #include "host/expected.h"
 

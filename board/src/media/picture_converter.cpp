@@ -1,4 +1,4 @@
-#include "board/picture_converter.h"
+#include "board/media/picture_converter.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "send_names.h"
+#include "send/send_names.h"
 
 #include <array>
 #include <utility>

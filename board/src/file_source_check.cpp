@@ -1,9 +1,9 @@
-#include "board/file_sources.h"
+#include "board/file_source_check.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "board/file_player.h"
+#include "board/file_player_module.h"
 #include "win16/host/host_module.h"
 
 namespace board {

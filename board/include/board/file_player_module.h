@@ -1,14 +1,14 @@
 // What the board sees of its file sources: a file playing on an input behind abstract interfaces,
 // so that the decoding and its libraries (libavformat, libavcodec, libswscale) live in a module of
 // their own (orvcap_file_player.so), loaded only when a file source plays or is checked. How a
-// file plays is told in file_source.h. The header names no type of those libraries.
+// file plays is told in media/file_source.h. The header names no type of those libraries.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "board/file_input.h"
+#include "board/file_word.h"
 #include "board/test_pattern.h"
 #include "board/video_standard.h"
 #include "host/expected.h"

@@ -1,4 +1,4 @@
-#include "send_script.h"
+#include "send/send_script.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "board/media_input.h"
+#include "board/media/media_input.h"
 
 #include <limits>
 #include <vector>

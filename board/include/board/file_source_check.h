@@ -2,7 +2,7 @@
 #pragma once
 
 #include "board/board_config.h"
-#include "board/file_player.h"
+#include "board/file_player_module.h"
 #include "board/video_standard.h"
 #include "host/expected.h"
 

@@ -1,4 +1,4 @@
-#include "board/file_input.h"
+#include "board/file_word.h"
 
 #include <vector>
 

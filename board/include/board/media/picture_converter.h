@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "board/file_input.h"
+#include "board/file_word.h"
 #include "board/test_pattern.h"
 
 struct AVFrame;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "board/file_player.h"
+#include "board/file_player_module.h"
 #include "desktop/desktop_module.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"

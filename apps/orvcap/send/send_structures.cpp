@@ -1,4 +1,4 @@
-#include "send_structures.h"
+#include "send/send_structures.h"
 
 #include <fcntl.h>
 #include <nettle/md5.h>
@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "send_json.h"
-#include "send_names.h"
+#include "send/send_json.h"
+#include "send/send_names.h"
 
 namespace tool::send {
 

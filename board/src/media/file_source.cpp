@@ -1,4 +1,4 @@
-#include "board/file_source.h"
+#include "board/media/file_source.h"
 
 #include <algorithm>
 #include <chrono>
