@@ -140,8 +140,10 @@ TEST_F(PipeOutput, FramesSkippedForASlowReaderAreGapsInTheFramesTimes) {
   ASSERT_EQ(times.size(), 20u);
   EXPECT_EQ(times.front(), 0);
   for (std::size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]) << "frame " << i;
-  // Every frame skipped is one period of the file without a picture.
-  EXPECT_EQ(times.back(), 19 + skipped);
+  // Every frame skipped before the last one is one period of the file without a picture; the
+  // stream may still skip one or two between the last frame and its stop, which no file shows.
+  EXPECT_LE(times.back(), 19 + skipped);
+  EXPECT_GE(times.back(), 19 + skipped - 2);
 }
 
 }  // namespace
