@@ -76,7 +76,9 @@ if [ "$first" -lt "$shortest" ] || [ "$last" -lt "$first" ]; then
   echo "path_lengths_test: the lengths must run upwards from at least $shortest (the length of $base/ and three characters)" >&2
   exit 2
 fi
-command -v jq >/dev/null || [ "$shared" = 0 ] || { echo "path_lengths_test: --shared needs jq" >&2; exit 2; }
+# What the builds and tests need, and jq, which reads ctest's list of tests for --shared.
+source scripts/packages.sh
+install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" jq
 
 folders=()
 loops=()
