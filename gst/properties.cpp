@@ -150,7 +150,8 @@ constexpr std::array kProperties{
              Text{&Properties::source}},
     Property{"fault", "fault",
              "Fault words of the board, separated by spaces: no-decoder, no-display-info, unit-refused, "
-             "no-signal=INPUT, wrong-standard=INPUT, escape=CODE[:op=N|:cmd=N][:fail=once|always|N], none",
+             "no-signal=INPUT, wrong-standard=INPUT, escape=CODE[:op=N|:cmd=N][:fail=once|always|N][:after=N]"
+             "[:answer=N], none (see orvcap help board)",
              Text{&Properties::fault}},
     Property{"registry", "registry",
              "The registry store (REGEDIT4 file) the driver keeps its settings in (default: ORVCAP_REGISTRY, or "

@@ -124,5 +124,28 @@ TEST(ElementProperties, TheSourcePropertyNamesEverySourceWordOfTheToolsBoardHelp
   gst_object_unref(element);
 }
 
+// Every qualifier the tool's board help gives an escape fault ("[:after=N]" and the others) is
+// in the fault property's description too.
+TEST(ElementProperties, TheFaultPropertyNamesEveryQualifierOfTheToolsBoardHelp) {
+  std::ostringstream out, err;
+  ASSERT_EQ(tool::RunTool({"help", "board"}, out, err), tool::kExitOk) << err.str();
+  const std::string help = out.str();
+  const std::size_t fault = help.find("--fault ");
+  ASSERT_NE(fault, std::string::npos) << help;
+  std::vector<std::string> qualifiers;
+  for (std::size_t at = help.find("[:", fault); at != std::string::npos; at = help.find("[:", at + 1)) {
+    qualifiers.push_back(help.substr(at, help.find(']', at) + 1 - at));
+  }
+  ASSERT_GE(qualifiers.size(), 2u) << help;
+
+  GstElement* element = gst_element_factory_make("orvcapsrc", nullptr);
+  ASSERT_NE(element, nullptr);
+  GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "fault");
+  ASSERT_NE(spec, nullptr);
+  const std::string blurb = g_param_spec_get_blurb(spec);
+  for (const std::string& q : qualifiers) EXPECT_NE(blurb.find(q), std::string::npos) << q << " in: " << blurb;
+  gst_object_unref(element);
+}
+
 }  // namespace
 }  // namespace orvcap_test
