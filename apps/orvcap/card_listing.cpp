@@ -5,6 +5,7 @@
 #include "dialogs/dialog_ids.h"
 #include "platform_setup.h"
 #include "settings_changes.h"
+#include "settings/setting_table.h"
 #include "settings_table.h"
 #include "win16/user/window.h"
 
@@ -17,11 +18,12 @@ constexpr INT16 kStandardIds[] = {IDC_PAL, IDC_NTSC, IDC_AUTODETECT};
 // A control of a dialog and the driver setting that keeps its value.
 struct SettingControl {
   INT16 id;
-  const char* setting;
+  const SettingDefinition* setting;
 };
 constexpr SettingControl kPictureControls[] = {
-    {IDC_CONTRAST, "Contrast"}, {IDC_BRIGHTNESS, "Brightness"}, {IDC_COLOR, "Color"}};
-constexpr SettingControl kImageOptions[] = {{IDC_FILTER_VIDEO, "FilterVideo"}, {IDC_BOB_VIDEO, "BobVideo"}};
+    {IDC_CONTRAST, &kContrastSetting}, {IDC_BRIGHTNESS, &kBrightnessSetting}, {IDC_COLOR, &kColorSetting}};
+constexpr SettingControl kImageOptions[] = {{IDC_FILTER_VIDEO, &kFilterVideoSetting},
+                                            {IDC_BOB_VIDEO, &kBobVideoSetting}};
 
 // The name a person (and a dialog script) gives the control `id` of `dialog`.
 std::string ControlName(HWND dialog, INT16 id) {
@@ -70,7 +72,7 @@ host::Status ReadSourceDialog(CaptureSession& session, const LoadedSettings& loa
       listing.standards.push_back({ControlName(dialog, id), Control(dialog, id).check != 0});
     }
     for (const SettingControl& c : kPictureControls) {
-      const SettingInfo& setting = *FindSetting(c.setting);
+      const SettingInfo& setting = *FindSetting(c.setting->ValueName);
       const win16::Window& bar = Control(dialog, c.id);
       listing.controls.push_back({ControlName(dialog, c.id), ValueName(setting), bar.scrollMin, bar.scrollMax,
                                   setting.fallback, loaded.Value(setting)});
@@ -87,7 +89,7 @@ host::Status ReadFormatDialog(CaptureSession& session, CardListing& listing) {
       listing.modes.push_back({static_cast<int>(line), list.lines[line], "", 0, 0, 0});
     }
     for (const SettingControl& c : kImageOptions) {
-      const SettingInfo& setting = *FindSetting(c.setting);
+      const SettingInfo& setting = *FindSetting(c.setting->ValueName);
       listing.options.push_back(
           {ControlName(dialog, c.id), ValueName(setting), Control(dialog, c.id).check != 0, setting.fallback});
     }
