@@ -55,7 +55,7 @@ struct Choice {  // one of an enumeration's values
   GType (*type)();
   int Properties::*field;
   int byDefault;
-  GParamSpec* Spec(const char* name, const char* nick, const char* blurb, GParamFlags flags) const {
+  GParamSpec* Declare(const char* name, const char* nick, const char* blurb, GParamFlags flags) const {
     return g_param_spec_enum(name, nick, blurb, type(), byDefault, flags);
   }
   void Set(Properties& p, const GValue* value) const { p.*field = g_value_get_enum(value); }
@@ -65,7 +65,7 @@ struct Choice {  // one of an enumeration's values
 struct Level {  // a whole number in a range
   int Properties::*field;
   int min, max, byDefault;
-  GParamSpec* Spec(const char* name, const char* nick, const char* blurb, GParamFlags flags) const {
+  GParamSpec* Declare(const char* name, const char* nick, const char* blurb, GParamFlags flags) const {
     return g_param_spec_int(name, nick, blurb, min, max, byDefault, flags);
   }
   void Set(Properties& p, const GValue* value) const { p.*field = g_value_get_int(value); }
@@ -75,7 +75,7 @@ struct Level {  // a whole number in a range
 struct Count {  // a count in a range
   guint Properties::*field;
   guint min, max, byDefault;
-  GParamSpec* Spec(const char* name, const char* nick, const char* blurb, GParamFlags flags) const {
+  GParamSpec* Declare(const char* name, const char* nick, const char* blurb, GParamFlags flags) const {
     return g_param_spec_uint(name, nick, blurb, min, max, byDefault, flags);
   }
   void Set(Properties& p, const GValue* value) const { p.*field = g_value_get_uint(value); }
@@ -85,7 +85,7 @@ struct Count {  // a count in a range
 struct Flag {  // on or off
   bool Properties::*field;
   bool byDefault;
-  GParamSpec* Spec(const char* name, const char* nick, const char* blurb, GParamFlags flags) const {
+  GParamSpec* Declare(const char* name, const char* nick, const char* blurb, GParamFlags flags) const {
     return g_param_spec_boolean(name, nick, blurb, byDefault ? TRUE : FALSE, flags);
   }
   void Set(Properties& p, const GValue* value) const { p.*field = g_value_get_boolean(value) != FALSE; }
@@ -94,7 +94,7 @@ struct Flag {  // on or off
 
 struct Text {  // a string, none by default; an empty one reads back as none
   std::string Properties::*field;
-  GParamSpec* Spec(const char* name, const char* nick, const char* blurb, GParamFlags flags) const {
+  GParamSpec* Declare(const char* name, const char* nick, const char* blurb, GParamFlags flags) const {
     return g_param_spec_string(name, nick, blurb, nullptr, flags);
   }
   void Set(Properties& p, const GValue* value) const {
@@ -192,8 +192,8 @@ void InstallProperties(GObjectClass* klass) {
   for (guint i = 0; i < kProperties.size(); ++i) {
     const Property& p = kProperties[i];
     const auto flags = static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | p.mutability);
-    GParamSpec* spec = std::visit([&](const auto& kind) { return kind.Spec(p.name, p.nick, p.blurb, flags); }, p.kind);
-    g_object_class_install_property(klass, kFirstPropertyId + i, spec);
+    GParamSpec* param = std::visit([&](const auto& kind) { return kind.Declare(p.name, p.nick, p.blurb, flags); }, p.kind);
+    g_object_class_install_property(klass, kFirstPropertyId + i, param);
   }
 }
 

@@ -140,9 +140,9 @@ TEST(ElementProperties, TheFaultPropertyNamesEveryQualifierOfTheToolsBoardHelp) 
 
   GstElement* element = gst_element_factory_make("orvcapsrc", nullptr);
   ASSERT_NE(element, nullptr);
-  GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "fault");
-  ASSERT_NE(spec, nullptr);
-  const std::string blurb = g_param_spec_get_blurb(spec);
+  GParamSpec* param = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "fault");
+  ASSERT_NE(param, nullptr);
+  const std::string blurb = g_param_spec_get_blurb(param);
   for (const std::string& q : qualifiers) EXPECT_NE(blurb.find(q), std::string::npos) << q << " in: " << blurb;
   gst_object_unref(element);
 }
