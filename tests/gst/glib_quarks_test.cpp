@@ -8,14 +8,7 @@
 #include <string>
 
 #include "gst/glib_quark_block.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVCAP_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVCAP_LEAK_CHECKED 1
-#endif
-#endif
+#include "support/leak_checked.h"
 
 namespace {
 

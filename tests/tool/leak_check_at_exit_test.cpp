@@ -6,16 +6,9 @@
 #include <chrono>
 #include <string>
 
+#include "support/leak_checked.h"
 #include "support/temp_dir.h"
 #include "support/tool_process.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVCAP_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVCAP_LEAK_CHECKED 1
-#endif
-#endif
 
 namespace {
 

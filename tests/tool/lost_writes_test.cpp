@@ -13,6 +13,7 @@
 #include "support/shell.h"
 #include "support/temp_dir.h"
 #include "support/tool_process.h"
+#include "tool_runner.h"
 
 namespace {
 
@@ -25,7 +26,6 @@ using orvcap_test::ToolProcess;
 using orvcap_test::WriteFile;
 
 constexpr auto kTimeout = 60s;
-const std::string kTool = ORVCAP_BIN_DIR "/orvcap";
 
 std::string Probe(const std::string& path, const std::string& entries) {
   return Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries " + entries +
@@ -38,13 +38,8 @@ class LostWrites : public ::testing::Test {
     if (!HaveProgram("ffprobe")) GTEST_SKIP() << "ffprobe is needed to read the files";
   }
   int Run(std::vector<std::string> args, const ToolProcess::Options& options) {
-    args.insert(args.begin(), {"--registry", registry_, "--driver", ORVCAP_BIN_DIR "/orvcap.drv"});
-    ToolProcess tool(dir_.Path().string());
-    EXPECT_TRUE(tool.Start(kTool, args, options));
-    int status = tool.Wait(kTimeout);
-    out_ = tool.Output();
-    err_ = tool.Errors();
-    return status;
+    return orvcap_test::RunToolProcessWith(dir_.Path().string(), orvcap_test::RegistryAndDriver(registry_),
+                                           std::move(args), options, kTimeout, out_, err_);
   }
   TempDir dir_;
   std::string registry_ = dir_.File("registry.reg");

@@ -14,6 +14,7 @@
 #include "support/temp_dir.h"
 #include "support/test_media.h"
 #include "support/tool_process.h"
+#include "tool_runner.h"
 
 namespace {
 
@@ -37,13 +38,8 @@ class TraceFile : public ::testing::Test {
     ASSERT_EQ(Run({"setup"}), 0) << err_;
   }
   int Run(std::vector<std::string> args, const ToolProcess::Options& options = {}) {
-    args.insert(args.begin(), {"--registry", registry_, "--driver", driver_});
-    ToolProcess tool(dir_.Path().string());
-    EXPECT_TRUE(tool.Start(kTool, args, options));
-    int status = tool.Wait(kTimeout);
-    out_ = tool.Output();
-    err_ = tool.Errors();
-    return status;
+    return orvcap_test::RunToolProcessWith(dir_.Path().string(), orvcap_test::RegistryAndDriver(registry_, driver_),
+                                           std::move(args), options, kTimeout, out_, err_);
   }
   // The files a trace written under a temporary name beside `path` left behind.
   std::vector<std::string> Temporaries(const std::string& path) const {

@@ -43,6 +43,14 @@ std::vector<std::string> Entries(const TempDir& dir) {
   return names;
 }
 
+// A video of one frame written to `path` and closed; the first step that failed, if any.
+host::Status WriteVideoOfOneFrame(const std::string& path) {
+  auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, kPeriod});
+  if (!writer) return writer.error();
+  if (host::Status written = (*writer)->Write(Frame(1)); !written) return written;
+  return (*writer)->Close();
+}
+
 // Runs `body` in a child process whose files cannot grow past `limit` bytes (a write past it
 // fails with EFBIG, SIGXFSZ ignored) and gives the child's exit status.
 int WithFileSizeLimit(rlim_t limit, const std::function<int()>& body) {
@@ -77,12 +85,8 @@ TEST(VideoFileFinishing, AWriterGivenUpLeavesThePathAsItWas) {
       (*writer)->Discard();
     }
     EXPECT_EQ(Entries(dir), std::vector<std::string>{name});
-    auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, kPeriod});
-    ASSERT_TRUE(writer) << MessageOf(writer);
-    host::Status written = (*writer)->Write(Frame(1));
+    host::Status written = WriteVideoOfOneFrame(path);
     ASSERT_TRUE(written) << MessageOf(written);
-    host::Status closed = (*writer)->Close();
-    ASSERT_TRUE(closed) << MessageOf(closed);
     EXPECT_NE(ReadFile(path), "the file before");
     EXPECT_EQ(Entries(dir), std::vector<std::string>{name});
   }
@@ -231,12 +235,8 @@ TEST(VideoFileFinishing, AReplacedFileKeepsItsMode) {
       host::Status written = writers::WriteImage(path, kWidth, kHeight, Frame(1));
       ASSERT_TRUE(written) << MessageOf(written);
     } else {
-      auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, kPeriod});
-      ASSERT_TRUE(writer) << MessageOf(writer);
-      host::Status written = (*writer)->Write(Frame(1));
+      host::Status written = WriteVideoOfOneFrame(path);
       ASSERT_TRUE(written) << MessageOf(written);
-      host::Status closed = (*writer)->Close();
-      ASSERT_TRUE(closed) << MessageOf(closed);
     }
     ASSERT_NE(ReadFile(path), "the file before");
     struct stat st {};
