@@ -104,6 +104,19 @@ TEST_F(SettingsVerbsTest, HandEditedValuesShowHowTheDriverReadsThem) {
   EXPECT_NE(out_.find("VFW.FilterVideo        0\n"), std::string::npos) << out_;  // no bytes: no digits
 }
 
+// Starting afresh is for a store that cannot be read: a whole one is used as it is.
+TEST_F(SettingsVerbsTest, StartingAfreshKeepsAStoreThatReadsWhole) {
+  ASSERT_EQ(Run({"setup"}), tool::kExitOk) << err_;
+  ASSERT_EQ(Run({"settings", "set", "Contrast", "50"}), tool::kExitOk) << err_;
+  const std::string before = File();
+  EXPECT_EQ(Run({"--fresh-registry", "settings"}), tool::kExitOk) << err_;
+  EXPECT_NE(out_.find("VFW.Contrast          50\n"), std::string::npos) << out_;
+  EXPECT_EQ(Run({"--fresh-registry", "settings", "set", "Brightness", "90"}), tool::kExitOk) << err_;
+  EXPECT_EQ(Run({"settings"}), tool::kExitOk) << err_;
+  EXPECT_NE(out_.find("VFW.Contrast          50\n"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("VFW.Brightness        90\n"), std::string::npos) << out_;
+}
+
 TEST_F(SettingsVerbsTest, ADamagedStoreIsReportedAndKept) {
   {
     std::ofstream f(path_);
@@ -174,7 +187,7 @@ TEST_F(SettingsVerbsTest, AStoreNoOneMayWriteIsReadAndNotChanged) {
   ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
   for (std::vector<std::string> args :
        {std::vector<std::string>{"settings", "set", "Contrast", "60"}, std::vector<std::string>{"settings", "reset"},
-        std::vector<std::string>{"--fresh-registry", "setup"}}) {
+        std::vector<std::string>{"--fresh-registry", "settings", "reset"}}) {
     EXPECT_EQ(Run(args), tool::kExitError) << args.back();
     EXPECT_EQ(err_.rfind("orvcap: cannot write " + path_ + ": ", 0), 0u) << err_;
     EXPECT_EQ(File(), before) << args.back();

@@ -76,12 +76,13 @@ bool UseRegistryFileLocked(PlatformRegistry& r, const std::string& path, bool af
   r.path = path;
   FileIdentity identity;
   UniqueFd fd = OpenToRead(path, identity);
-  // Starting afresh replaces a file that cannot be read, never a device, a FIFO or a folder.
+  // Starting afresh replaces a file that cannot be read, never a device, a FIFO or a folder, and
+  // never a store that reads whole: that one is used as it is.
   if (!afresh || identity.OtherThanRegularFile()) return LoadLocked(r, std::move(fd), identity, error);
+  std::string unreadable;
+  if (LoadLocked(r, std::move(fd), identity, unreadable)) return true;
   r.store.Clear();
   r.refusal.clear();
-  r.seen = identity;
-  r.seenFile = std::move(fd);
   r.afresh = true;
   return true;
 }

@@ -39,7 +39,8 @@ inline constexpr std::size_t kMaxRegistryFileSize = std::size_t{64} << 20;
 
 enum class RegistryStart {
   Load,    // take what the file holds (a missing file is an empty store)
-  Afresh,  // ignore what the file holds; the next change replaces it
+  Afresh,  // the same for a file that reads whole; one that cannot be read or parsed is ignored,
+           // and the next change replaces it
 };
 
 // Makes `path` the store's file. False when the file exists but cannot be read or parsed; then
