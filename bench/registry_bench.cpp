@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "win16/host/registry_host.h"
+#include "win16/registry/registry_host.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "win16/mmsystem/frame_events.h"
 #include "win16/kernel/kernel.h"
 #include "win16/kernel/memory.h"
-#include "win16/host/registry_host.h"
+#include "win16/registry/registry_host.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "board_setup.h"
-#include "win16/host/registry_host.h"
+#include "win16/registry/registry_host.h"
 
 namespace tool {
 namespace {

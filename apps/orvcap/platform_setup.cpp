@@ -7,7 +7,7 @@
 #include "escape/packets.h"
 #include "settings/setting_storage.h"
 #include "win16/gdi/display_driver.h"
-#include "win16/host/registry_host.h"
+#include "win16/registry/registry_host.h"
 #include "win16/registry/registry_store.h"
 
 namespace tool {

@@ -3,7 +3,7 @@
 #include <iomanip>
 #include <ostream>
 
-#include "win16/host/registry_host.h"
+#include "win16/registry/registry_host.h"
 
 namespace tool {
 

@@ -1,6 +1,6 @@
 #include "settings_save_check.h"
 
-#include "win16/host/registry_host.h"
+#include "win16/registry/registry_host.h"
 
 namespace tool {
 

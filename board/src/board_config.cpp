@@ -4,7 +4,7 @@
 #include <sstream>
 #include <vector>
 
-#include "win16/host/bounded_file.h"
+#include "win16/files/bounded_file.h"
 #include "win16/host/printable.h"
 
 namespace board {

@@ -8,7 +8,7 @@
 #include "board_fixture.h"
 #include "vfw/capture.h"
 #include "win16/mmsystem/frame_events.h"
-#include "win16/host/registry_host.h"
+#include "win16/registry/registry_host.h"
 
 namespace orvcap_test {
 namespace {

@@ -10,7 +10,7 @@
 #include "win16/mmsystem/clock.h"
 #include "win16/mmsystem/mmsystem.h"
 #include "win16/registry/registry.h"
-#include "win16/host/registry_host.h"
+#include "win16/registry/registry_host.h"
 
 namespace {
 

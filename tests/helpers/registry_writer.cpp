@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "win16/host/registry_host.h"
+#include "win16/registry/registry_host.h"
 
 namespace {
 

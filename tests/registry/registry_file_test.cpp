@@ -11,7 +11,7 @@
 #include "support/platform_scope.h"
 #include "support/temp_dir.h"
 #include "win16/registry/registry.h"
-#include "win16/host/registry_host.h"
+#include "win16/registry/registry_host.h"
 
 namespace {
 

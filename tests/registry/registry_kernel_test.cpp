@@ -8,7 +8,7 @@
 #include "support/temp_dir.h"
 #include "support/trace_capture.h"
 #include "win16/registry/registry.h"
-#include "win16/host/registry_host.h"
+#include "win16/registry/registry_host.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "support/temp_dir.h"
-#include "win16/host/registry_host.h"
+#include "win16/registry/registry_host.h"
 #include "win16/registry/registry_text.h"
 
 extern char** environ;

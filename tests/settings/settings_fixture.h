@@ -11,7 +11,7 @@
 #include "state/driver_state.h"
 #include "support/platform_scope.h"
 #include "support/settings_key.h"
-#include "win16/host/registry_host.h"
+#include "win16/registry/registry_host.h"
 
 namespace orvcap_test {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "support/temp_dir.h"
-#include "win16/host/bounded_file.h"
+#include "win16/files/bounded_file.h"
 #include "win16/host/printable.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "win16/mmsystem/message_queue.h"
 #include "win16/kernel/platform_state.h"
 #include "win16/registry/registry.h"
-#include "win16/host/registry_host.h"
+#include "win16/registry/registry_host.h"
 #include "win16/kernel/resources.h"
 #include "win16/kernel/trace.h"
 #include "win16/user/user.h"

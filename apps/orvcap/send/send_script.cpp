@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "win16/host/bounded_file.h"
+#include "win16/files/bounded_file.h"
 
 namespace tool::send {
 namespace {

@@ -15,7 +15,7 @@
 #include "tool.h"
 #include "vfw/capture.h"
 #include "virtual_clock_scope.h"
-#include "win16/host/bounded_file.h"
+#include "win16/files/bounded_file.h"
 #include "win16/user/desktop.h"
 #include "win16/host/headless.h"
 #include "win16/host/host_module.h"

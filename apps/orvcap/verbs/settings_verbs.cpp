@@ -13,7 +13,7 @@
 #include "settings_table.h"
 #include "tool.h"
 #include "win16/registry/registry.h"
-#include "win16/host/registry_host.h"
+#include "win16/registry/registry_host.h"
 
 namespace tool {
 namespace {

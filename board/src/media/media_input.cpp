@@ -10,7 +10,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "win16/host/bounded_file.h"
+#include "win16/files/bounded_file.h"
 
 namespace board {
 namespace {

@@ -20,6 +20,7 @@ void ResetScreenDC();
 void ResetEntryLock();
 void ResetClock();
 void ResetTrace();
+void ResetRegistryStore();
 void ResetRegistrySaveFailures();
 
 }  // namespace win16::detail

@@ -2,7 +2,6 @@
 
 #include "kernel/platform_parts.h"
 #include "win16/kernel/kernel.h"
-#include "win16/host/registry_host.h"
 
 namespace win16 {
 
@@ -23,7 +22,7 @@ void ResetPlatform() {
   LocalRelease();
   detail::ResetSelectorTable();
   detail::ResetScreenDC();
-  UseMemoryRegistry();
+  detail::ResetRegistryStore();
   detail::ResetRegistrySaveFailures();
   detail::ResetEntryLock();
   detail::ResetClock();

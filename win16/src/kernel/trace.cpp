@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <mutex>
 
-#include "host/atomic_file.h"
+#include "files/atomic_file.h"
 #include "kernel/platform_parts.h"
-#include "win16/mmsystem/clock.h"
+#include "kernel/trace_clock.h"
 
 namespace win16 {
 namespace {
@@ -42,6 +42,8 @@ TraceState& state() {
   static TraceState s;
   return s;
 }
+
+constinit std::atomic<detail::TraceClock> traceClock{nullptr};
 
 // The failure of the last call, in errno.
 std::string WriteFailure(const std::string& path) {
@@ -152,6 +154,8 @@ namespace detail {
 std::atomic<bool> traceOn{false};
 }  // namespace detail
 
+void detail::SetTraceClock(TraceClock clock) { traceClock.store(clock); }
+
 // A trace not yet stopped is dropped: a new file does not take the place of its path.
 void detail::ResetTrace() {
   TraceState& s = state();
@@ -252,7 +256,9 @@ std::string JsonQuote(std::string_view text) {
 }
 
 void TraceLine::Begin(std::string_view call) {
-  text_ = "{\"call\":" + JsonQuote(call) + ",\"time\":" + std::to_string(ClockMicros() / 1000);
+  const detail::TraceClock clock = traceClock.load(std::memory_order_relaxed);
+  const std::uint64_t micros = clock != nullptr ? clock() : 0;
+  text_ = "{\"call\":" + JsonQuote(call) + ",\"time\":" + std::to_string(micros / 1000);
 }
 
 void TraceLine::Key(std::string_view name) { text_ += "," + JsonQuote(name) + ":"; }

@@ -6,6 +6,7 @@
 
 #include "win16/mmsystem/frame_events.h"
 #include "kernel/platform_parts.h"
+#include "kernel/trace_clock.h"
 #include "win16/mmsystem/mmsystem.h"
 
 namespace win16 {
@@ -109,6 +110,13 @@ void detail::ResetClock() {
   ++s.wakeGeneration;
   s.changed.notify_all();
 }
+
+namespace {
+
+// The trace stamps its lines with this clock from the moment the platform library is loaded.
+[[maybe_unused]] const bool traceReadsTheClock = (detail::SetTraceClock(&ClockMicros), true);
+
+}  // namespace
 
 void WakeClockWaiters() {
   ClockState& s = state();

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <string>
 
-#include "host/file_lock.h"
-#include "win16/host/registry_host.h"
+#include "files/file_lock.h"
+#include "win16/registry/registry_host.h"
 #include "win16/registry/registry_text.h"
 
 namespace win16 {

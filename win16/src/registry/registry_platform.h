@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 
-#include "host/atomic_file.h"
+#include "files/atomic_file.h"
 #include "win16/registry/registry_store.h"
 
 namespace win16 {

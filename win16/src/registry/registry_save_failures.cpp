@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "kernel/platform_parts.h"
-#include "win16/host/registry_host.h"
+#include "win16/registry/registry_host.h"
 
 namespace win16 {
 namespace {

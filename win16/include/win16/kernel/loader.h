@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "win16/host/bounded_file.h"
+#include "win16/files/bounded_file.h"
 #include "win16/kernel/types.h"
 
 namespace win16 {

@@ -1,4 +1,4 @@
-#include "host/file_lock.h"
+#include "files/file_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/atomic_file.h"
+#include "files/atomic_file.h"
 
 namespace win16 {
 

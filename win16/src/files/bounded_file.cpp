@@ -1,4 +1,4 @@
-#include "win16/host/bounded_file.h"
+#include "win16/files/bounded_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/atomic_file.h"
+#include "files/atomic_file.h"
 
 namespace win16 {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/unique_fd.h"
+#include "files/unique_fd.h"
 
 namespace win16 {
 

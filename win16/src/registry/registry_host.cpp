@@ -1,8 +1,9 @@
-#include "win16/host/registry_host.h"
+#include "win16/registry/registry_host.h"
 
 #include <cstdlib>
 #include <utility>
 
+#include "kernel/platform_parts.h"
 #include "registry/registry_platform.h"
 
 namespace win16 {
@@ -66,6 +67,9 @@ void UseMemoryRegistry() {
   r.afresh = false;
   r.openKeys.clear();
 }
+
+// An empty store in memory, as a process starts with.
+void detail::ResetRegistryStore() { UseMemoryRegistry(); }
 
 std::string RegistryFile() {
   std::lock_guard lock(Registry().mutex);

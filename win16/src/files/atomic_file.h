@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/unique_fd.h"
+#include "files/unique_fd.h"
 
 namespace win16 {
 
