@@ -1,18 +1,20 @@
 // The device provider through GStreamer's device monitor, in-process and with
 // gst-device-monitor-1.0: one Video/Source device for each input of the card, named as the
-// driver's Video Source dialog names it, with orvcapsrc's caps; each device's element captures
-// from its input. A probe reads the driver module's file only: the registry store stays as it was
+// driver's Video Source dialog names it (a module whose dialog says otherwise names it otherwise),
+// with orvcapsrc's caps; each device's element captures from its input. A probe reads the driver module's file only: the registry store stays as it was
 // and a capture running in the process goes on. Without a readable driver module there is no card.
 #include <sys/stat.h>
 
 #include <gst/app/gstappsink.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <vector>
 
+#include "dialogs/dialog_ids.h"
 #include "gst/gst_fixture.h"
 #include "support/shell.h"
 
@@ -29,6 +31,8 @@ struct InputCase {
 constexpr InputCase kInputs[] = {{"composite", "Composite", true}, {"svideo", "S-Video", false}};
 // Colour bars on the composite input, no picture on the S-Video input: frames tell the two apart.
 constexpr const char* kSourceWords = "composite=bars svideo=none";
+// An id no control of the Video Source dialog has.
+constexpr std::uint16_t kNoControl = 1099;
 
 // An environment variable set for the life of the object, then unset.
 class ScopedEnv {
@@ -154,6 +158,19 @@ std::optional<FileState> StateOf(const std::string& path) {
   return FileState{ReadFile(path), st.st_ino, st.st_mtim};
 }
 
+// UTF-16LE, as a dialog template holds its texts.
+std::string Utf16(const std::string& ascii) {
+  std::string wide;
+  for (char c : ascii) wide += {c, '\0'};
+  return wide;
+}
+
+// The bytes of a dialog item's id, class (the button atom) and text, as the template holds them.
+std::string ButtonItem(std::uint16_t id, const std::string& text) {
+  return std::string{static_cast<char>(id & 0xFF), static_cast<char>(id >> 8), '\xFF', '\xFF', '\x80', '\0'} +
+         Utf16(text);
+}
+
 class DeviceProviderTest : public GstSourceTest {
  protected:
   void SetUp() override {
@@ -258,7 +275,7 @@ GstPadProbeReturn CountBuffer(GstPad*, GstPadProbeInfo*, gpointer data) {
 }
 
 TEST_F(DeviceProviderTest, ProbingDuringACaptureInTheProcessLeavesTheCaptureRunning) {
-  constexpr int kFrames = 12;
+  constexpr int kFrames = 30;
   std::string error;
   GstElement* pipeline = ParsePipeline(Source("num-buffers=" + std::to_string(kFrames)) + " ! fakesink", error);
   ASSERT_NE(pipeline, nullptr) << error;
@@ -285,12 +302,42 @@ TEST_F(DeviceProviderTest, ProbingDuringACaptureInTheProcessLeavesTheCaptureRunn
   gst_object_unref(pipeline);
 }
 
+// A driver module whose one copy of `from` is replaced with `to`, of the same length, in `path`;
+// empty when the module does not hold `from` exactly once.
+std::string PatchedModule(const std::string& path, const std::string& from, const std::string& to) {
+  std::string bytes = ReadFile(ORVCAP_BIN_DIR "/orvcap.drv");
+  const std::size_t at = bytes.find(from);
+  if (at == std::string::npos || bytes.find(from, at + 1) != std::string::npos || from.size() != to.size()) return "";
+  bytes.replace(at, from.size(), to);
+  WriteFile(path, bytes);
+  return path;
+}
+
+// The inputs are named as the module's own Video Source dialog names them.
+TEST_F(DeviceProviderTest, TheInputsAreNamedByTheDriversDialog) {
+  const std::string module = PatchedModule(dir_.File("renamed.drv"), ButtonItem(IDC_SVIDEO, "S-Video"),
+                                           ButtonItem(IDC_SVIDEO, "Y/C In!"));
+  ASSERT_FALSE(module.empty());
+  ScopedEnv driver("ORVCAP_DRIVER", module);
+  CardDevices devices;
+  GstDevice* device = devices.Of("svideo");
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(DeviceName(device), std::string(kCard) + " (Y/C In!)");
+  EXPECT_EQ(Property(device, "orvcap.input.name"), "Y/C In!");
+  ASSERT_NE(devices.Of("composite"), nullptr);
+  EXPECT_EQ(Property(devices.Of("composite"), "orvcap.input.name"), "Composite");
+}
+
 TEST_F(DeviceProviderTest, WithoutAReadableDriverModuleThereIsNoCard) {
+  // A module whose Video Source dialog has no S-Video button (its id changed).
+  const std::string noButton = PatchedModule(dir_.File("no-button.drv"), ButtonItem(IDC_SVIDEO, "S-Video"),
+                                             ButtonItem(kNoControl, "S-Video"));
+  ASSERT_FALSE(noButton.empty());
   WriteFile(dir_.File("text.drv"), "not a module\n");
   std::filesystem::create_directory(dir_.File("folder.drv"));
   const std::string modules[] = {dir_.File("missing.drv"), dir_.File("text.drv"), dir_.File("folder.drv"),
-                                 // a module without the driver's dialogs: its companion
-                                 ORVCAP_BIN_DIR "/orvcap32.dll"};
+                                 // a module file without the module information: the companion
+                                 ORVCAP_BIN_DIR "/orvcap32.dll", noButton};
   for (const std::string& module : modules) {
     SCOPED_TRACE(module);
     ScopedEnv driver("ORVCAP_DRIVER", module);
