@@ -16,6 +16,7 @@
 
 #include "dialogs/dialog_ids.h"
 #include "gst/gst_fixture.h"
+#include "support/scoped_env.h"
 #include "support/shell.h"
 
 namespace orvcap_test {
@@ -33,18 +34,6 @@ constexpr InputCase kInputs[] = {{"composite", "Composite", true}, {"svideo", "S
 constexpr const char* kSourceWords = "composite=bars svideo=none";
 // An id no control of the Video Source dialog has.
 constexpr std::uint16_t kNoControl = 1099;
-
-// An environment variable set for the life of the object, then unset.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) { setenv(name, value.c_str(), 1); }
-  ~ScopedEnv() { unsetenv(name_); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-};
 
 std::string Property(GstDevice* device, const char* name) {
   GstStructure* properties = gst_device_get_properties(device);
@@ -175,7 +164,7 @@ class DeviceProviderTest : public GstSourceTest {
  protected:
   void SetUp() override {
     GstSourceTest::SetUp();
-    registryEnv_.emplace("ORVCAP_REGISTRY", Registry());
+    registryEnv_.emplace(ScopedEnv::Values{{"ORVCAP_REGISTRY", Registry().c_str()}});
   }
   void TearDown() override { registryEnv_.reset(); }
 
@@ -318,7 +307,7 @@ TEST_F(DeviceProviderTest, TheInputsAreNamedByTheDriversDialog) {
   const std::string module = PatchedModule(dir_.File("renamed.drv"), ButtonItem(IDC_SVIDEO, "S-Video"),
                                            ButtonItem(IDC_SVIDEO, "Y/C In!"));
   ASSERT_FALSE(module.empty());
-  ScopedEnv driver("ORVCAP_DRIVER", module);
+  ScopedEnv driver(ScopedEnv::Values{{"ORVCAP_DRIVER", module.c_str()}});
   CardDevices devices;
   GstDevice* device = devices.Of("svideo");
   ASSERT_NE(device, nullptr);
@@ -340,7 +329,7 @@ TEST_F(DeviceProviderTest, WithoutAReadableDriverModuleThereIsNoCard) {
                                  ORVCAP_BIN_DIR "/orvcap32.dll", noButton};
   for (const std::string& module : modules) {
     SCOPED_TRACE(module);
-    ScopedEnv driver("ORVCAP_DRIVER", module);
+    ScopedEnv driver(ScopedEnv::Values{{"ORVCAP_DRIVER", module.c_str()}});
     CardDevices devices;
     EXPECT_TRUE(devices.All().empty());
   }
