@@ -3,13 +3,17 @@
 # prefix, moves the build folder out of the way, and captures with the installed tool; then makes
 # the Debian package and captures with what it installs (with dpkg under CI, which runs as root;
 # unpacked into a folder otherwise), and checks that both hold the man page and the bash
-# completion and that their tools load the modules beside them. Run by scripts/test.sh after the tests.
+# completion, that their tools load the modules beside them and that their GStreamer plugins
+# capture (the package's from GStreamer's own plugin folder, where GStreamer finds it without
+# GST_PLUGIN_PATH once installed). Run by scripts/test.sh after the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 work=$(mktemp -d)
 moved=""
+installed=""
 cleanup() {
+  if [ -n "$installed" ]; then dpkg -r orvcap >/dev/null; fi
   if [ -n "$moved" ]; then mv "$moved" "$build"; fi
   rm -rf "$work"
 }
@@ -56,17 +60,39 @@ check_media_modules() {
   echo "install test: $tool loads its media writers and file player modules"
 }
 
-# Captures 5 frames through the GStreamer plugin in the folder $1 and checks they came.
+# Captures 5 frames through the GStreamer plugin in the folder $1 (with no folder, the plugin that
+# GStreamer finds in its own folders) and checks they came.
 capture_with_plugin() {
   local plugins=$1 name=$2
+  local run=(env -u GST_PLUGIN_PATH GST_REGISTRY="$work/$name-gst.bin") where="GStreamer's own folders"
+  if [ -n "$plugins" ]; then
+    run+=(GST_PLUGIN_PATH="$plugins")
+    where=$plugins
+  fi
   local out
-  out=$(GST_PLUGIN_PATH="$plugins" GST_REGISTRY="$work/$name-gst.bin" gst-launch-1.0 -v \
+  out=$("${run[@]}" gst-launch-1.0 -v \
     orvcapsrc num-buffers=5 fast=true registry="$work/$name-gst.reg" ! fakesink silent=false 2>&1 | grep -c "chain" || true)
   if [ "$out" != 5 ]; then
-    echo "install test: the plugin in $plugins gave $out buffers, not 5" >&2
+    echo "install test: the plugin in $where gave $out buffers, not 5" >&2
     exit 1
   fi
-  echo "install test: the plugin in $plugins captured 5 frames"
+  echo "install test: the plugin in $where captured 5 frames"
+}
+
+# The installed package's plugin is the one GStreamer finds without GST_PLUGIN_PATH, at the rank
+# that lets autovideosrc take it.
+check_system_plugin() {
+  local said found
+  said=$(env -u GST_PLUGIN_PATH GST_REGISTRY="$work/system-gst.bin" gst-inspect-1.0 orvcapsrc 2>&1 || true)
+  # GStreamer may name the folder by another path (/lib for /usr/lib on a merged /usr).
+  found=$(sed -n 's/^ *Filename  *//p' <<<"$said")
+  if [ -z "$found" ] || [ "$(realpath "$found")" != "$(realpath "$system_plugindir/libgstorvcap.so")" ] ||
+    [[ $said != *"marginal"* ]]; then
+    echo "install test: GStreamer does not find the package's plugin in $system_plugindir: $said" >&2
+    exit 1
+  fi
+  echo "install test: GStreamer finds the package's plugin in $system_plugindir"
+  capture_with_plugin "" system
 }
 
 # The man page and the bash completion of an installed tree ($1) for the tool at $2.
@@ -88,6 +114,8 @@ check_documents() {
   echo "install test: $tree has the man page and the completion"
 }
 
+# The folder Debian's GStreamer searches for plugins.
+system_plugindir=$(pkg-config --variable=pluginsdir gstreamer-1.0)
 ffmpeg -v error -f lavfi -i testsrc2=s=160x120:r=30000/1001 -frames:v 5 -c:v ffv1 "$work/clip.mkv"
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 (cd "$build" && cpack -G DEB >/dev/null)
@@ -105,10 +133,16 @@ dpkg-deb -x "$work/$(basename "$deb")" "$work/unpacked"
 capture_with "$work/unpacked/usr/bin/orvcap" unpacked
 check_desktop_module "$work/unpacked/usr/bin/orvcap" unpacked
 check_media_modules "$work/unpacked/usr/bin/orvcap" unpacked
+# The package holds the plugin in the folder GStreamer searches, its run path reaching the module
+# folder from there.
+capture_with_plugin "$work/unpacked$system_plugindir" unpacked
 check_documents "$work/unpacked/usr" "$work/unpacked/usr/bin/orvcap"
 if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then
   dpkg -i "$work/$(basename "$deb")" >/dev/null
+  installed=yes
   capture_with /usr/bin/orvcap package
+  check_system_plugin
   dpkg -r orvcap >/dev/null
+  installed=""
 fi
 echo "install test: passed"

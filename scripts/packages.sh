@@ -29,10 +29,11 @@ BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev pkg-config libav
 # identify opens the captured BMP files; Xvfb is the X server the dialogs' real windows open on.
 # dpkg-dev gives the Debian package made by the install test its dependencies (dpkg-shlibdeps);
 # man-db reads the installed man page. GStreamer's tools and plugins run the source element's
-# pipelines (videoconvert, pngenc, multifilesink, mp4mux, fakesink; x264enc is in -ugly);
+# pipelines (videoconvert, pngenc, multifilesink, mp4mux, fakesink; x264enc is in -ugly) and
+# gst-device-monitor-1.0 (in -base-apps) lists its devices;
 # libgstcheck is in libgstreamer1.0-dev. x264's own program writes the bare H.264 streams with
 # pulldown that the file source's timing tests play.
 TEST_PACKAGES=(ffmpeg x264 imagemagick xvfb dpkg-dev man-db gstreamer1.0-tools gstreamer1.0-plugins-base
-  gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly)
+  gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly)
 # The baseline the benchmarks measure against in the same run.
 BENCH_PACKAGES=(ffmpeg gstreamer1.0-tools)

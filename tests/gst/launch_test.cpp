@@ -1,6 +1,6 @@
 // orvcapsrc in pipelines run by gst-launch-1.0 from the build's plugin folder: PNG files of the
-// colour bars the right way up, an H.264 MP4 that ffprobe reads back, and gst-inspect-1.0's
-// description of every property.
+// colour bars the right way up, an H.264 MP4 that ffprobe reads back, autovideosrc taking the card,
+// and gst-inspect-1.0's description of every property and of the element's rank.
 #include <filesystem>
 
 #include "gst/gst_fixture.h"
@@ -45,6 +45,32 @@ std::string DecodeRgb(const std::string& path) {
   return Shell("ffmpeg -v error -i '" + path + "' -f rawvideo -pix_fmt rgb24 -");
 }
 
+// Checks that `rgb` (24-bit RGB of a `width` x `height` picture, top row first) shows the board's
+// colour bars the right way up.
+void ExpectColourBars(const std::string& rgb, int width, int height, const std::string& name) {
+  ASSERT_EQ(rgb.size(), static_cast<std::size_t>(width) * height * 3) << name;
+  auto at = [&](int x, int y, int c) {
+    return static_cast<unsigned char>(rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c]);
+  };
+  const int barsY = static_cast<int>(kBarsRow * height);
+  const int bandY = static_cast<int>(kBandRow * height);
+  const int barWidth = width * 7 / 8 / kBarCount;  // seven bars over seven eighths of the width
+  for (int b = 0; b < kBarCount; ++b) {
+    const int x = b * barWidth + barWidth / 2;
+    const Bar& bar = kBars[b];
+    for (int c = 0; c < 3; ++c) {
+      bool high = c == 0 ? bar.r : c == 1 ? bar.g : bar.b;
+      if (high) {
+        EXPECT_GT(at(x, barsY, c), kHigh) << name << " " << bar.name << " channel " << c;
+      } else {
+        EXPECT_LT(at(x, barsY, c), kLow) << name << " " << bar.name << " channel " << c;
+      }
+    }
+    // Upside down, the black band would be at the top and the bars here.
+    EXPECT_LT(at(x, bandY, 1), kLow) << name << " band under " << bar.name;
+  }
+}
+
 TEST_F(LaunchTest, PngFilesShowTheColourBarsTheRightWayUp) {
   constexpr int kWidth = 320, kHeight = 240;
   const std::string pattern = dir_.File("frame%02d.png");
@@ -56,29 +82,31 @@ TEST_F(LaunchTest, PngFilesShowTheColourBarsTheRightWayUp) {
   for (int i = 0; i < 30; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "frame%02d.png", i);
-    std::string rgb = DecodeRgb(dir_.File(name));
-    ASSERT_EQ(rgb.size(), static_cast<std::size_t>(kWidth) * kHeight * 3) << name;
-    auto at = [&](int x, int y, int c) {
-      return static_cast<unsigned char>(rgb[(static_cast<std::size_t>(y) * kWidth + x) * 3 + c]);
-    };
-    const int barsY = static_cast<int>(kBarsRow * kHeight);
-    const int bandY = static_cast<int>(kBandRow * kHeight);
-    const int barWidth = kWidth * 7 / 8 / kBarCount;  // seven bars over seven eighths of the width
-    for (int b = 0; b < kBarCount; ++b) {
-      const int x = b * barWidth + barWidth / 2;
-      const Bar& bar = kBars[b];
-      for (int c = 0; c < 3; ++c) {
-        bool high = c == 0 ? bar.r : c == 1 ? bar.g : bar.b;
-        if (high) {
-          EXPECT_GT(at(x, barsY, c), kHigh) << name << " " << bar.name << " channel " << c;
-        } else {
-          EXPECT_LT(at(x, barsY, c), kLow) << name << " " << bar.name << " channel " << c;
-        }
-      }
-      // Upside down, the black band would be at the top and the bars here.
-      EXPECT_LT(at(x, bandY, 1), kLow) << name << " band under " << bar.name;
-    }
+    ExpectColourBars(DecodeRgb(dir_.File(name)), kWidth, kHeight, name);
   }
+}
+
+// autovideosrc tries the video sources of rank marginal and above, best first, and takes the first
+// that opens: where no camera opens (v4l2src finds no device, pipewiresrc no daemon), the card.
+TEST_F(LaunchTest, AutovideosrcTakesTheCardWhereNoOtherCameraOpens) {
+  constexpr int kWidth = 320, kHeight = 240;
+  const std::string picture = dir_.File("auto.png");
+  std::string out = Shell("ORVCAP_REGISTRY='" + Registry() +
+                          "' gst-launch-1.0 -v autovideosrc name=auto ! video/x-raw,width=320,height=240 ! "
+                          "videoconvert ! pngenc snapshot=true ! filesink location=" +
+                          picture + " 2>&1; echo exit=$?");
+  ASSERT_NE(out.find("exit=0"), std::string::npos) << out;
+  // The element autovideosrc took shows in the caps it set, as /GstAutoVideoSrc:auto/TYPE:NAME.
+  const std::string parent = "/GstAutoVideoSrc:auto/";
+  const std::size_t at = out.find(parent);
+  ASSERT_NE(at, std::string::npos) << out;
+  const std::size_t start = at + parent.size();
+  const std::string taken = out.substr(start, out.find(':', start) - start);
+  if (taken != "GstOrvcapSrc" && taken != "GstVideoTestSrc") {
+    GTEST_SKIP() << "autovideosrc takes " << taken << ", a camera of this machine";
+  }
+  ASSERT_EQ(taken, "GstOrvcapSrc") << "autovideosrc fell back to its test picture:\n" << out;
+  ExpectColourBars(DecodeRgb(picture), kWidth, kHeight, "auto.png");
 }
 
 TEST_F(LaunchTest, AnH264Mp4IsReadBackByFfprobe) {
@@ -110,6 +138,11 @@ TEST_F(LaunchTest, AFailingSourceEndsGstLaunchWithTheDriversError) {
 TEST_F(LaunchTest, GstInspectDescribesEveryPropertyOfTheElement) {
   std::string inspect = Shell("gst-inspect-1.0 orvcapsrc 2>&1");
   ASSERT_NE(inspect.find("ORVCAP video capture source"), std::string::npos) << inspect;
+  // Marginal, so that autovideosrc takes it where it finds no other camera.
+  const std::size_t rank = inspect.find("\n  Rank ");
+  ASSERT_NE(rank, std::string::npos) << inspect;
+  const std::string rankLine = inspect.substr(rank + 1, inspect.find('\n', rank + 1) - rank - 1);
+  EXPECT_NE(rankLine.find(" marginal (64)"), std::string::npos) << rankLine;
   EXPECT_NE(inspect.find("one driver and one board per process"), std::string::npos);
   // Every property the element adds to its base classes, with its description.
   GstElement* element = gst_element_factory_make("orvcapsrc", nullptr);

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/platform_scope.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "settings_table.h"
 #include "tool.h"
@@ -236,35 +237,9 @@ TEST_F(DialogVerbTest, ArgumentsAreChecked) {
   EXPECT_NE(err_.find("cannot read the script"), std::string::npos) << err_;
 }
 
-// Sets (or, for a null value, removes) environment variables for one scope and puts them back.
-class ScopedEnv {
- public:
-  using Values = std::vector<std::pair<const char*, const char*>>;
-  explicit ScopedEnv(const Values& values) {
-    for (const auto& [name, value] : values) {
-      const char* old = std::getenv(name);
-      saved_.emplace_back(name, old == nullptr ? std::nullopt : std::optional<std::string>(old));
-      Set(name, value);
-    }
-  }
-  ~ScopedEnv() {
-    for (const auto& [name, value] : saved_) Set(name.c_str(), value ? value->c_str() : nullptr);
-  }
-
- private:
-  static void Set(const char* name, const char* value) {
-    if (value == nullptr) {
-      unsetenv(name);
-    } else {
-      setenv(name, value, 1);
-    }
-  }
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
 TEST_F(DialogVerbTest, WithoutADisplayTheWindowedVerbsSaySoInOneLine) {
   struct Case {
-    ScopedEnv::Values env;
+    orvcap_test::ScopedEnv::Values env;
     std::string message;
   };
   const Case cases[] = {
@@ -274,9 +249,9 @@ TEST_F(DialogVerbTest, WithoutADisplayTheWindowedVerbsSaySoInOneLine) {
   const std::vector<std::string> verbs[] = {{"dialog", "source"}, {"preview", "--frames", "1"}};
   for (const Case& c : cases) {
     for (const std::vector<std::string>& verb : verbs) {
-      ScopedEnv::Values env = c.env;
+      orvcap_test::ScopedEnv::Values env = c.env;
       env.emplace_back("SDL_VIDEODRIVER", nullptr);
-      ScopedEnv scoped(env);
+      orvcap_test::ScopedEnv scoped(env);
       EXPECT_EQ(Run(verb), tool::kExitError) << verb[0] << ": " << err_;
       std::size_t at = err_.rfind("orvcap: ");
       ASSERT_NE(at, std::string::npos) << err_;
