@@ -4,7 +4,7 @@
 #include "dialogs/dialog_ids.h"
 #include "plugin_paths.h"
 #include "properties.h"
-#include "win16/host/registry_host.h"
+#include "win16/registry/registry_host.h"
 #include "win16/kernel/loader.h"
 #include "win16/kernel/resources.h"
 #include "win16/user/dialog_template.h"
