@@ -192,7 +192,8 @@ void InstallProperties(GObjectClass* klass) {
   for (guint i = 0; i < kProperties.size(); ++i) {
     const Property& p = kProperties[i];
     const auto flags = static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | p.mutability);
-    GParamSpec* param = std::visit([&](const auto& kind) { return kind.Declare(p.name, p.nick, p.blurb, flags); }, p.kind);
+    GParamSpec* param =
+        std::visit([&](const auto& kind) { return kind.Declare(p.name, p.nick, p.blurb, flags); }, p.kind);
     g_object_class_install_property(klass, kFirstPropertyId + i, param);
   }
 }

@@ -35,5 +35,8 @@ BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev pkg-config libav
 # pulldown that the file source's timing tests play.
 TEST_PACKAGES=(ffmpeg x264 imagemagick xvfb dpkg-dev man-db gstreamer1.0-tools gstreamer1.0-plugins-base
   gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly)
+# The layout and static checks of the sources (scripts/lint.sh): clang-format and clang-tidy of
+# Debian's LLVM (the tree is laid out by clang-format 14), jq to read the build's compile commands.
+LINT_PACKAGES=(clang-format clang-tidy jq)
 # The baseline the benchmarks measure against in the same run.
 BENCH_PACKAGES=(ffmpeg gstreamer1.0-tools)

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: a normal build (warnings as errors), then a build under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Installs what it needs on a fresh Debian machine.
+# Builds everything and runs every test: a normal build (warnings as errors), the sources' layout
+# and clang-tidy over that build (scripts/lint.sh), then a build under AddressSanitizer and
+# UndefinedBehaviorSanitizer. Installs what it needs on a fresh Debian machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${LINT_PACKAGES[@]}"
 
 jobs=$(nproc)
 run_suite() {
@@ -17,6 +18,8 @@ run_suite() {
 
 echo "== build and test"
 run_suite build
+echo "== formatting and clang-tidy"
+bash scripts/lint.sh build "$jobs"
 echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan -DORVCAP_SANITIZE=address,undefined
 echo "== the entries stress test under ThreadSanitizer"

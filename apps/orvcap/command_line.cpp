@@ -41,7 +41,7 @@ const CLI::Option* FindOption(const CLI::App& app, const std::string& name) {
 
 // CLI11's own message for what it refuses, in the tool's words where it names a missing value.
 std::string ParseErrorMessage(const CLI::App& app, const CLI::ParseError& e) {
-  const std::string what = e.what();
+  std::string what = e.what();
   const std::size_t colon = what.find(':');
   const bool missingValue = dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr && colon != std::string::npos &&
                             what.ends_with(" missing");

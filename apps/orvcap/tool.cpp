@@ -91,9 +91,8 @@ int RunTraced(Context& context, const Command& command) {
     Fail(context, error);
     if (status == kExitOk) status = kExitError;
   } else if (kept) {
-    context.err << kProgram << ": note: " << win16::Printable("the run failed, so its trace is dropped: " + trace +
-                                                              " is left as it was")
-                << "\n";
+    context.err << kProgram << ": note: "
+                << win16::Printable("the run failed, so its trace is dropped: " + trace + " is left as it was") << "\n";
   }
   return status;
 }

@@ -94,6 +94,7 @@ PictureControls Decoder::Controls() const {
   c.contrast = (Bit(control, reg::kConMsb) ? 0x100 : 0) | regs_[reg::kContrastLo];
   c.satU = (Bit(control, reg::kSatUMsb) ? 0x100 : 0) | regs_[reg::kSatULo];
   c.satV = (Bit(control, reg::kSatVMsb) ? 0x100 : 0) | regs_[reg::kSatVLo];
+  // NOLINTNEXTLINE(bugprone-signed-char-misuse): the brightness register holds a signed byte
   c.bright = static_cast<std::int8_t>(regs_[reg::kBright]);
   c.fullRange = Bit(regs_[reg::kOform], reg::kRange);
   return c;

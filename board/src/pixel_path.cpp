@@ -35,6 +35,7 @@ inline std::int16_t MulHigh(std::int16_t a, std::int16_t b) {
   return static_cast<std::int16_t>((static_cast<std::int32_t>(a) * b) >> 16);
 }
 inline std::int16_t Clamp16(std::int16_t v, std::int16_t lo, std::int16_t hi) { return std::min(std::max(v, lo), hi); }
+// NOLINTNEXTLINE(bugprone-incorrect-roundings): rounds only the positive constants below, at compile time
 constexpr std::int16_t Coefficient(double k) { return static_cast<std::int16_t>(k * (1 << (16 - kUp + 2)) + 0.5); }
 
 }  // namespace

@@ -166,7 +166,7 @@ void TestPatternGenerator::RestoreBackground(Raster& raster, const Area& area) c
 
 int TestPatternGenerator::ElementLeft(std::uint64_t micros) const {
   // Half the picture width per second, entering at the left and wrapping.
-  auto span = static_cast<std::uint64_t>(width_ + elementWidth_);
+  auto span = static_cast<std::uint64_t>(width_) + static_cast<std::uint64_t>(elementWidth_);
   auto travelled = micros * static_cast<std::uint64_t>(width_) / (2 * kMicrosPerSecond);
   return static_cast<int>(travelled % span) - elementWidth_;
 }

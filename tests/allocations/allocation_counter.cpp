@@ -48,6 +48,7 @@ const bool hooksInstalled = __sanitizer_install_malloc_and_free_hooks(OnAllocati
 #else
 
 // The C library's own allocator, under the names glibc exports it by.
+// NOLINTBEGIN(bugprone-reserved-identifier): glibc's own names
 extern "C" {
 void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
@@ -55,6 +56,7 @@ void* __libc_realloc(void* p, std::size_t size);
 void* __libc_memalign(std::size_t alignment, std::size_t size);
 void __libc_free(void* p);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace {
 

@@ -192,7 +192,8 @@ class PictureDurations : public FileSourceTest, public ::testing::WithParamInter
 
 TEST_P(PictureDurations, EachFieldCarriesThePictureItsTimeFallsInAndTheSignalEndsWithTheLast) {
   const DurationCase& c = GetParam();
-  if (c.name == std::string("pulldown") && !orvcap_test::HaveProgram("x264")) GTEST_SKIP() << "x264 writes 3:2 pulldown";
+  if (c.name == std::string("pulldown") && !orvcap_test::HaveProgram("x264"))
+    GTEST_SKIP() << "x264 writes 3:2 pulldown";
   std::string path = Media(c.name);
   ASSERT_TRUE(c.make(path));
   board::FileSource source;
@@ -226,18 +227,29 @@ INSTANTIATE_TEST_SUITE_P(
     Files, PictureDurations,
     ::testing::Values(
         // The end exactly at the start of a field, and within one.
-        DurationCase{"exact_end.mkv", Standard::Pal, 1, {2, 2, 2, 2, 2, 2},
+        DurationCase{"exact_end.mkv",
+                     Standard::Pal,
+                     1,
+                     {2, 2, 2, 2, 2, 2},
                      [](const std::string& path) { return orvcap_test::MakeCountingClip(path, 320, 240, "25", 6); }},
-        DurationCase{"end_within_a_field.nut", Standard::Pal, 12, {25, 25, 25, 25, 25},
+        DurationCase{"end_within_a_field.nut",
+                     Standard::Pal,
+                     12,
+                     {25, 25, 25, 25, 25},
                      [](const std::string& path) { return orvcap_test::MakeCountingClip(path, 320, 240, "24", 5); }},
-        DurationCase{"ntsc_exact_end.nut", Standard::Ntsc, 1, {2, 2, 2},
-                     [](const std::string& path) {
-                       return orvcap_test::MakeCountingClip(path, 320, 240, "30000/1001", 3);
-                     }},
+        DurationCase{
+            "ntsc_exact_end.nut",
+            Standard::Ntsc,
+            1,
+            {2, 2, 2},
+            [](const std::string& path) { return orvcap_test::MakeCountingClip(path, 320, 240, "30000/1001", 3); }},
         // A bare H.264 stream with B-frames has no timestamps at all; with x264's frame doubling
         // and tripling ("64" pulldown) its pictures last 5 and 7.5 NTSC fields in turn, where the
         // stream's rate would give each 4.7.
-        DurationCase{"pulldown.264", Standard::Ntsc, 2, {10, 15, 10, 15, 10, 15, 10, 15},
+        DurationCase{"pulldown.264",
+                     Standard::Ntsc,
+                     2,
+                     {10, 15, 10, 15, 10, 15, 10, 15},
                      [](const std::string& path) {
                        return orvcap_test::MakeX264Stream(path,
                                                           "-f lavfi -i \"nullsrc=s=320x240:r=24000/1001," +
@@ -247,7 +259,10 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         // A GIF at a variable rate: each picture's own delay, in hundredths of a second, the
         // last one's too.
-        DurationCase{"variable.gif", Standard::Pal, 2, {8, 24, 16, 6, 30},
+        DurationCase{"variable.gif",
+                     Standard::Pal,
+                     2,
+                     {8, 24, 16, 6, 30},
                      [](const std::string& path) {
                        return orvcap_test::MakeMedia(
                            path,
@@ -270,10 +285,9 @@ TEST_F(FileSourceTest, UnderTheRealClockADecoderSlowerThanTheFileKeepsUpWithTheW
   // that its second half shows whether new pictures still come however loaded the machine is.
   constexpr std::uint64_t kClipFrames = 260;
   std::string ten = Media("ten.nut"), path = Media("heavy.nut");
-  ASSERT_TRUE(MakeMedia(ten,
-                        "-f lavfi -i \"nullsrc=s=64x48:r=25," + orvcap_test::CountingBars() +
-                            ",scale=8192:6144:flags=neighbor\"",
-                        "-frames:v 10 -c:v png"));
+  ASSERT_TRUE(MakeMedia(
+      ten, "-f lavfi -i \"nullsrc=s=64x48:r=25," + orvcap_test::CountingBars() + ",scale=8192:6144:flags=neighbor\"",
+      "-frames:v 10 -c:v png"));
   ASSERT_TRUE(MakeMedia(path, "-stream_loop 25 -i '" + ten + "'", "-c copy"));
   win16::SetClockMode(win16::ClockMode::Real);
   board::FileSource source;
@@ -613,8 +627,8 @@ INSTANTIATE_TEST_SUITE_P(
         // scan of the stream reads.
         SizeCase{"wide.mp4", "color=c=white:s=8208x64:r=25", "-frames:v 2 -c:v libx264 -preset ultrafast", 8208, 64,
                  true},
-        SizeCase{"tall.h264", "color=c=white:s=64x8208:r=25", "-frames:v 2 -c:v libx264 -preset ultrafast -f h264",
-                 64, 8208, true}),
+        SizeCase{"tall.h264", "color=c=white:s=64x8208:r=25", "-frames:v 2 -c:v libx264 -preset ultrafast -f h264", 64,
+                 8208, true}),
     [](const auto& test) {
       std::string n = test.param.name;
       n[n.find('.')] = '_';

@@ -86,7 +86,7 @@ class DialogTest : public ::testing::Test {
     return ops;
   }
   // An action that checks the hardware operations caused since the previous check.
-  ScriptAction ExpectOperations(std::vector<std::string> expected, std::string what) {
+  ScriptAction ExpectOperations(const std::vector<std::string>& expected, const std::string& what) {
     return ScriptAction::Run([this, expected, what](HWND) { EXPECT_EQ(TakeOperations(), expected) << what; });
   }
   // The decoder answers a status read with a PAL or an NTSC signal.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "state/channel_instance.h"
 #include "driver/driver_proc.h"
 #include "state/driver_state.h"
@@ -37,6 +39,12 @@ class DriverTest : public ::testing::Test {
     return h;
   }
   LRESULT Send(DWORD id, UINT msg, LPARAM l1 = 0, LPARAM l2 = 0) { return DRIVERPROC(id, 0, msg, l1, l2); }
+  // The driver's record as its bytes lie in the data segment, padding included: a copy of the
+  // struct need not carry its padding, so a whole record is compared by these.
+  static std::vector<BYTE> StateBytes() {
+    const auto* bytes = reinterpret_cast<const BYTE*>(&DriverState);
+    return {bytes, bytes + sizeof(DriverStateRecord)};
+  }
 
  private:
   orvcap_test::PlatformScope platform_;  // first: made before and undone after every other member

@@ -1,4 +1,5 @@
 // DRIVERPROC: the driver messages it answers itself, and where it sends the rest.
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,9 +13,9 @@ using DriverProcTest = DriverTest;
 
 TEST_F(DriverProcTest, FreshLoadLeavesEveryFieldZeroButTheInstanceHandle) {
   EXPECT_EQ(DriverState.ModuleInstance, instance_);
-  DriverStateRecord expected{};
-  expected.ModuleInstance = instance_;
-  EXPECT_EQ(std::memcmp(&DriverState, &expected, sizeof expected), 0);
+  std::vector<BYTE> expected(sizeof(DriverStateRecord));
+  std::memcpy(expected.data() + offsetof(DriverStateRecord, ModuleInstance), &instance_, sizeof instance_);
+  EXPECT_EQ(StateBytes(), expected);
 }
 
 TEST_F(DriverProcTest, ModuleStartKeepsTheDecoderShadowsAndClearsTheRest) {

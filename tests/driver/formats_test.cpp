@@ -92,7 +92,7 @@ TEST_F(FormatsTest, SizeImageAndStrideFollowTheFormat) {
 
 TEST_F(FormatsTest, RefusedFormatsChangeNothingAndAnswerInTheOrderOfTheChecks) {
   ASSERT_EQ(SetFormat(Header(176, 144)), DV_ERR_OK);
-  DriverStateRecord before = DriverState;
+  const std::vector<BYTE> before = StateBytes();
   struct Case {
     BITMAPINFOHEADER header;
     DWORD size;
@@ -133,7 +133,7 @@ TEST_F(FormatsTest, RefusedFormatsChangeNothingAndAnswerInTheOrderOfTheChecks) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SetFormat(c.header, c.size), c.answer) << c.what;
-    EXPECT_EQ(std::memcmp(&before, &DriverState, sizeof before), 0) << c.what;
+    EXPECT_EQ(StateBytes(), before) << c.what;
   }
   // Only the low 16 bits of the size count.
   EXPECT_EQ(SetFormat(Header(320, 240), 0x10028), DV_ERR_OK);

@@ -48,11 +48,11 @@ TEST_F(ModuleExitTest, TheThunkDataNamesInterruptEventAsTargetZero) {
 
 TEST_F(ModuleExitTest, AttachLinksTheCompanionBesideTheModuleAndDetachUndoesIt) {
   Record(ORVCAP_BIN_DIR);
-  DriverStateRecord before = DriverState;
+  const std::vector<BYTE> before = StateBytes();
   EXPECT_EQ(DLLENTRYPOINT(win16::DLL_PROCESS_ATTACH, instance_, instance_, 1024, 0, 0), 1);
   EXPECT_NE(ModuleData.ThunkData16.LinkState, 0u);
   EXPECT_EQ(win16::ThunkLinkCount(), 1u);
-  EXPECT_EQ(std::memcmp(&before, &DriverState, sizeof before), 0);
+  EXPECT_EQ(StateBytes(), before);
   EXPECT_EQ(DLLENTRYPOINT(win16::DLL_PROCESS_DETACH, instance_, instance_, 1024, 0, 0), 1);
   EXPECT_EQ(ModuleData.ThunkData16.LinkState, 0u);
   EXPECT_EQ(win16::ThunkLinkCount(), 0u);
@@ -65,9 +65,9 @@ TEST_F(ModuleExitTest, AttachAnswersZeroWhenTheCompanionCannotBeLinked) {
   for (const std::string& folder : {empty.string(), std::string(ORVCAP_TEST_MODULES_DIR) + "/other-script"}) {
     SCOPED_TRACE(folder);
     Record(folder);
-    DriverStateRecord before = DriverState;
+    const std::vector<BYTE> before = StateBytes();
     EXPECT_EQ(DLLENTRYPOINT(win16::DLL_PROCESS_ATTACH, instance_, instance_, 1024, 0, 0), 0);
-    EXPECT_EQ(std::memcmp(&before, &DriverState, sizeof before), 0);
+    EXPECT_EQ(StateBytes(), before);
     EXPECT_EQ(win16::ThunkLinkCount(), 0u);
   }
   fs::remove_all(empty);

@@ -69,9 +69,9 @@ TEST_P(FramesTest, TheElementsFramesAreTheToolsCaptureByteForByte) {
   const std::string geometry = std::to_string(size.width) + "x" + std::to_string(size.height);
   const std::string avi = dir_.File("tool.avi");
   std::ostringstream out, err;
-  ASSERT_EQ(tool::RunTool({"--registry", Registry(), "--driver", ORVCAP_BIN_DIR "/orvcap.drv", "--source",
-                           "composite=file:" + clip_, "capture", "-o", avi, "--frames", std::to_string(kFrames),
-                           "--fast", "--rate", "15", "--size", geometry},
+  ASSERT_EQ(tool::RunTool({"--registry", Registry(), "--driver", std::string(ORVCAP_BIN_DIR) + "/orvcap.drv",
+                           "--source", "composite=file:" + clip_, "capture", "-o", avi, "--frames",
+                           std::to_string(kFrames), "--fast", "--rate", "15", "--size", geometry},
                           out, err),
             tool::kExitOk)
       << err.str();

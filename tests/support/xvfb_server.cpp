@@ -86,4 +86,5 @@ void XvfbServer::Stop() {
 // The tests that open windows under Xvfb run SDL's video, whose start-up opens a D-Bus
 // connection (screen saver, input methods); libdbus keeps that connection's buffers for the life
 // of the process. Under LeakSanitizer that is the library's, not ours.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name LeakSanitizer calls
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }

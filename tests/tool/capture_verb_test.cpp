@@ -432,11 +432,16 @@ TEST_F(CaptureVerbTest, ACodecOrContainerThatCannotBeUsedIsRefusedByName) {
       {{"-o", "x.avi", "--codec", "ffv1", "--codec-option", "level"},
        tool::kExitUsage,
        "--codec-option takes KEY=VALUE, not level"},
-      {{"-o", "x.avi", "--codec", "ffv1", "--codec-option==3"}, tool::kExitUsage, "--codec-option takes KEY=VALUE, not =3"},
-      {{"-o", "x.avi", "--codec", "ffv1", "--codec-option", "="}, tool::kExitUsage, "--codec-option takes KEY=VALUE, not ="},
+      {{"-o", "x.avi", "--codec", "ffv1", "--codec-option==3"},
+       tool::kExitUsage,
+       "--codec-option takes KEY=VALUE, not =3"},
+      {{"-o", "x.avi", "--codec", "ffv1", "--codec-option", "="},
+       tool::kExitUsage,
+       "--codec-option takes KEY=VALUE, not ="},
       {{"-o", "x.avi", "--format", "mjpeg"},
        tool::kExitError,
-       "mjpeg does not hold rawvideo RGB555: give --codec mjpeg, or keep the exact pixels with rawvideo in .avi or .nut"},
+       "mjpeg does not hold rawvideo RGB555: give --codec mjpeg, or keep the exact pixels with rawvideo in .avi or "
+       ".nut"},
       {{"-o", "x.ts"}, tool::kExitError, "mpegts does not hold rawvideo RGB555: give --codec mpeg2video"},
   };
   for (const Case& c : cases) {
@@ -485,17 +490,18 @@ TEST_F(CaptureVerbTest, SecondsAtARateAskForTheNearestWholeNumberOfFrames) {
     int frames;
   };
   const Case cases[] = {
-      {"0.1", "15", 2},       // 1.5
-      {"0.07", "15", 1},      // 1.05
-      {"0.12", "15", 2},      // 1.8
-      {"0.5", "29.97", 15},   // 14.985
-      {"0.001", "15", 1},     // 0.015
+      {"0.1", "15", 2},      // 1.5
+      {"0.07", "15", 1},     // 1.05
+      {"0.12", "15", 2},     // 1.8
+      {"0.5", "29.97", 15},  // 14.985
+      {"0.001", "15", 1},    // 0.015
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.seconds) + " s at " + c.rate);
     const std::string path = dir_ + "/seconds.nut";
-    ASSERT_EQ(Tool({"capture", "-o", path, "--seconds", c.seconds, "--rate", c.rate, "--mode", "0", "--fast", "--json"}),
-              tool::kExitOk)
+    ASSERT_EQ(
+        Tool({"capture", "-o", path, "--seconds", c.seconds, "--rate", c.rate, "--mode", "0", "--fast", "--json"}),
+        tool::kExitOk)
         << err_;
     nlohmann::json summary = nlohmann::json::parse(out_);
     EXPECT_EQ(summary.at("frames_asked"), c.frames);

@@ -125,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadWords{"TooLarge",
                                [](const orvcap_test::TempDir& dir) {
                                  orvcap_test::MakeMedia(dir.File("wide.png"),
-                                                        "-f lavfi -i color=c=gray:s=8193x16,format=gray", "-frames:v 1");
+                                                        "-f lavfi -i color=c=gray:s=8193x16,format=gray",
+                                                        "-frames:v 1");
                                  return std::vector<std::string>{"--source", "composite=file:" + dir.File("wide.png")};
                                },
                                "wide.png: its picture is 8193 x 16, over the limit of 8192 x 8192"},
@@ -149,7 +150,8 @@ TEST_F(FileSourceVerbTest, InfoNamesTheFileAndTheStandardItsRateChose) {
 // a protocol), and only the words at the end that name options are options.
 TEST_F(FileSourceVerbTest, InfoShowsTheWordsOfASourceWhoseFileNameHoldsColons) {
   for (const char* name : {"a:b.mkv", "pal:loop.mkv"}) {
-    ASSERT_TRUE(orvcap_test::MakeMedia(dir_.File(name), "-f lavfi -i testsrc2=s=160x120:r=25", "-frames:v 3 -c:v ffv1"));
+    ASSERT_TRUE(
+        orvcap_test::MakeMedia(dir_.File(name), "-f lavfi -i testsrc2=s=160x120:r=25", "-frames:v 3 -c:v ffv1"));
   }
   char* previous = getcwd(nullptr, 0);
   ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
@@ -166,8 +168,10 @@ TEST_F(FileSourceVerbTest, InfoShowsTheWordsOfASourceWhoseFileNameHoldsColons) {
       {"pal:loop.mkv:loop:ntsc", "pal:loop.mkv:ntsc:loop"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Tool({"--source", std::string("composite=file:") + c.word, "info"}), tool::kExitOk) << c.word << ": " << err_;
-    EXPECT_NE(out_.find(std::string("input composite: file ") + c.shown + "\n"), std::string::npos) << c.word << ": " << out_;
+    EXPECT_EQ(Tool({"--source", std::string("composite=file:") + c.word, "info"}), tool::kExitOk)
+        << c.word << ": " << err_;
+    EXPECT_NE(out_.find(std::string("input composite: file ") + c.shown + "\n"), std::string::npos)
+        << c.word << ": " << out_;
   }
   EXPECT_EQ(Tool({"--source", "composite=file:a:b.mkv", "capture", "-o", "played.avi", "--frames", "2", "--fast"}),
             tool::kExitOk)

@@ -75,10 +75,10 @@ TEST_F(LostWrites, AnEncodedCaptureTheFileCannotTakeCountsTheFramesTheFileHolds)
   for (const char* name : {"full.mp4", "full.mov"}) {
     SCOPED_TRACE(name);
     std::string path = dir_.File(name);
-    ASSERT_EQ(Run({"capture", "-o", path, "--codec", "h264", "--frames", "20000", "--size", "160x120", "--fast",
-                   "--json"},
-                  {.fileSizeLimit = 256 << 10}),
-              1)
+    ASSERT_EQ(
+        Run({"capture", "-o", path, "--codec", "h264", "--frames", "20000", "--size", "160x120", "--fast", "--json"},
+            {.fileSizeLimit = 256 << 10}),
+        1)
         << err_;
     nlohmann::json summary = nlohmann::json::parse(out_);
     const long frames = summary.at("frames").get<long>();
@@ -87,8 +87,8 @@ TEST_F(LostWrites, AnEncodedCaptureTheFileCannotTakeCountsTheFramesTheFileHolds)
     EXPECT_NEAR(summary.at("effective_rate").get<double>(), 15, 0.3) << "the frames over the time they take";
     EXPECT_EQ(Probe(path, "stream=nb_read_frames"), std::to_string(frames) + "\n");
     const std::string told = "orvcap: cannot write frame " + std::to_string(frames + 1) + " to " + path +
-                             ": File too large; " + path + " is incomplete: it holds the " +
-                             std::to_string(frames) + " frames written before\n";
+                             ": File too large; " + path + " is incomplete: it holds the " + std::to_string(frames) +
+                             " frames written before\n";
     EXPECT_EQ(err_.substr(err_.find("orvcap: cannot")), told);
   }
   // A file that took none of the encoder's frames is not kept: the file before stays.

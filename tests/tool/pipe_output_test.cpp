@@ -90,8 +90,8 @@ TEST_F(PipeOutput, AContainerThatMustSeekIsRefusedAndTheStreamingOnesArePiped) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options + " " + c.into);
-    const std::string status = Run(Tool("--frames 3 --fast " + c.options) + " 2>err.txt " + c.into +
-                                   "; echo ${PIPESTATUS[0]}");
+    const std::string status =
+        Run(Tool("--frames 3 --fast " + c.options) + " 2>err.txt " + c.into + "; echo ${PIPESTATUS[0]}");
     if (c.container != nullptr) {
       EXPECT_EQ(status, "1\n") << Err();
       EXPECT_EQ(Err().substr(Err().find("orvcap: cannot")),

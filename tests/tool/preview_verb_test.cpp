@@ -20,9 +20,10 @@ TEST(PreviewVerb, ShowsTheCapturedFramesInAWindow) {
   orvcap_test::TempDir dir;
   std::string picture = dir.File("preview.png");
   std::ostringstream out, err;
-  int status = tool::RunTool({"--registry", dir.File("registry.reg"), "--driver", ORVCAP_BIN_DIR "/orvcap.drv",
-                              "preview", "--frames", "5", "--screenshot", picture},
-                             out, err);
+  int status =
+      tool::RunTool({"--registry", dir.File("registry.reg"), "--driver", std::string(ORVCAP_BIN_DIR) + "/orvcap.drv",
+                     "preview", "--frames", "5", "--screenshot", picture},
+                    out, err);
   server.Stop();
   ASSERT_EQ(status, tool::kExitOk) << err.str();
   EXPECT_NE(out.str().find("frames shown: 5"), std::string::npos) << out.str();

@@ -20,7 +20,7 @@ std::vector<std::string> ShortCapture(const TempDir& dir, bool fast) {
   std::vector<std::string> args = {"--registry",
                                    dir.File("registry.reg"),
                                    "--driver",
-                                   ORVCAP_BIN_DIR "/orvcap.drv",
+                                   std::string(ORVCAP_BIN_DIR) + "/orvcap.drv",
                                    "capture",
                                    "-o",
                                    dir.File("p.avi"),

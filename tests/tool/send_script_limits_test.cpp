@@ -75,8 +75,9 @@ class SendScriptLimits : public ::testing::Test {
   // Runs send with `script` as its --script; with `feed`, its standard input through the shell:
   // a redirection ("</dev/zero"), or a command whose output is piped into it.
   int Run(const std::string& script, const std::string& feed = "") {
-    std::vector<std::string> args = {
-        "--registry", dir_.File("registry.reg"), "--driver", ORVCAP_BIN_DIR "/orvcap.drv", "send", "--script", script};
+    const std::string driver = ORVCAP_BIN_DIR "/orvcap.drv";
+    std::vector<std::string> args = {"--registry", dir_.File("registry.reg"), "--driver", driver, "send", "--script",
+                                     script};
     ToolProcess tool(dir_.Path().string());
     ToolProcess::Options options;
     if (!kSanitized) options.addressSpaceLimit = kAddressSpace;
@@ -94,7 +95,7 @@ class SendScriptLimits : public ::testing::Test {
     return status;
   }
   std::string Script(const std::string& text) {
-    const std::string path = dir_.File("script.jsonl");
+    std::string path = dir_.File("script.jsonl");
     WriteFile(path, text);
     return path;
   }
@@ -116,8 +117,8 @@ TEST_F(SendScriptLimits, AHostileScriptIsRefusedAtOnceWithOneLine) {
     std::string feed;                     // standard input as Run takes it, or ""
     std::string message;
   };
-  const auto text = [this](std::string content) { return [this, content] { return Script(content); }; };
-  const auto path = [](std::string name) { return [name] { return name; }; };
+  const auto text = [this](const std::string& content) { return [this, content] { return Script(content); }; };
+  const auto path = [](const std::string& name) { return [name] { return name; }; };
   const Case cases[] = {
       {"a folder", path(folder), "", "cannot read the script " + folder + ": it is a directory, not a regular file"},
       {"a device", path("/dev/zero"), "",

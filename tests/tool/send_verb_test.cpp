@@ -299,8 +299,9 @@ TEST_F(SendVerbTest, ABufferFileThatIsAFileOfTheRunIsRefusedAndTheFileKept) {
     const std::string before = c.what == "the send script" ? kOpenIn + "\n" + line + "\n" : contents(c.file);
     EXPECT_EQ(Send({kOpenIn, line}, {"--trace", trace}), tool::kExitError);
     // The first line: the note that the failed run's trace is dropped follows it.
-    EXPECT_EQ(err_.substr(0, err_.find('\n') + 1), "orvcap: " + folder + "/script.jsonl:2: lParam1: \"file\": the output " +
-                                                     c.file + " is " + c.what + " of this run: choose another file\n");
+    EXPECT_EQ(err_.substr(0, err_.find('\n') + 1), "orvcap: " + folder +
+                                                       "/script.jsonl:2: lParam1: \"file\": the output " + c.file +
+                                                       " is " + c.what + " of this run: choose another file\n");
     EXPECT_FALSE(Answered(2)) << "the refused line is not sent";
     EXPECT_EQ(contents(c.file), before);
   }

@@ -171,7 +171,7 @@ TEST_F(StopSignals, ASecondSignalEndsTheToolAtOnce) {
   ASSERT_TRUE(tool.WaitUntil(waiting, kStartTimeout)) << tool.Output();
   tool.Signal(SIGINT);
   tool.WaitUntil([] { return false; }, 1s);  // the first taken alone: two signals pending at once are one
-  tool.Signal(SIGINT);                        // a tool the first ended is not signalled again
+  tool.Signal(SIGINT);                       // a tool the first ended is not signalled again
   EXPECT_EQ(tool.Wait(kEndTimeout), ToolProcess::kSignalled) << tool.Output();
   EXPECT_EQ(tool.TerminalMode().c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
   ::close(reader);

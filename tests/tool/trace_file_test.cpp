@@ -89,8 +89,8 @@ TEST_F(TraceFile, ATraceThatIsAFileOfTheRunIsRefusedAndTheFileKeptByteForByte) {
     ASSERT_FALSE(before.empty());
     EXPECT_EQ(Run(c.args), 2) << err_;
     const std::string& trace = c.args[std::find(c.args.begin(), c.args.end(), "--trace") - c.args.begin() + 1];
-    EXPECT_EQ(err_, "orvcap: the trace file " + trace + " is " + c.what +
-                        " of this run: choose another file (try --help)\n");
+    EXPECT_EQ(err_,
+              "orvcap: the trace file " + trace + " is " + c.what + " of this run: choose another file (try --help)\n");
     const std::string after = ReadFile(c.file);
     EXPECT_TRUE(after == before) << c.file << " changed: " << before.size() << " bytes before, " << after.size()
                                  << " after";

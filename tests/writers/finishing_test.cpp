@@ -219,7 +219,7 @@ TEST(VideoFileFinishing, AReplacedFileKeepsItsMode) {
     mode_t after;
   };
   const Case cases[] = {
-      {"private.avi", 0600, 0600}, {"shared.nut", 0664, 0664}, {"odd.avi", 0751, 0751},
+      {"private.avi", 0600, 0600},   {"shared.nut", 0664, 0664},  {"odd.avi", 0751, 0751},
       {"new.avi", 0, 0666 & ~umask}, {"private.png", 0600, 0600}, {"private.bmp", 0640, 0640},
   };
   for (const Case& c : cases) {

@@ -118,7 +118,8 @@ host::Expected<StreamRequest> ReadRequest(const CaptureText& text) {
   request.json = text.json;
   if (request.output.empty()) return host::Error{"capture needs -o FILE"};
   if (IsUrl(request.output)) {
-    return host::Error{"-o takes a file or -, not the URL " + request.output + " (pipe -o - into a program that sends it)"};
+    return host::Error{"-o takes a file or -, not the URL " + request.output +
+                       " (pipe -o - into a program that sends it)"};
   }
   if (text.frames && text.seconds) return host::Error{"--frames and --seconds cannot be given together"};
   if (!text.frames) request.frames = std::max<std::uint64_t>(1, std::llround(seconds * request.rate));
@@ -336,8 +337,8 @@ int Capture(Context& context, const CaptureOptions& options, const StreamRequest
   StreamEnd end = TellAndEndStream(*stream, handback);
   // A file that refused a frame holds what it took already: an encoder's frames still held are
   // dropped, so a file that took none is not kept.
-  const bool frames = run.ending == StreamRun::Ending::WriteFailed ? (*writer)->FramesInFile() > 0
-                                                                   : (*writer)->FramesWritten() > 0;
+  const bool frames =
+      run.ending == StreamRun::Ending::WriteFailed ? (*writer)->FramesInFile() > 0 : (*writer)->FramesWritten() > 0;
   int status = run.ending == StreamRun::Ending::ReaderClosed ? EndForClosedPipe(context, **writer)
                : frames && run.ending != StreamRun::Ending::Failed
                    ? KeepFile(context, request, format, **writer, run, end, stop, session.Board(), period)

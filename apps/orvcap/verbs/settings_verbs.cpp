@@ -52,10 +52,9 @@ void ShowSettingsJson(Context& context, const std::string& key) {
                         {"default", loaded.isDefault},
                         {"why", loaded.isDefault ? nlohmann::json(loaded.why) : nlohmann::json(nullptr)}});
   }
-  WriteJson(context.out, {{"key", key},
-                          {"key_exists", win16::RegistryKeyExists(key)},
-                          {"store", StoreJson()},
-                          {"settings", settings}});
+  WriteJson(
+      context.out,
+      {{"key", key}, {"key_exists", win16::RegistryKeyExists(key)}, {"store", StoreJson()}, {"settings", settings}});
 }
 
 int ShowSettings(Context& context, const std::string& key, bool json) {
@@ -94,8 +93,7 @@ host::Expected<SettingValue> ReadSettingValue(const std::vector<std::string>& ar
 }
 
 int SetSetting(Context& context, const std::string& key, const SettingValue& set, bool json) {
-  if (!win16::RegistryKeyExists(key))
-    return Fail(context, "the settings key " + key + " is missing: run orvcap setup");
+  if (!win16::RegistryKeyExists(key)) return Fail(context, "the settings key " + key + " is missing: run orvcap setup");
   auto outcome = win16::RegistrySetValue(key, ValueName(*set.setting), REG_SZ, StoredForm(set.value));
   if (!outcome) return Fail(context, outcome.message);
   if (json) {
@@ -107,8 +105,7 @@ int SetSetting(Context& context, const std::string& key, const SettingValue& set
 }
 
 int ResetSettings(Context& context, const std::string& key, bool json) {
-  if (!win16::RegistryKeyExists(key))
-    return Fail(context, "the settings key " + key + " is missing: run orvcap setup");
+  if (!win16::RegistryKeyExists(key)) return Fail(context, "the settings key " + key + " is missing: run orvcap setup");
   std::vector<std::string> names;
   for (const SettingInfo& s : Settings()) names.push_back(ValueName(s));
   if (auto outcome = win16::RegistryDeleteValues(key, names, false); !outcome) return Fail(context, outcome.message);

@@ -218,8 +218,7 @@ struct VideoWriter::State {
   // so that it ends with the frames before rather than holding a gap.
   host::Status Put(AVPacket& packet, AVRational from) {
     if (refused) return host::Error{"the file refused a frame before"};
-    if (host::Status reserved =
-            file->Reserve(avio_tell(io) + kChunkRoom + packet.size + TrailerRoom(framesInFile + 1));
+    if (host::Status reserved = file->Reserve(avio_tell(io) + kChunkRoom + packet.size + TrailerRoom(framesInFile + 1));
         !reserved) {
       refused = true;
       return reserved;
@@ -405,8 +404,8 @@ host::Status VideoWriter::Write(std::span<const std::uint8_t> dib, std::optional
   host::Status written;
   if (s.encoder) {
     // The sink holds `this` alone, so that the function made of it each frame stays in place.
-    written = s.encoder->Encode(
-        dib, pts, [this](AVPacket& packet) { return state_->Put(packet, state_->encoder->TimeBase()); });
+    written = s.encoder->Encode(dib, pts,
+                                [this](AVPacket& packet) { return state_->Put(packet, state_->encoder->TimeBase()); });
   } else {
     // A bottom-up DIB goes into AVI as it stands; other containers hold rows top-down.
     written = s.PutFrame(bottomUpInFile_ ? dib.first(stride * rows) : ContainerRows(dib, format_, s.rows), pts);

@@ -19,6 +19,7 @@ StartupFn FindStartup(void* handle, std::uint64_t entry) {
   if (entry == 0) return nullptr;
   link_map* map = nullptr;
   if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return nullptr;
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the load address plus the entry offset is the code's address
   return reinterpret_cast<StartupFn>(map->l_addr + entry);
 }
 

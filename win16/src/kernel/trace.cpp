@@ -32,8 +32,8 @@ struct TraceState {
   // The new file beside `path` that takes its place at the stop; empty when the file at `path`
   // (a device, a FIFO) is written in place.
   std::string temp;
-  std::filesystem::path target;  // the file the temporary replaces: `path`, its links followed
-  std::string writeError;        // the first failure to write the file, which ends the tracing
+  std::filesystem::path target;   // the file the temporary replaces: `path`, its links followed
+  std::string writeError;         // the first failure to write the file, which ends the tracing
   std::atomic<bool> lost{false};  // writeError is set
   std::function<void(const std::string&)> sink;
 };

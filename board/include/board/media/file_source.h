@@ -16,8 +16,8 @@
 // only ever the picture due at its time. A thread that falls behind the wire (a file heavier to
 // decode than real time) goes on at the first frame it can still make before the board takes it,
 // by what its last frame took to make, and makes both its fields; the pictures it passes over are
-// not converted, nor, where every picture is a key frame, decoded. The wire then shows fewer of the file's pictures, each at
-// its time, instead of none.
+// not converted, nor, where every picture is a key frame, decoded. The wire then shows fewer of
+// the file's pictures, each at its time, instead of none.
 #pragma once
 
 #include <condition_variable>

@@ -79,6 +79,7 @@ Object* LoadHostModuleObject(std::string& error) {
 // words of the loader's messages (HostModuleInterface).
 #define WIN16_HOST_MODULE_INTERFACE(Object, prefix, version, kind, user, object)                        \
   extern "C" __attribute__((visibility("default"))) int prefix##_interface_version();                   \
+  /* NOLINTNEXTLINE(bugprone-macro-parentheses): Object is a type */                                    \
   extern "C" __attribute__((visibility("default"))) Object* prefix##_instance();                        \
   template <>                                                                                           \
   struct win16::HostModuleOf<Object> {                                                                  \
