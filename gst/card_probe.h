@@ -19,10 +19,10 @@ struct CardInput {
 };
 
 struct CardProbe {
-  std::string card;         // the board's name, as its display driver reports it
-  std::string driver;       // the driver module file
-  std::string description;  // the module's description
-  std::string registry;     // the registry store file; empty for a store in memory
+  std::string card;               // the board's name, as its display driver reports it
+  std::string driver;             // the driver module file
+  std::string description;        // the module's description
+  std::string registry;           // the registry store file; empty for a store in memory
   std::vector<CardInput> inputs;  // in the dialog's order of the connector buttons
 };
 

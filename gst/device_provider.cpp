@@ -71,12 +71,10 @@ GstDevice* NewDevice(const orvcap_gst::CardProbe& card, const orvcap_gst::CardIn
       inputName.c_str(), "orvcap.driver", G_TYPE_STRING, win16::Printable(card.driver).c_str(),
       "orvcap.driver.description", G_TYPE_STRING, win16::Printable(card.description).c_str(), nullptr);
   if (!card.registry.empty()) {
-    gst_structure_set(properties, "orvcap.registry", G_TYPE_STRING, win16::Printable(card.registry).c_str(),
-                      nullptr);
+    gst_structure_set(properties, "orvcap.registry", G_TYPE_STRING, win16::Printable(card.registry).c_str(), nullptr);
   }
   auto* device = GST_ORVCAP_DEVICE(g_object_new(GST_TYPE_ORVCAP_DEVICE, "display-name", displayName.c_str(), "caps",
-                                                caps, "device-class", kDeviceClass, "properties", properties,
-                                                nullptr));
+                                                caps, "device-class", kDeviceClass, "properties", properties, nullptr));
   device->input = input.connector;
   gst_structure_free(properties);
   return GST_DEVICE(device);
@@ -90,7 +88,8 @@ GList* Probe(GstDeviceProvider* provider) {
   }
   GstCaps* caps = ElementCaps();
   GList* devices = nullptr;
-  for (const orvcap_gst::CardInput& input : card->inputs) devices = g_list_append(devices, NewDevice(*card, input, caps));
+  for (const orvcap_gst::CardInput& input : card->inputs)
+    devices = g_list_append(devices, NewDevice(*card, input, caps));
   gst_caps_unref(caps);
   return devices;
 }

@@ -1,8 +1,9 @@
 // The device provider through GStreamer's device monitor, in-process and with
 // gst-device-monitor-1.0: one Video/Source device for each input of the card, named as the
 // driver's Video Source dialog names it (a module whose dialog says otherwise names it otherwise),
-// with orvcapsrc's caps; each device's element captures from its input. A probe reads the driver module's file only: the registry store stays as it was
-// and a capture running in the process goes on. Without a readable driver module there is no card.
+// with orvcapsrc's caps; each device's element captures from its input. A probe reads the driver module's file only:
+// the registry store stays as it was and a capture running in the process goes on. Without a readable driver module
+// there is no card.
 #include <sys/stat.h>
 
 #include <gst/app/gstappsink.h>
@@ -304,8 +305,8 @@ std::string PatchedModule(const std::string& path, const std::string& from, cons
 
 // The inputs are named as the module's own Video Source dialog names them.
 TEST_F(DeviceProviderTest, TheInputsAreNamedByTheDriversDialog) {
-  const std::string module = PatchedModule(dir_.File("renamed.drv"), ButtonItem(IDC_SVIDEO, "S-Video"),
-                                           ButtonItem(IDC_SVIDEO, "Y/C In!"));
+  const std::string module =
+      PatchedModule(dir_.File("renamed.drv"), ButtonItem(IDC_SVIDEO, "S-Video"), ButtonItem(IDC_SVIDEO, "Y/C In!"));
   ASSERT_FALSE(module.empty());
   ScopedEnv driver(ScopedEnv::Values{{"ORVCAP_DRIVER", module.c_str()}});
   CardDevices devices;
@@ -319,14 +320,14 @@ TEST_F(DeviceProviderTest, TheInputsAreNamedByTheDriversDialog) {
 
 TEST_F(DeviceProviderTest, WithoutAReadableDriverModuleThereIsNoCard) {
   // A module whose Video Source dialog has no S-Video button (its id changed).
-  const std::string noButton = PatchedModule(dir_.File("no-button.drv"), ButtonItem(IDC_SVIDEO, "S-Video"),
-                                             ButtonItem(kNoControl, "S-Video"));
+  const std::string noButton =
+      PatchedModule(dir_.File("no-button.drv"), ButtonItem(IDC_SVIDEO, "S-Video"), ButtonItem(kNoControl, "S-Video"));
   ASSERT_FALSE(noButton.empty());
   WriteFile(dir_.File("text.drv"), "not a module\n");
   std::filesystem::create_directory(dir_.File("folder.drv"));
   const std::string modules[] = {dir_.File("missing.drv"), dir_.File("text.drv"), dir_.File("folder.drv"),
                                  // a module file without the module information: the companion
-                                 ORVCAP_BIN_DIR "/orvcap32.dll", noButton};
+                                 std::string(ORVCAP_BIN_DIR) + "/orvcap32.dll", noButton};
   for (const std::string& module : modules) {
     SCOPED_TRACE(module);
     ScopedEnv driver(ScopedEnv::Values{{"ORVCAP_DRIVER", module.c_str()}});
