@@ -49,7 +49,9 @@ constexpr int kSizeCount = sizeof kSizes / sizeof kSizes[0];
 
 std::string SizeWord(Size size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
 
-std::size_t FrameBytes(Size size) { return std::size_t{board::DibStride(size.width)} * static_cast<std::size_t>(size.height); }
+std::size_t FrameBytes(Size size) {
+  return std::size_t{board::DibStride(size.width)} * static_cast<std::size_t>(size.height);
+}
 
 int FramesOf(Size size, double roundBytes) {
   return std::max(kMinFrames, static_cast<int>(roundBytes / static_cast<double>(FrameBytes(size))));
