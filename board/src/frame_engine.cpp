@@ -142,7 +142,7 @@ void FrameEngine::PrepareHeldRows() {
   kept_.resize(reads_.known ? runs * columns_.size() : 0);
 }
 
-std::uint16_t* FrameEngine::KeptRow(std::size_t run) {
+inline std::uint16_t* FrameEngine::KeptRow(std::size_t run) {
   std::size_t place = keptBottomUp_ ? heldRows_.size() - 1 - run : run;
   return kept_.data() + place * columns_.size();
 }
