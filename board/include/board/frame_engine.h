@@ -15,11 +15,12 @@
 // (capture_unit.h) as when its row was kept, under the same filter setting, is copied from what
 // was kept. A row is kept once its line stayed the same from one frame to the next, so that a
 // picture that changes everywhere every frame (a file) costs no more than before. What is kept is
-// bounded by what the destination needs: at most one row per destination row and one per line of
-// the window (2 x 576 lines at the most), so never more than one frame of the destination, and
-// for a window the unit cannot place nothing. The kept rows lie in the order of the DIB's lines
-// (reversed for a bottom-up DIB), so that rows kept for consecutive lines of a DIB whose lines
-// follow each other without padding are copied in one piece.
+// bounded by what the destination needs: at most one row per destination row, and one per frame
+// line of the window (2 x 576 at the most) besides one for the rows outside it, so never more than
+// one frame of the destination; for a window the unit cannot place, nothing. The kept rows lie
+// in the order of the DIB's lines (reversed for a bottom-up DIB), so that rows kept for
+// consecutive lines of a DIB whose lines follow each other without padding are copied in one
+// piece.
 #pragma once
 
 #include <cstdint>
