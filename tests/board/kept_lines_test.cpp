@@ -1,7 +1,9 @@
 // Lines kept from frame to frame: the capture path leaves window lines that hold what it would
 // write, and the engine copies rows it kept. Whatever happened between two frames, a board that
 // has run a long stream captures exactly what a board set up afresh in the same state captures;
-// and of a still picture only the lines whose source changed are written again.
+// of a still picture only the lines whose source changed are written again; and at every size up
+// to the largest DIB the engine copies the row it kept while the line's version stays, keeping no
+// more than a frame of the destination.
 #include <random>
 #include <sstream>
 
