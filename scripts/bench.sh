@@ -5,10 +5,12 @@ cd "$(dirname "$0")/.."
 source scripts/packages.sh
 install_packages "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)" --target board_bench file_source_bench registry_bench placeholder_bench \
+cmake --build build -j "$(nproc)" --target board_bench engine_bench file_source_bench registry_bench placeholder_bench \
   trace_bench pacer_bench startup_bench
 echo "== the board's capture path beside ffmpeg"
 ./build/bin/board_bench "$@"
+echo "== the board's engine at each size up to the largest frame, beside memcpy of the frame's bytes"
+./build/bin/engine_bench
 echo "== a video file as the board's signal beside ffmpeg decoding it"
 ./build/bin/file_source_bench
 echo "== registry stores of a thousand and a million values"

@@ -9,8 +9,30 @@
 namespace board {
 namespace {
 
-// The largest destination whose rows are kept (2 MB of them).
-constexpr std::size_t kMaxKeptPixels = std::size_t{1} << 20;
+// Copies into the DIB, gathered into one memcpy while both their sources and their destinations
+// follow each other (upwards or downwards).
+class RunCopy {
+ public:
+  void Add(const std::uint8_t* from, std::uint8_t* to, std::size_t n) {
+    if (bytes_ != 0 && from == from_ + bytes_ && to == to_ + bytes_) {
+      bytes_ += n;
+    } else if (bytes_ != 0 && from + n == from_ && to + n == to_) {
+      from_ = from, to_ = to, bytes_ += n;
+    } else {
+      Flush();
+      from_ = from, to_ = to, bytes_ = n;
+    }
+  }
+  void Flush() {
+    if (bytes_ != 0) std::memcpy(to_, from_, bytes_);
+    bytes_ = 0;
+  }
+
+ private:
+  const std::uint8_t* from_ = nullptr;
+  std::uint8_t* to_ = nullptr;
+  std::size_t bytes_ = 0;
+};
 
 }  // namespace
 
@@ -36,6 +58,7 @@ FrameEngine::FrameEngine()
   rowStart_.reserve(kMaxDibHeight);
   rowDirect_.reserve(kMaxDibHeight);
   rowLine_.reserve(kMaxDibHeight);
+  rowRun_.reserve(kMaxDibHeight);
   reads_.lines.reserve(2 * CaptureUnit::kMaxWindowHeight);
 }
 
@@ -86,6 +109,8 @@ void FrameEngine::Prepare(const Key& k) {
   rowStart_.resize(static_cast<std::size_t>(dstHeight));
   rowDirect_.resize(static_cast<std::size_t>(dstHeight));
   rowLine_.resize(static_cast<std::size_t>(dstHeight));
+  rowRun_.resize(static_cast<std::size_t>(dstHeight));
+  std::uint32_t runs = 0;
   for (std::int32_t y = 0; y < dstHeight; ++y) {
     std::int64_t line = firstLine + std::int64_t{y} * lines / dstHeight;
     std::int64_t start = -1;
@@ -96,9 +121,13 @@ void FrameEngine::Prepare(const Key& k) {
       direct = start >= 0 && start % 2 == 0 && k.extRight <= static_cast<std::int64_t>(w.width) &&
                start + 2 * std::int64_t{k.extRight} <= CaptureUnit::kMemorySize;
     }
+    // The rows of a line follow each other (the lines only go down the window), and so do those
+    // outside it.
+    if (y == 0 || start != rowStart_[static_cast<std::size_t>(y) - 1]) ++runs;
     rowStart_[static_cast<std::size_t>(y)] = start;
     rowLine_[static_cast<std::size_t>(y)] = start >= 0 ? line : -1;
     rowDirect_[static_cast<std::size_t>(y)] = direct ? 1 : 0;
+    rowRun_[static_cast<std::size_t>(y)] = runs - 1;
   }
   key_ = k;
   prepared_ = true;
@@ -107,9 +136,15 @@ void FrameEngine::Prepare(const Key& k) {
 }
 
 void FrameEngine::PrepareHeldRows() {
-  heldRows_.assign(rowStart_.size(), HeldRow{});
-  std::size_t pixels = columns_.size() * rowStart_.size();
-  kept_.resize(pixels <= kMaxKeptPixels ? pixels : 0);
+  std::size_t runs = rowRun_.empty() ? 0 : std::size_t{rowRun_.back()} + 1;
+  heldRows_.assign(runs, HeldRow{});
+  // Only the lines of a window the unit can place carry versions: at most a run a line of it.
+  kept_.resize(reads_.known ? runs * columns_.size() : 0);
+}
+
+inline std::uint16_t* FrameEngine::KeptRow(std::size_t run) {
+  std::size_t place = keptBottomUp_ ? heldRows_.size() - 1 - run : run;
+  return kept_.data() + place * columns_.size();
 }
 
 bool FrameEngine::KeepsRows(const CaptureUnit& unit, bool filter) const {
@@ -137,24 +172,40 @@ const std::uint16_t* FrameEngine::SourceRow(const CaptureUnit& unit, std::size_t
 void FrameEngine::Transfer(const CaptureUnit& unit, const FrameRequest& r, std::uint8_t* dib) {
   Key k = KeyOf(unit, r);
   if (!prepared_ || !(k == key_)) Prepare(k);
+  bool bottomUp = r.bottomUp != 0;
+  if (bottomUp != keptBottomUp_) {
+    // The rows kept lie in the other orientation's order: they are made again where they stay.
+    for (HeldRow& held : heldRows_) held.kept = kNoStamp;
+    keptBottomUp_ = bottomUp;
+  }
   std::uint32_t stride = DibStride(r.dibWidth);
   int dstWidth = r.dstRight - r.dstLeft;
   auto rowBytes = static_cast<std::size_t>(dstWidth) * 2;
   bool filter = r.filter != 0;
   bool keeps = KeepsRows(unit, filter);
+  RunCopy copies;
+  const std::uint8_t* before = nullptr;  // the row before, in the DIB
   for (std::size_t row = 0; row < rowStart_.size(); ++row) {
     auto y = static_cast<std::uint32_t>(r.dstTop) + static_cast<std::uint32_t>(row);
-    std::uint32_t dibRow = r.bottomUp ? static_cast<std::uint32_t>(r.dstBottom) - 1 - y : y;
+    std::uint32_t dibRow = bottomUp ? static_cast<std::uint32_t>(r.dstBottom) - 1 - y : y;
     std::uint8_t* to = dib + std::size_t{dibRow} * stride + std::size_t(r.dstLeft) * 2;
+    std::uint32_t run = rowRun_[row];
+    if (row > 0 && run == rowRun_[row - 1]) {
+      copies.Flush();  // the row before may be among them
+      std::memcpy(to, before, rowBytes);
+      before = to;
+      continue;
+    }
+    before = to;
     // The last stage writes into the DIB itself when its rows hold whole pixels.
     bool inPlace = reinterpret_cast<std::uintptr_t>(to) % alignof(std::uint16_t) == 0;
     std::uint16_t* out = inPlace ? reinterpret_cast<std::uint16_t*>(to) : filtered_.data();
     std::uint64_t version =
         keeps && rowDirect_[row] ? unit.LineVersion(static_cast<std::uint32_t>(rowLine_[row])) : kNoStamp;
-    HeldRow& held = heldRows_[row];
-    std::uint16_t* kept = version != kNoStamp ? kept_.data() + row * columns_.size() : nullptr;
+    HeldRow& held = heldRows_[run];
+    std::uint16_t* kept = version != kNoStamp ? KeptRow(run) : nullptr;
     if (kept != nullptr && held.kept == version && held.filter == filter) {
-      std::memcpy(to, kept, rowBytes);
+      copies.Add(reinterpret_cast<const std::uint8_t*>(kept), to, rowBytes);
       continue;
     }
     // A line that stayed since the last frame is likely to stay: its row is made where it is kept.
@@ -165,6 +216,7 @@ void FrameEngine::Transfer(const CaptureUnit& unit, const FrameRequest& r, std::
     if (keep) held = {version, version, filter};
     if (!inPlace || keep) std::memcpy(to, out, rowBytes);
   }
+  copies.Flush();
 }
 
 void FrameEngine::ScaleRow(const std::uint16_t* src, bool filter, std::uint16_t* out) {

@@ -1,7 +1,9 @@
 // Lines kept from frame to frame: the capture path leaves window lines that hold what it would
 // write, and the engine copies rows it kept. Whatever happened between two frames, a board that
 // has run a long stream captures exactly what a board set up afresh in the same state captures;
-// and of a still picture only the lines whose source changed are written again.
+// of a still picture only the lines whose source changed are written again; and at every size up
+// to the largest DIB the engine copies the row it kept while the line's version stays, keeping no
+// more than a frame of the destination.
 #include <random>
 #include <sstream>
 
@@ -19,8 +21,11 @@ using board::Standard;
 struct Size {
   int width, height;
 };
-constexpr Size kSizes[] = {{640, 480}, {176, 144}, {320, 240}, {40, 30}, {352, 288}, {800, 600}, {333, 250}};
+constexpr Size kSizes[] = {{640, 480}, {176, 144}, {320, 240},  {40, 30},    {352, 288},
+                           {800, 600}, {333, 250}, {1280, 960}, {1920, 1080}};
 constexpr Picture kPictures[] = {Picture::Bars, Picture::Pattern, Picture::None};
+// The external-in picture of each standard, in window units.
+constexpr int kNtscWidth = 320, kNtscHeight = 240, kPalWidth = 370, kPalHeight = 275;
 constexpr std::uint8_t kIformComposite = 0x58, kIformSVideo = 0x78;
 constexpr std::uint8_t kControlComposite = 0x20;
 // The driver's picture settings (0..255), and others.
@@ -36,7 +41,7 @@ constexpr unsigned kSeeds[] = {1, 2};
 // Everything a capture depends on, set on a board from its power-on state or changed step by step.
 struct State {
   bool pal = false, composite = true, bob = false, filter = false, controls = false, clip = false, moved = false,
-       scaled = false;
+       scaled = false, topDown = false;
   int picture = 0, size = 0, dib = 0;
   std::uint64_t frame = 3;
   std::string Describe() const {
@@ -44,7 +49,7 @@ struct State {
     s << (pal ? "pal" : "ntsc") << (composite ? " composite" : " svideo") << " picture " << picture << " size "
       << kSizes[size].width << "x" << kSizes[size].height << " dib " << dib << (bob ? " bob" : " weave")
       << (filter ? " filter" : "") << (controls ? " controls" : "") << (clip ? " clip" : "") << (moved ? " moved" : "")
-      << (scaled ? " scaled" : "") << " frame " << frame;
+      << (scaled ? " scaled" : "") << (topDown ? " top-down" : "") << " frame " << frame;
     return s.str();
   }
 };
@@ -78,8 +83,16 @@ class KeptLines : public BoardTest {
   }
   // The image a capture in state `s` writes into `dib` (at `offset` bytes into its block).
   static std::vector<std::uint8_t> Take(board::EscapeClient& c, Dib& dib, std::uint32_t offset, const State& s) {
-    auto answer = board::CaptureInto(c, dib.block.base + offset, s.pal, dib.width, dib.height, s.filter);
-    EXPECT_TRUE(answer.ok());
+    board::CaptureArgs a;
+    a.dibWidth = dib.width;
+    a.buffer = dib.block.base + offset;
+    a.extRight = s.pal ? kPalWidth : kNtscWidth;
+    a.extBottom = s.pal ? kPalHeight : kNtscHeight;
+    a.dstRight = dib.width;
+    a.dstBottom = dib.height;
+    a.bottomUp = s.topDown ? 0 : 1;
+    a.filter = s.filter ? 1 : 0;
+    EXPECT_TRUE(board::SendCapture(c, a).ok());
     const std::uint8_t* image = dib.block.host + offset;
     return {image, image + std::size_t{dib.Stride()} * dib.height};
   }
@@ -111,7 +124,7 @@ class KeptLines : public BoardTest {
     ApplySources(board_, s);
     SetUpBoard(board_, client_, s);
     for (int step = 0; step < kSteps; ++step) {
-      switch (random() % 14) {
+      switch (random() % 15) {
         case 0:
         case 1:
           ++s.frame;
@@ -153,6 +166,9 @@ class KeptLines : public BoardTest {
         case 13:
           s.dib = (s.dib + 1) % kDibCount;
           s.frame += random() % 3;
+          break;
+        case 14:
+          s.topDown = !s.topDown;
           break;
       }
       ApplyRegisters(board_, client_, s);
@@ -334,6 +350,82 @@ TEST_F(WrittenLines, OfAStillPictureOnlyTheLinesWhoseSourceChangedAreWrittenAgai
   for (std::uint64_t v : Versions()) EXPECT_EQ(v, board::kNoStamp);
   CaptureFrame(1);
   for (std::uint64_t v : Versions()) EXPECT_NE(v, board::kNoStamp);
+}
+
+// The engine on its own, reading a window whose lines the test writes as the capture path does:
+// the pixels, then a new version for each line.
+class KeptRows : public ::testing::Test {
+ protected:
+  static constexpr std::uint32_t kWindowWidth = 320, kWindowHeight = 240;
+  static constexpr std::uint16_t kPixelBits = 0x7FFF;  // RGB555
+  void SetUp() override {
+    std::uint32_t handle = 0;
+    ASSERT_TRUE(unit_.Acquire(handle));
+    unit_.Start();
+    board::Window w;
+    ASSERT_TRUE(unit_.SetWindow(kWindowWidth, kWindowHeight, w));
+    ASSERT_TRUE(unit_.WriteRegister(board::unit::kWindowBase, w.base));
+    ASSERT_TRUE(unit_.WriteRegister(board::unit::kWindowWidth, w.width));
+    ASSERT_TRUE(unit_.WriteRegister(board::unit::kWindowHeight, w.height));
+    ASSERT_TRUE(unit_.WriteRegister(board::unit::kWindowPitch, w.pitch));
+  }
+  // Every frame line of the window, pixels that differ from line to line and with `seed`; with
+  // `renewed` false the versions stay as they were (memory written behind the writer's back).
+  void WriteWindow(std::uint16_t seed, bool renewed) {
+    const board::Window& w = unit_.CaptureWindow();
+    std::uint16_t* words = unit_.Words();
+    for (std::uint32_t line = 0; line < 2 * w.height; ++line) {
+      std::uint16_t* out = words + (w.base + std::size_t{line} * w.pitch) / 2;
+      for (std::uint32_t x = 0; x < w.width; ++x) {
+        out[x] = static_cast<std::uint16_t>((seed + 31 * line + 7 * x) & kPixelBits);
+      }
+      if (renewed) unit_.LineWritten(line);
+    }
+  }
+  static board::FrameRequest Whole(int width, int height) {
+    board::FrameRequest r;
+    r.dibWidth = width;
+    r.extRight = kWindowWidth, r.extBottom = kWindowHeight;
+    r.dstRight = width, r.dstBottom = height;
+    r.dstBits = 16, r.srcBits = 16, r.bottomUp = 1, r.filter = 1;
+    return r;
+  }
+  std::vector<std::uint8_t> Take(board::FrameEngine& engine, const board::FrameRequest& r) {
+    std::vector<std::uint8_t> dib(board::DibImageBytes(r));
+    engine.Transfer(unit_, r, dib.data());
+    return dib;
+  }
+
+  board::CaptureUnit unit_;
+};
+
+// From the capture table's sizes to the largest DIB the engine takes, shrunk and enlarged, rows
+// repeated and left out: rows are kept while their lines stay, and never more than a row for
+// each line of the window, nor more than one frame of the destination.
+TEST_F(KeptRows, AtEverySizeALineThatStaysIsCopiedFromItsKeptRowWithinAFrameOfMemory) {
+  for (Size size : {Size{176, 144}, Size{640, 480}, Size{1024, 768}, Size{1280, 960}, Size{1920, 1080},
+                    Size{4094, 2049}, Size{4096, 4096}}) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    board::FrameRequest r = Whole(size.width, size.height);
+    board::FrameEngine engine;
+    WriteWindow(1, true);
+    Take(engine, r);  // the lines are seen
+    Take(engine, r);  // they stayed: their rows are kept
+    std::vector<std::uint8_t> kept = Take(engine, r);
+
+    WriteWindow(2, false);
+    EXPECT_TRUE(Take(engine, r) == kept) << "a row made again while its line's version stayed";
+    WriteWindow(2, true);
+    std::vector<std::uint8_t> renewed = Take(engine, r);
+    board::FrameEngine fresh;
+    EXPECT_TRUE(renewed == Take(fresh, r)) << "a kept row copied after its line changed";
+    EXPECT_FALSE(renewed == kept);
+
+    std::size_t rowBytes = 2 * static_cast<std::size_t>(size.width);
+    EXPECT_GT(engine.KeptBytes(), 0u);
+    EXPECT_LE(engine.KeptBytes(), std::size_t{board::DibImageBytes(r)});
+    EXPECT_LE(engine.KeptBytes(), 2 * std::size_t{kWindowHeight} * rowBytes);
+  }
 }
 
 }  // namespace

@@ -6,11 +6,21 @@
 // holds two frame lines (one of each field). The row and column mappings are worked out once per
 // change of the geometry; a frame is then a loop of row copies without allocation.
 //
-// Rows that cost more than a copy (filtered or scaled to another width) are kept: a destination
-// row whose frame line has the same version in the unit (capture_unit.h) as when the row was
-// kept, under the same filter setting, is copied from what was kept. A row is kept once its line
-// stayed the same from one frame to the next, so that a picture that changes everywhere every
-// frame (a file) costs no more than before.
+// Destination rows that read the same frame line hold the same pixels (the filter works along a
+// row): such rows follow each other, and each after the first of its run is a copy of the row
+// before it in the DIB.
+//
+// Rows that cost more than a copy (filtered or scaled to another width) are kept, one per frame
+// line a run of rows reads: a run whose frame line has the same version in the unit
+// (capture_unit.h) as when its row was kept, under the same filter setting, is copied from what
+// was kept. A row is kept once its line stayed the same from one frame to the next, so that a
+// picture that changes everywhere every frame (a file) costs no more than before. What is kept is
+// bounded by what the destination needs: at most one row per destination row, and one per frame
+// line of the window (2 x 576 at the most) besides one for the rows outside it, so never more than
+// one frame of the destination; for a window the unit cannot place, nothing. The kept rows lie
+// in the order of the DIB's lines (reversed for a bottom-up DIB), so that rows kept for
+// consecutive lines of a DIB whose lines follow each other without padding are copied in one
+// piece.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +65,8 @@ class FrameEngine {
   // Whether a transfer reads the window the unit writes (the registers describe that window), so
   // that the lines it reads are the lines the unit's versions name.
   static bool ReadsWrittenWindow(const CaptureUnit& unit);
+  // For tests: the bytes the rows kept for the current mappings take.
+  std::size_t KeptBytes() const { return kept_.size() * sizeof(std::uint16_t); }
 
  private:
   enum class Scaling { Copy, Double, Mapped };
@@ -65,8 +77,8 @@ class FrameEngine {
   };
   static Key KeyOf(const CaptureUnit& unit, const FrameRequest& r);
   void Prepare(const Key& key);
-  // Per destination row: the version of its frame line at the last transfer, and the version and
-  // filter setting of the row kept (kNoStamp for none).
+  // Per run of destination rows that read one frame line: the version of the line at the last
+  // transfer, and the version and filter setting of the row kept (kNoStamp for none).
   struct HeldRow {
     std::uint64_t seen = 0, kept = 0;
     bool filter = false;
@@ -76,6 +88,8 @@ class FrameEngine {
   const std::uint16_t* SourceRow(const CaptureUnit& unit, std::size_t row);
   // Whether this transfer keeps rows (and takes kept ones) where their lines' versions allow.
   bool KeepsRows(const CaptureUnit& unit, bool filter) const;
+  // Where the row of run `run` is kept, in the order of the DIB's lines.
+  std::uint16_t* KeptRow(std::size_t run);
   void ScaleRow(const std::uint16_t* src, bool filter, std::uint16_t* out);
 
   Key key_{};
@@ -85,10 +99,12 @@ class FrameEngine {
   std::vector<std::int64_t> rowStart_;   // per destination row: byte address of its frame line, -1 black
   std::vector<std::uint8_t> rowDirect_;  // 1: the whole row lies in the window and memory, aligned
   std::vector<std::int64_t> rowLine_;    // per destination row: its frame line in the window, -1 none
+  std::vector<std::uint32_t> rowRun_;    // per destination row: its run of rows that read one line
   WindowReads reads_;
   std::vector<std::uint16_t> picture_, black_, scaled_, filtered_;
-  std::vector<HeldRow> heldRows_;
-  std::vector<std::uint16_t> kept_;  // the rows kept, destination width apart; empty when too large
+  std::vector<HeldRow> heldRows_;    // per run
+  std::vector<std::uint16_t> kept_;  // a row per run, destination width apart; empty when none is kept
+  bool keptBottomUp_ = true;         // the order of the DIB's lines that kept_ follows
 };
 
 }  // namespace board
