@@ -47,18 +47,6 @@ struct CaptureOptions {
   bool fast = false;  // run on the virtual clock as fast as the machine allows
 };
 
-// The options common to the capture verbs as given on the command line.
-struct CaptureOptionsText {
-  std::optional<std::string> input, standard, brightness, contrast, color, mode, size;
-  bool fast = false;
-};
-// Adds those options to a verb's command line.
-void DefineCaptureOptions(CLI::App& app, CaptureOptionsText& text);
-// Reads them; the error is a usage message.
-host::Expected<CaptureOptions> ReadCaptureOptions(const CaptureOptionsText& text);
-// The help text of those options.
-std::string CaptureOptionsHelp();
-
 // What the decoder reports for the selected input, asked through the display driver.
 struct DecoderSignal {
   std::string input;      // "composite", "S-Video", or "selected" for another multiplexer input

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <memory>
 
+#include "capture_options.h"
 #include "capture_session.h"
 #include "command_line.h"
 #include "json_output.h"

@@ -2,6 +2,7 @@
 #include <memory>
 #include <ostream>
 
+#include "capture_options.h"
 #include "capture_session.h"
 #include "command_line.h"
 #include "json_output.h"
