@@ -1,11 +1,11 @@
 #include "capture_options.h"
 
-#include "capture/capture_modes.h"
+#include "client/dib_stride.h"
+#include "client/driver_tables.h"
 #include "command_line.h"
 #include "numbers.h"
 #include "tool.h"
 #include "win16/kernel/memory.h"
-#include "writers/dib_stride.h"
 
 namespace tool {
 namespace {
@@ -18,8 +18,8 @@ constexpr std::size_t kBytesPerMegabyte = 1 << 20;
 std::optional<std::pair<int, int>> ReadSize(const std::string& text) {
   auto x = text.find('x');
   if (x == std::string::npos) return std::nullopt;
-  auto width = ParseNumber(text.substr(0, x), NumberRule<std::int64_t>{"width", 1, kMaxWidth});
-  auto height = ParseNumber(text.substr(x + 1), NumberRule<std::int64_t>{"height", 1, kMaxHeight});
+  auto width = ParseNumber(text.substr(0, x), NumberRule<std::int64_t>{"width", 1, client::kMaxWidth});
+  auto height = ParseNumber(text.substr(x + 1), NumberRule<std::int64_t>{"height", 1, client::kMaxHeight});
   if (!width || !height) return std::nullopt;
   return std::pair<int, int>{static_cast<int>(*width), static_cast<int>(*height)};
 }
@@ -42,7 +42,7 @@ void DefineCaptureOptions(CLI::App& app, CaptureOptionsText& text) {
 
 namespace {
 
-host::Status ReadSource(const CaptureOptionsText& text, SourceOptions& source) {
+host::Status ReadSource(const CaptureOptionsText& text, client::SourceOptions& source) {
   if (text.input) {
     if (*text.input == "composite") {
       source.connector = 1;
@@ -74,7 +74,7 @@ host::Status ReadSource(const CaptureOptionsText& text, SourceOptions& source) {
   return {};
 }
 
-host::Status ReadFormat(const CaptureOptionsText& text, FormatOptions& format) {
+host::Status ReadFormat(const CaptureOptionsText& text, client::FormatOptions& format) {
   if (text.mode) {
     auto mode =
         ParseNumber(*text.mode, NumberRule<std::int64_t>{"--mode", 0, kModeCount - 1, "a line of the capture table"});
@@ -84,12 +84,12 @@ host::Status ReadFormat(const CaptureOptionsText& text, FormatOptions& format) {
   if (text.size) {
     auto size = ReadSize(*text.size);
     if (!size) {
-      return host::Error{"--size takes WIDTHxHEIGHT (width 1 to " + std::to_string(kMaxWidth) + ", height 1 to " +
-                         std::to_string(kMaxHeight) + "), not " + *text.size};
+      return host::Error{"--size takes WIDTHxHEIGHT (width 1 to " + std::to_string(client::kMaxWidth) +
+                         ", height 1 to " + std::to_string(client::kMaxHeight) + "), not " + *text.size};
     }
-    if (FrameBytes(size->first, size->second) > win16::kMaxBlockSize) {
+    if (client::FrameBytes(size->first, size->second) > win16::kMaxBlockSize) {
       return host::Error{"--size " + *text.size + " makes frames of " +
-                         std::to_string(FrameBytes(size->first, size->second)) + " bytes, more than the " +
+                         std::to_string(client::FrameBytes(size->first, size->second)) + " bytes, more than the " +
                          FrameLimitText() + " a frame buffer of segmented client memory holds"};
     }
     format.size = size;
@@ -100,8 +100,8 @@ host::Status ReadFormat(const CaptureOptionsText& text, FormatOptions& format) {
 
 }  // namespace
 
-host::Expected<CaptureOptions> ReadCaptureOptions(const CaptureOptionsText& text) {
-  CaptureOptions options;
+host::Expected<client::CaptureOptions> ReadCaptureOptions(const CaptureOptionsText& text) {
+  client::CaptureOptions options;
   if (host::Status source = ReadSource(text, options.source); !source) return source.error();
   if (host::Status format = ReadFormat(text, options.format); !format) return format.error();
   options.fast = text.fast;
@@ -117,16 +117,17 @@ std::string CaptureOptionsHelp() {
          "  --mode N                   a line of the capture table (0: 40x30 ... 4: 176x144 QCIF ...\n"
          "                             9: 352x288 CIF ... 17: 640x480)\n"
          "  --size WxH                 any capture size, set with DVM_FORMAT: width 1 to " +
-         std::to_string(kMaxWidth) +
+         std::to_string(client::kMaxWidth) +
          ",\n"
          "                             height 1 to " +
-         std::to_string(kMaxHeight) +
+         std::to_string(client::kMaxHeight) +
          ", and a frame (2 bytes a pixel, rows padded\n"
          "                             to 4 bytes) of at most " +
          FrameLimitText() +
          ", one block of segmented client memory\n"
          "                             (" +
-         std::to_string(kMaxWidth) + "x" + std::to_string(win16::kMaxBlockSize / writers::DibStride(kMaxWidth)) +
+         std::to_string(client::kMaxWidth) + "x" +
+         std::to_string(win16::kMaxBlockSize / client::DibStride(client::kMaxWidth)) +
          " at the most width)\n"
          "  --fast                     run on the virtual clock, as fast as the machine allows\n" +
          BoardOptionsReference();

@@ -5,7 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "capture_session.h"
+#include "capture_options.h"
+#include "client/capture_session.h"
 #include "host/expected.h"
 
 namespace CLI {
@@ -22,7 +23,7 @@ struct CaptureOptionsText {
 // Adds those options to a verb's command line.
 void DefineCaptureOptions(CLI::App& app, CaptureOptionsText& text);
 // Reads them; the error is a usage message.
-host::Expected<CaptureOptions> ReadCaptureOptions(const CaptureOptionsText& text);
+host::Expected<client::CaptureOptions> ReadCaptureOptions(const CaptureOptionsText& text);
 // The help text of those options.
 std::string CaptureOptionsHelp();
 

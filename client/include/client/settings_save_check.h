@@ -8,7 +8,7 @@
 
 #include "host/expected.h"
 
-namespace tool {
+namespace client {
 
 class SettingsSaveCheck {
  public:
@@ -21,4 +21,4 @@ class SettingsSaveCheck {
   std::uint64_t start_;
 };
 
-}  // namespace tool
+}  // namespace client

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "board/board.h"
+#include "client/context.h"
 #include "host/expected.h"
-#include "tool.h"
 
-namespace tool {
+namespace client {
 
 class BoardSession {
  public:
@@ -47,4 +47,4 @@ std::vector<FileSource> FileSources(const Context& context);
 // `out`, and a warning on `err` when the file has ended and the input has lost its signal.
 void ReportPlayback(const board::Board& board, std::ostream& out, std::ostream& err);
 
-}  // namespace tool
+}  // namespace client

@@ -1,14 +1,14 @@
-#include "capture_session.h"
+#include "client/capture_session.h"
 
 #include "board/escape_client.h"
-#include "dialogs/dialog_ids.h"
+#include "client/dib_stride.h"
+#include "client/driver_tables.h"
 #include "escape/registers.h"
-#include "platform_setup.h"
 #include "win16/host/headless.h"
+#include "win16/kernel/memory.h"
 #include "win16/user/user.h"
-#include "writers/dib_stride.h"
 
-namespace tool {
+namespace client {
 namespace {
 
 bool Checked(HWND dialog, INT16 id) { return SendMessage(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0) != 0; }
@@ -17,7 +17,7 @@ std::string Id(INT16 id) { return std::to_string(id); }
 
 }  // namespace
 
-std::size_t FrameBytes(int width, int height) { return writers::DibStride(width) * static_cast<std::size_t>(height); }
+std::size_t FrameBytes(int width, int height) { return DibStride(width) * static_cast<std::size_t>(height); }
 
 host::Status RunDriverDialog(vfw::Channel& channel, const std::function<void(HWND, win16::HeadlessDesktop&)>& script) {
   win16::HeadlessDesktop desktop;
@@ -43,12 +43,7 @@ CaptureSession::~CaptureSession() {
   (void)Finish();
 }
 
-host::Status CaptureSession::Finish() {
-  videoIn_.reset();
-  externalIn_.reset();
-  driver_.reset();
-  return settingsSaved_.Saved();
-}
+host::Status CaptureSession::Finish() { return driver_.Finish(); }
 
 std::optional<DecoderSignal> CaptureSession::Signal() {
   board::EscapeClient decoder(Board());
@@ -78,33 +73,20 @@ std::string CaptureSession::SignalWarning() {
 }
 
 host::Status CaptureSession::Start(const Context& context, const CaptureOptions& options) {
-  if (host::Status registry = UseRegistry(context); !registry) return registry;
-  if (host::Status board = board_.Start(context); !board) return board;
-  NoteMissingSettingsKey(context);
+  if (host::Status platform = driver_.StartPlatform(context); !platform) return platform;
   fast_ = options.fast;
   if (fast_) clock_.emplace(true);
-  if (host::Status opened = OpenDriver(context); !opened) return opened;
+  if (host::Status opened = driver_.OpenDriver(context, DriverSession::Channels::ExternalInAndVideoIn); !opened) {
+    return opened;
+  }
   if (options.source.Any()) {
     if (host::Status applied = ApplySource(options.source); !applied) return applied;
   }
   return ApplyFormat(options.format);
 }
 
-host::Status CaptureSession::OpenDriver(const Context& context) {
-  auto driver = vfw::Driver::Load(DriverPath(context));
-  if (!driver) return host::Error{driver.error().what};
-  driver_ = std::move(*driver);
-  auto externalIn = driver_->Open(VIDEO_EXTERNALIN);
-  if (!externalIn) return host::Error{"the external-in channel does not open: " + externalIn.error().Message()};
-  externalIn_ = std::move(*externalIn);
-  auto videoIn = driver_->Open(VIDEO_IN);
-  if (!videoIn) return host::Error{"the video-in channel does not open: " + videoIn.error().Message()};
-  videoIn_ = std::move(*videoIn);
-  return {};
-}
-
 host::Status CaptureSession::ApplySource(const SourceOptions& source) {
-  return RunDriverDialog(*externalIn_, [&](HWND dialog, win16::HeadlessDesktop& desktop) {
+  return RunDriverDialog(driver_.ExternalIn(), [&](HWND dialog, win16::HeadlessDesktop& desktop) {
     using win16::ScriptAction;
     if (source.connector) {
       INT16 id = *source.connector == 1 ? IDC_COMPOSITE : IDC_SVIDEO;
@@ -130,7 +112,7 @@ host::Status CaptureSession::ApplySource(const SourceOptions& source) {
 
 host::Status CaptureSession::ApplyFormat(const FormatOptions& format) {
   if (format.NeedsDialog()) {
-    host::Status chosen = RunDriverDialog(*videoIn_, [&](HWND dialog, win16::HeadlessDesktop& desktop) {
+    host::Status chosen = RunDriverDialog(driver_.VideoIn(), [&](HWND dialog, win16::HeadlessDesktop& desktop) {
       using win16::ScriptAction;
       if (format.mode) desktop.Then(ScriptAction::Choose(Id(IDC_CAPTURE_SIZE), *format.mode));
       auto check = [&](const std::optional<bool>& on, INT16 id) {
@@ -142,21 +124,21 @@ host::Status CaptureSession::ApplyFormat(const FormatOptions& format) {
     });
     if (!chosen) return chosen;
   }
-  auto current = videoIn_->GetFormat();
+  auto current = driver_.VideoIn().GetFormat();
   if (!current) return host::Error{current.error().Message()};
   format_ = *current;
   if (format.size) {
     format_.biWidth = format.size->first;
     format_.biHeight = format.size->second;
-    if (auto set = videoIn_->SetFormat(format_); !set) {
+    if (auto set = driver_.VideoIn().SetFormat(format_); !set) {
       return host::Error{"the driver refuses " + std::to_string(format.size->first) + "x" +
                          std::to_string(format.size->second) + ": " + set.error().Message()};
     }
-    auto now = videoIn_->GetFormat();
+    auto now = driver_.VideoIn().GetFormat();
     if (!now) return host::Error{now.error().Message()};
     format_ = *now;
   }
   return {};
 }
 
-}  // namespace tool
+}  // namespace client

@@ -10,7 +10,7 @@
 
 struct SettingDefinition;
 
-namespace tool {
+namespace client {
 
 struct SettingInfo {
   const char* name;                     // without the "VFW." prefix
@@ -39,4 +39,4 @@ LoadedSetting LoadAsDriver(const SettingInfo& setting, bool keyExists,
 // filler, 10 bytes.
 std::vector<std::uint8_t> StoredForm(std::uint32_t value);
 
-}  // namespace tool
+}  // namespace client

@@ -3,10 +3,10 @@
 
 #include <string>
 
+#include "client/context.h"
 #include "host/expected.h"
-#include "tool.h"
 
-namespace tool {
+namespace client {
 
 // Makes the store of --registry (or ORVCAP_REGISTRY, or the default file) the platform's
 // registry. A file that cannot be read or parsed is reported with its line and nothing is
@@ -24,4 +24,4 @@ host::Expected<std::string> SettingsKey();
 // does not exist, since the driver then keeps none of the settings a verb changes.
 void NoteMissingSettingsKey(const Context& context);
 
-}  // namespace tool
+}  // namespace client
