@@ -5,7 +5,6 @@
 #include "client/driver_tables.h"
 #include "escape/registers.h"
 #include "win16/host/headless.h"
-#include "win16/kernel/memory.h"
 #include "win16/user/user.h"
 
 namespace client {

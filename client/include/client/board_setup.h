@@ -1,6 +1,6 @@
-// The emulated board a verb runs against: built from the global options --board FILE,
-// --source and --fault, and installed as the platform's display driver and frame-event source for
-// the verb's run.
+// The emulated board a client runs against: built from the options' board file and its source
+// and fault words (the tool's --board FILE, --source and --fault), and installed as the
+// platform's display driver and frame-event source for the run.
 #pragma once
 
 #include <iosfwd>

@@ -6,10 +6,9 @@
 
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "client/context.h"
 #include "client/driver_session.h"

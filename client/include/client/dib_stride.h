@@ -1,4 +1,5 @@
-// The row layout of the 16-bit DIBs the writers take, and their rows copied top-down.
+// The row layout of the 16-bit DIBs the driver captures, and their rows copied top-down, for
+// every client that hands frames on top row first (the tool's writers, the element).
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
-// What a verb sets up in the platform before it runs: the registry store and the display driver.
+// What a client sets up in the platform before the driver loads: the registry store, and the
+// settings key the installed display driver names.
 #pragma once
 
 #include <string>

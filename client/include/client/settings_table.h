@@ -1,4 +1,4 @@
-// The driver's nine registry settings as a tool sees them: names, accepted values, defaults, and
+// The driver's nine registry settings as a client sees them: names, accepted values, defaults, and
 // how the driver reads a stored value.
 #pragma once
 

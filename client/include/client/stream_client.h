@@ -1,4 +1,4 @@
-// What the stream's clients (the capture verb, the GStreamer element) do alike around a stream:
+// What the stream's clients (the tool's capture verb, the GStreamer element) do alike around a stream:
 // the frame buffers they queue, how they end the stream, and what they tell when it stalls.
 #pragma once
 
