@@ -5,6 +5,51 @@
 #   ORDER   the layers' folder names, top first, comma-separated: a layer may include itself and
 #           those after it
 # An include of a name that is not in ORDER (another target's header) is not looked at.
+#
+# With BARE instead of ORDER, fails when a file under ROOTS includes a header of another target's
+# folders by its bare path (#include "capture/capture_modes.h"):
+#   ROOTS   folders scanned with every subfolder, comma-separated
+#   BARE    the folder names no file under ROOTS includes bare, comma-separated
+#   BASE    the folder the names of EXEMPT and of the report are relative to
+#   EXEMPT  files, and folders ending in "/", under BASE that may include them, comma-separated
+if(DEFINED BARE)
+  foreach(var ROOTS BASE)
+    if(NOT DEFINED ${var})
+      message(FATAL_ERROR "include_layers: ${var} is not set")
+    endif()
+  endforeach()
+  string(REPLACE "," ";" ROOTS "${ROOTS}")
+  string(REPLACE "," ";" BARE "${BARE}")
+  string(REPLACE "," ";" EXEMPT "${EXEMPT}")
+  list(JOIN BARE "|" folders)
+  set(bare "")
+  foreach(root IN LISTS ROOTS)
+    file(GLOB_RECURSE files LIST_DIRECTORIES false "${root}/*.h" "${root}/*.cpp")
+    foreach(file IN LISTS files)
+      file(RELATIVE_PATH name "${BASE}" "${file}")
+      set(exempt FALSE)
+      foreach(allowed IN LISTS EXEMPT)
+        string(FIND "${name}" "${allowed}" at)
+        if((allowed MATCHES "/$" AND at EQUAL 0) OR name STREQUAL allowed)
+          set(exempt TRUE)
+        endif()
+      endforeach()
+      if(exempt)
+        continue()
+      endif()
+      file(STRINGS "${file}" includes REGEX "^#include \"(${folders})/")
+      foreach(line IN LISTS includes)
+        string(REGEX REPLACE "^#include \"([^\"]*)\".*" "\\1" header "${line}")
+        string(APPEND bare "  ${name} includes ${header}\n")
+      endforeach()
+    endforeach()
+  endforeach()
+  if(bare)
+    message(FATAL_ERROR "An include names a folder of another target by its bare path:\n${bare}")
+  endif()
+  return()
+endif()
+
 foreach(var ROOTS ORDER)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "include_layers: ${var} is not set")

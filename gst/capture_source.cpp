@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "output_guard.h"
-#include "stream_client.h"
-#include "win16/mmsystem/clock.h"
+#include "client/output_guard.h"
+#include "client/stream_client.h"
 #include "win16/kernel/trace.h"
+#include "win16/mmsystem/clock.h"
 
 namespace orvcap_gst {
 namespace {
@@ -45,7 +45,7 @@ host::Status CaptureSource::Open(const SourceSettings& settings) {
   }
   context_.global = settings.global;
   if (!context_.global.trace.empty()) {
-    if (host::Status own = tool::RefuseTraceOfTheRun(context_, {}); !own) return own;
+    if (host::Status own = client::RefuseTraceOfTheRun(context_, {}); !own) return own;
     if (std::string error; !win16::StartTraceFile(context_.global.trace, error)) return host::Error{error};
     tracing_ = true;
   }
@@ -60,7 +60,7 @@ std::string CaptureSource::TakeNotes() {
 
 host::Status CaptureSource::SetSize(int width, int height) {
   StopStream();
-  tool::FormatOptions format;
+  client::FormatOptions format;
   format.size = {width, height};
   if (host::Status applied = session_.ApplyFormat(format); !applied) return applied;
   const BITMAPINFOHEADER& now = session_.Format();
@@ -73,15 +73,15 @@ host::Status CaptureSource::SetSize(int width, int height) {
 
 host::Status CaptureSource::StartStream(DWORD period, int buffers) {
   StopStream();
-  auto allocated = tool::AllocateFrameBuffers(buffers, Format().biSizeImage, "buffers");
+  auto allocated = client::AllocateFrameBuffers(buffers, Format().biSizeImage, "buffers");
   if (!allocated) return allocated.error();
   buffers_ = std::move(*allocated);
-  handback_ = std::make_unique<tool::Handback>(buffers_.size());
+  handback_ = std::make_unique<client::Handback>(buffers_.size());
   pending_.reserve(buffers_.size());
   skipMicros_.reserve(kMaxKeptSkips);
   takenSkips_.reserve(kMaxKeptSkips);
   TakeSkips();
-  tool::Handback* handback = handback_.get();
+  client::Handback* handback = handback_.get();
   auto stream = session_.VideoIn().InitStream(period, [this, handback](const vfw::StreamEvent& event) {
     if (event.message == MM_DRVM_DATA) handback->Filled(event.buffer);
     if (event.message == MM_DRVM_ERROR) NoteSkip();
@@ -108,7 +108,7 @@ host::Status CaptureSource::StartStream(DWORD period, int buffers) {
 }
 
 void CaptureSource::StopStream() {
-  if (stream_) tool::EndStream(stream_, *handback_);
+  if (stream_) client::EndStream(stream_, *handback_);
   pending_.clear();
   nextPending_ = 0;
   current_ = nullptr;
@@ -119,12 +119,12 @@ void CaptureSource::StopStream() {
 host::Expected<CaptureSource::Taken> CaptureSource::TakeFilled() {
   while (nextPending_ == pending_.size()) {
     if (interrupted_) return Taken::Interrupted;
-    if (Fast() && !tool::DeliverNextFrameEvent()) return host::Error{"the capture engine gives no frame events"};
+    if (Fast() && !client::DeliverNextFrameEvent()) return host::Error{"the capture engine gives no frame events"};
     handback_->Take(pending_, Fast() ? std::chrono::milliseconds(0) : kWaitSlice);
     nextPending_ = 0;
-    const std::uint64_t stall = tool::StallMicros(period_);
+    const std::uint64_t stall = client::StallMicros(period_);
     if (pending_.empty() && win16::ClockMicros() - lastFrameMicros_ > stall) {
-      return host::Error{tool::StallError(stall)};
+      return host::Error{client::StallError(stall)};
     }
   }
   return Taken::Frame;

@@ -1,5 +1,5 @@
 // The driver's side of the GStreamer source: the platform set up and the driver loaded as the
-// tool's capture verbs do (tool::CaptureSession), a stream of the driver's frames, and the frames
+// tool's capture verbs do (client::CaptureSession), a stream of the driver's frames, and the frames
 // handed back by the driver's callback taken one at a time by the streaming thread.
 //
 // The platform is one per process (one driver module, one board, one clock, one registry store),
@@ -17,15 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "capture_session.h"
+#include "client/capture_session.h"
+#include "client/stream_handback.h"
 #include "host/expected.h"
-#include "stream_handback.h"
 
 namespace orvcap_gst {
 
 struct SourceSettings {
-  tool::GlobalOptions global;    // registry, driver, board file, source and fault words, trace
-  tool::CaptureOptions capture;  // the Video Source and Video Format settings, and fast
+  client::GlobalOptions global;    // registry, driver, board file, source and fault words, trace
+  client::CaptureOptions capture;  // the Video Source and Video Format settings, and fast
 };
 
 // A frame taken from the stream, valid until its buffer goes back to the driver.
@@ -121,10 +121,10 @@ class CaptureSource {
   bool tracing_ = false;
   bool traceFailureTold_ = false;
   std::ostringstream out_, err_;
-  tool::Context context_{tool::GlobalOptions{}, out_, err_};
-  tool::CaptureSession session_;
+  client::Context context_{client::GlobalOptions{}, out_, err_};
+  client::CaptureSession session_;
   std::vector<std::unique_ptr<vfw::FrameBuffer>> buffers_;
-  std::unique_ptr<tool::Handback> handback_;  // one per stream: a closed one takes nothing more
+  std::unique_ptr<client::Handback> handback_;  // one per stream: a closed one takes nothing more
   std::unique_ptr<vfw::Stream> stream_;
   // The buffers taken from the handback, the ones before `nextPending_` given out already.
   std::vector<vfw::FrameBuffer*> pending_;

@@ -1,7 +1,7 @@
 #include "card_probe.h"
 
 #include "board/display_info.h"
-#include "dialogs/dialog_ids.h"
+#include "client/driver_tables.h"
 #include "plugin_paths.h"
 #include "properties.h"
 #include "win16/registry/registry_host.h"

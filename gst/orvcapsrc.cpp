@@ -12,11 +12,11 @@
 #include <mutex>
 #include <span>
 
-#include "capture/capture_modes.h"
 #include "capture_source.h"
+#include "client/dib_stride.h"
+#include "client/driver_tables.h"
 #include "properties.h"
 #include "win16/kernel/memory.h"
-#include "writers/dib_stride.h"
 
 GST_DEBUG_CATEGORY_STATIC(orvcapsrc_debug);
 #define GST_CAT_DEFAULT orvcapsrc_debug
@@ -90,8 +90,8 @@ GstCaps* OfferedCaps(const BITMAPINFOHEADER* current) {
     caps = gst_caps_merge_structure(caps, RawVideoOfSize(static_cast<int>(mode.Width), static_cast<int>(mode.Height)));
   }
   GstStructure* any = RawVideo();
-  gst_structure_set(any, "width", GST_TYPE_INT_RANGE, 1, tool::kMaxWidth, "height", GST_TYPE_INT_RANGE, 1,
-                    tool::kMaxHeight, nullptr);
+  gst_structure_set(any, "width", GST_TYPE_INT_RANGE, 1, client::kMaxWidth, "height", GST_TYPE_INT_RANGE, 1,
+                    client::kMaxHeight, nullptr);
   return gst_caps_merge_structure(caps, any);
 }
 
@@ -192,7 +192,7 @@ gboolean SetCaps(GstBaseSrc* base, GstCaps* caps) {
     return FALSE;
   }
   const int width = GST_VIDEO_INFO_WIDTH(&info), height = GST_VIDEO_INFO_HEIGHT(&info);
-  const std::size_t frameBytes = tool::FrameBytes(width, height);
+  const std::size_t frameBytes = client::FrameBytes(width, height);
   if (frameBytes > win16::kMaxBlockSize) {
     PostError(self, GST_CORE_ERROR, GST_CORE_ERROR_NEGOTIATION,
               std::to_string(width) + "x" + std::to_string(height) + " makes frames of " + std::to_string(frameBytes) +
@@ -343,9 +343,9 @@ bool FillFrame(State& state, const orvcap_gst::TakenFrame& frame, GstBuffer* buf
   GstVideoFrame video;
   if (!gst_video_frame_map(&video, &state.info, buffer, GST_MAP_WRITE)) return false;
   const bool copied =
-      writers::CopyDibTopDown(frame.dib, GST_VIDEO_INFO_WIDTH(&state.info), GST_VIDEO_INFO_HEIGHT(&state.info),
-                              static_cast<std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&video, 0)),
-                              static_cast<std::size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(&video, 0)));
+      client::CopyDibTopDown(frame.dib, GST_VIDEO_INFO_WIDTH(&state.info), GST_VIDEO_INFO_HEIGHT(&state.info),
+                             static_cast<std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&video, 0)),
+                             static_cast<std::size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(&video, 0)));
   gst_video_frame_unmap(&video);
   GST_BUFFER_PTS(buffer) = pts;
   GST_BUFFER_DTS(buffer) = pts;

@@ -180,7 +180,7 @@ std::optional<bool> Switched(int value) {
   return value == kSwitchSetting ? std::nullopt : std::optional<bool>(value == kSwitchOn);
 }
 
-void AddWords(const std::string& kind, const std::string& words, tool::GlobalOptions& global) {
+void AddWords(const std::string& kind, const std::string& words, client::GlobalOptions& global) {
   std::istringstream in(words);
   std::string word;
   while (in >> word) global.boardWords.emplace_back(kind, word);
@@ -214,14 +214,14 @@ bool GetProperty(const Properties& properties, guint id, GValue* value) {
 
 SourceSettings ToSettings(const Properties& p) {
   SourceSettings settings;
-  tool::GlobalOptions& global = settings.global;
+  client::GlobalOptions& global = settings.global;
   global.registry = p.registry;
   global.driver = p.driver.empty() ? DefaultDriverPath() : p.driver;
   global.trace = p.trace;
   global.boardFile = p.board;
   AddWords("source", p.source, global);
   AddWords("fault", p.fault, global);
-  tool::SourceOptions& source = settings.capture.source;
+  client::SourceOptions& source = settings.capture.source;
   if (p.input != kInputSetting) source.connector = static_cast<INT16>(p.input);
   if (p.standard != kStandardSetting) {
     source.standard = p.standard == kStandardPal ? "pal" : p.standard == kStandardNtsc ? "ntsc" : "auto";

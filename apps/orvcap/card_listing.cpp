@@ -2,11 +2,10 @@
 
 #include <cstdio>
 
-#include "dialogs/dialog_ids.h"
-#include "platform_setup.h"
+#include "client/driver_tables.h"
+#include "client/platform_setup.h"
+#include "client/settings_table.h"
 #include "settings_changes.h"
-#include "settings/setting_table.h"
-#include "settings_table.h"
 #include "win16/user/window.h"
 
 namespace tool {
@@ -43,23 +42,23 @@ std::string Id(INT16 id) { return std::to_string(id); }
 
 // The settings as the driver loads them, by setting.
 struct LoadedSettings {
-  std::vector<LoadedSetting> values;
-  std::uint32_t Value(const SettingInfo& setting) const {
-    auto index = static_cast<std::size_t>(&setting - Settings().data());
+  std::vector<client::LoadedSetting> values;
+  std::uint32_t Value(const client::SettingInfo& setting) const {
+    auto index = static_cast<std::size_t>(&setting - client::Settings().data());
     return index < values.size() ? values[index].value : setting.fallback;
   }
 };
 
 host::Expected<LoadedSettings> LoadSettings() {
-  auto key = SettingsKey();
+  auto key = client::SettingsKey();
   if (!key) return key.error();
   return LoadedSettings{SettingsAsLoaded(*key)};
 }
 
 // The Video Source dialog: each input selected in turn with the decoder's status read, then
 // Cancel, which puts the input back.
-host::Status ReadSourceDialog(CaptureSession& session, const LoadedSettings& loaded, CardListing& listing) {
-  return RunDriverDialog(session.ExternalIn(), [&](HWND dialog, win16::HeadlessDesktop& desktop) {
+host::Status ReadSourceDialog(client::CaptureSession& session, const LoadedSettings& loaded, CardListing& listing) {
+  return client::RunDriverDialog(session.ExternalIn(), [&](HWND dialog, win16::HeadlessDesktop& desktop) {
     using win16::ScriptAction;
     for (INT16 id : kInputIds) {
       listing.inputs.push_back({ControlName(dialog, id), Control(dialog, id).check != 0, std::nullopt});
@@ -72,9 +71,9 @@ host::Status ReadSourceDialog(CaptureSession& session, const LoadedSettings& loa
       listing.standards.push_back({ControlName(dialog, id), Control(dialog, id).check != 0});
     }
     for (const SettingControl& c : kPictureControls) {
-      const SettingInfo& setting = *FindSetting(c.setting->ValueName);
+      const client::SettingInfo& setting = *client::FindSetting(c.setting->ValueName);
       const win16::Window& bar = Control(dialog, c.id);
-      listing.controls.push_back({ControlName(dialog, c.id), ValueName(setting), bar.scrollMin, bar.scrollMax,
+      listing.controls.push_back({ControlName(dialog, c.id), client::ValueName(setting), bar.scrollMin, bar.scrollMax,
                                   setting.fallback, loaded.Value(setting)});
     }
     desktop.Then(ScriptAction::Click(Id(IDCANCEL)));
@@ -82,16 +81,16 @@ host::Status ReadSourceDialog(CaptureSession& session, const LoadedSettings& loa
 }
 
 // The Video Format dialog: the lines of its list of sizes and its check boxes, then Cancel.
-host::Status ReadFormatDialog(CaptureSession& session, CardListing& listing) {
-  return RunDriverDialog(session.VideoIn(), [&](HWND dialog, win16::HeadlessDesktop& desktop) {
+host::Status ReadFormatDialog(client::CaptureSession& session, CardListing& listing) {
+  return client::RunDriverDialog(session.VideoIn(), [&](HWND dialog, win16::HeadlessDesktop& desktop) {
     const win16::Window& list = Control(dialog, IDC_CAPTURE_SIZE);
     for (std::size_t line = 0; line < list.lines.size(); ++line) {
       listing.modes.push_back({static_cast<int>(line), list.lines[line], "", 0, 0, 0});
     }
     for (const SettingControl& c : kImageOptions) {
-      const SettingInfo& setting = *FindSetting(c.setting->ValueName);
+      const client::SettingInfo& setting = *client::FindSetting(c.setting->ValueName);
       listing.options.push_back(
-          {ControlName(dialog, c.id), ValueName(setting), Control(dialog, c.id).check != 0, setting.fallback});
+          {ControlName(dialog, c.id), client::ValueName(setting), Control(dialog, c.id).check != 0, setting.fallback});
     }
     desktop.Then(win16::ScriptAction::Click(Id(IDCANCEL)));
   });
@@ -99,7 +98,7 @@ host::Status ReadFormatDialog(CaptureSession& session, CardListing& listing) {
 
 // The size each line of the list names, set with DVM_FORMAT and read back with the image's bytes;
 // the format before is set again after.
-host::Status ReadModeFormats(CaptureSession& session, std::vector<ModeListing>& modes) {
+host::Status ReadModeFormats(client::CaptureSession& session, std::vector<ModeListing>& modes) {
   vfw::Channel& videoIn = session.VideoIn();
   auto before = videoIn.GetFormat();
   if (!before) return host::Error{before.error().Message()};
@@ -130,7 +129,7 @@ host::Status ReadModeFormats(CaptureSession& session, std::vector<ModeListing>& 
 
 }  // namespace
 
-host::Expected<CardListing> ReadCardListing(CaptureSession& session) {
+host::Expected<CardListing> ReadCardListing(client::CaptureSession& session) {
   auto loaded = LoadSettings();
   if (!loaded) return loaded.error();
   CardListing listing;

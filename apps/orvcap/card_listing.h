@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "capture_session.h"
+#include "client/capture_session.h"
 #include "host/expected.h"
 
 namespace tool {
 
 struct InputListing {
-  std::string name;                     // the caption of the input's button in the Video Source dialog
-  bool selected = false;                // the input the driver captures from
-  std::optional<DecoderSignal> signal;  // as the decoder reports it with this input selected
+  std::string name;                             // the caption of the input's button in the Video Source dialog
+  bool selected = false;                        // the input the driver captures from
+  std::optional<client::DecoderSignal> signal;  // as the decoder reports it with this input selected
 };
 
 struct StandardListing {
@@ -56,6 +56,6 @@ struct CardListing {
 };
 
 // Reads the listing from the driver of a started session.
-host::Expected<CardListing> ReadCardListing(CaptureSession& session);
+host::Expected<CardListing> ReadCardListing(client::CaptureSession& session);
 
 }  // namespace tool

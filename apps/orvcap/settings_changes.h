@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "settings_table.h"
+#include "client/settings_table.h"
 
 namespace tool {
 
 // The nine values under the settings key, in the order the driver loads them, each as the driver
 // reads it (a default where nothing usable is stored), as `orvcap settings` shows them.
-std::vector<LoadedSetting> SettingsAsLoaded(const std::string& key);
+std::vector<client::LoadedSetting> SettingsAsLoaded(const std::string& key);
 
 // "settings changed: none", or the heading and one line per value that differs:
 // "  VFW.Contrast        108 -> 200".
-void PrintSettingsChanges(std::ostream& out, const std::vector<LoadedSetting>& before,
-                          const std::vector<LoadedSetting>& after);
+void PrintSettingsChanges(std::ostream& out, const std::vector<client::LoadedSetting>& before,
+                          const std::vector<client::LoadedSetting>& after);
 
 }  // namespace tool

@@ -3,13 +3,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <algorithm>
 #include <ostream>
 
+#include "client/output_guard.h"
 #include "command_line.h"
 #include "help.h"
-#include "output_guard.h"
 #include "version.h"
 #include "win16/host/printable.h"
 #include "win16/kernel/trace.h"
@@ -29,14 +28,6 @@ const std::vector<Verb>& Verbs() {
 }
 
 const char* kProgram = "orvcap";
-// The companion's file name, as the driver module gives it to the thunk at its start.
-constexpr const char* kCompanionFile = "orvcap32.dll";
-
-std::string ExecutableDir() {
-  std::error_code ec;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string(".") : self.parent_path().string();
-}
 
 }  // namespace
 
@@ -48,21 +39,6 @@ int Fail(Context& context, const std::string& message) {
 int UsageError(Context& context, const std::string& message) {
   context.err << kProgram << ": " << win16::Printable(message) << " (try --help)\n";
   return kExitUsage;
-}
-
-std::string DriverPath(const Context& context) {
-  if (!context.global.driver.empty()) return context.global.driver;
-  if (const char* env = std::getenv("ORVCAP_DRIVER"); env != nullptr && *env != '\0') return env;
-  // Beside the tool in a build, in the module folder of an installed tree.
-  const std::string beside = ExecutableDir() + "/orvcap.drv";
-  const std::string installed =
-      (std::filesystem::path(ExecutableDir()) / ORVCAP_MODULEDIR_FROM_BINDIR / "orvcap.drv").lexically_normal();
-  std::error_code ec;
-  return std::filesystem::exists(beside, ec) || !std::filesystem::exists(installed, ec) ? beside : installed;
-}
-
-std::string CompanionPath(const Context& context) {
-  return (std::filesystem::path(DriverPath(context)).parent_path() / kCompanionFile).string();
 }
 
 namespace {
@@ -77,7 +53,7 @@ int RunTraced(Context& context, const Command& command) {
   const std::string& trace = context.global.trace;
   std::string error;
   if (!trace.empty()) {
-    if (host::Status own = RefuseTraceOfTheRun(context, command.files); !own) {
+    if (host::Status own = client::RefuseTraceOfTheRun(context, command.files); !own) {
       return UsageError(context, own.error().Message());
     }
     if (!win16::StartTraceFile(trace, error)) return Fail(context, error);

@@ -5,8 +5,9 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "client/context.h"
 
 namespace CLI {
 class App;
@@ -21,27 +22,9 @@ constexpr int kExitUsage = 2;
 // The most frames a verb is asked to take.
 constexpr std::int64_t kMaxFrameCount = 1'000'000'000;
 
-struct GlobalOptions {
-  std::string trace;           // --trace FILE
-  std::string registry;        // --registry FILE, or ORVCAP_REGISTRY
-  std::string driver;          // --driver FILE, or ORVCAP_DRIVER: the driver module to load
-  bool freshRegistry = false;  // --fresh-registry: replace a registry file that cannot be read
-  std::string boardFile;       // --board FILE
-  std::vector<std::pair<std::string, std::string>> boardWords;  // --source and --fault, in order
-};
-
-// A file the verb's own options name (its script, its output), for the checks that keep the
-// files of one run apart: what messages call it, and its name as given.
-struct NamedFile {
-  std::string what;
-  std::string path;
-};
-
-struct Context {
-  GlobalOptions global;
-  std::ostream& out;
-  std::ostream& err;
-};
+using client::Context;
+using client::GlobalOptions;
+using client::NamedFile;
 
 // A verb's work once the command line is parsed: its own usage checks first (UsageError), then
 // the run. Returns the exit status.
@@ -73,11 +56,6 @@ int RunTool(const std::vector<std::string>& argv, std::ostream& out, std::ostrea
 // Helpers for verbs.
 int Fail(Context& context, const std::string& message);        // error line on stderr, exit 1
 int UsageError(Context& context, const std::string& message);  // error line and hint, exit 2
-// The driver module to load: --driver, ORVCAP_DRIVER, or orvcap.drv beside the tool (a build) or
-// in the module folder of the installed tree the tool belongs to.
-std::string DriverPath(const Context& context);
-// The 32-bit companion the driver module links at its start: orvcap32.dll beside the module.
-std::string CompanionPath(const Context& context);
 // Marks an option's value as a file name, for its messages ("--trace needs a file name").
 constexpr const char* kFileValue = "FILE";
 // The line every verb's help ends with: where the board options are described.

@@ -1,3 +1,4 @@
+#include "client/module_paths.h"
 #include "version.h"
 
 #include <ostream>
@@ -9,7 +10,7 @@ namespace tool {
 
 int PrintVersion(Context& context) {
   context.out << "orvcap " << ORVCAP_VERSION << "\n";
-  const std::string path = DriverPath(context);
+  const std::string path = client::DriverPath(context);
   win16::ModuleInfo info;
   std::string error;
   if (!win16::ReadModuleInfo(path, info, error)) return Fail(context, error);

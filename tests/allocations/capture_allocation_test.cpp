@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "allocations/allocation_counter.h"
-#include "capture_session.h"
+#include "client/capture_session.h"
 #include "progress_line.h"
 #include "support/platform_scope.h"
 #include "support/temp_dir.h"
@@ -195,12 +195,12 @@ TEST(StreamQueryAllocations, AskingTheStreamTimeAndTheSkipsAllocatesNothing) {
   orvcap_test::TempDir folder;
   FixedText outText, errText;
   std::ostream out(&outText), err(&errText);
-  tool::Context context{{}, out, err};
+  client::Context context{{}, out, err};
   context.global.registry = folder.File("queries.reg");
   context.global.driver = std::string(ORVCAP_BIN_DIR) + "/orvcap.drv";
-  tool::CaptureOptions options;
+  client::CaptureOptions options;
   options.fast = true;
-  tool::CaptureSession session;
+  client::CaptureSession session;
   host::Status started = session.Start(context, options);
   ASSERT_TRUE(started) << started.error().Message();
   auto buffer = vfw::FrameBuffer::Allocate(session.Format().biSizeImage);

@@ -2,15 +2,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "support/packed.h"
-#include "support/settings_key.h"
-#include "hardware_driver_fixture.h"
+#include "client/platform_setup.h"
 #include "escape/registers.h"
+#include "hardware_driver_fixture.h"
 #include "hw/escape.h"
+#include "support/packed.h"
+#include "win16/registry/registry_host.h"
 #include "win16/mmsystem/clock.h"
 #include "win16/mmsystem/mmsystem.h"
 #include "win16/registry/registry.h"
-#include "win16/registry/registry_host.h"
 
 namespace {
 
@@ -363,7 +363,7 @@ class SettingsLifecycleTest : public OpenCloseTest {
     if (!v) return "<missing>";
     return std::string(reinterpret_cast<const char*>(v->data.data()));
   }
-  inline static const std::string kKey = orvcap_test::SettingsKeyPath(kVendor);
+  inline static const std::string kKey = client::SettingsKeyFor(kVendor);
 };
 
 TEST_F(SettingsLifecycleTest, TheLastExternalInCloseSavesAndTheNextBringUpLoads) {

@@ -6,9 +6,9 @@
 
 #include <ostream>
 
+#include "client/dib_stride.h"
 #include "gst/gst_fixture.h"
 #include "win16/kernel/memory.h"
-#include "writers/dib_stride.h"
 #include "writers/video_writer.h"
 
 namespace orvcap_test {
@@ -53,7 +53,7 @@ TEST_P(CapsTest, TheSizeAskedIsTheFramesSize) {
   EXPECT_EQ(GST_VIDEO_INFO_FPS_N(&n.info), 30);
   EXPECT_EQ(GST_VIDEO_INFO_FPS_D(&n.info), 1);
   // A whole frame of that size: rows of 2 bytes a pixel padded to 4, as the driver's DIB.
-  EXPECT_EQ(n.bufferSize, writers::DibStride(size.width) * static_cast<gsize>(size.height));
+  EXPECT_EQ(n.bufferSize, client::DibStride(size.width) * static_cast<gsize>(size.height));
 }
 
 // Lines of the capture table (first, QCIF, CIF, last), then sizes DVM_FORMAT takes that the table
@@ -104,7 +104,7 @@ class LargestFrameTest : public GstSourceTest, public ::testing::WithParamInterf
 
 TEST_P(LargestFrameTest, AFrameUpToOneBlockOfClientMemoryIsCapturedAndNoLarger) {
   const Edge edge = GetParam();
-  const std::size_t frameBytes = writers::DibStride(edge.width) * static_cast<std::size_t>(edge.height);
+  const std::size_t frameBytes = client::DibStride(edge.width) * static_cast<std::size_t>(edge.height);
   ASSERT_EQ(frameBytes <= win16::kMaxBlockSize, edge.fits) << frameBytes;
   PipelineRun run =
       Run(Source("fast=true num-buffers=1 buffers=1") + " ! video/x-raw,width=" + std::to_string(edge.width) +

@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "dialogs/dialog_ids.h"
+#include "client/driver_tables.h"
 #include "gst/gst_fixture.h"
 #include "support/scoped_env.h"
 #include "support/shell.h"

@@ -140,7 +140,7 @@ TEST_F(SettingsLoad, TheVendorNameIsReadOnlyWithinItsField) {
   const std::string name35(35, 'N');
   const std::string name36(36, 'N');
   // A key named by the first 35 characters exists and holds a value.
-  const std::string key35 = SettingsKeyPath(name35);
+  const std::string key35 = client::SettingsKeyFor(name35);
   ASSERT_TRUE(win16::RegistryCreateKey(key35));
   ASSERT_TRUE(win16::RegistrySetValue(key35, "VFW.Contrast", REG_SZ, Text("7")));
 

@@ -8,15 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "client/platform_setup.h"
 #include "state/driver_state.h"
 #include "support/platform_scope.h"
-#include "support/settings_key.h"
 #include "win16/registry/registry_host.h"
 
 namespace orvcap_test {
 
 constexpr char kVendor[] = "Orvanel Koralith";
-inline const std::string kKeyPath = SettingsKeyPath(kVendor);
+inline const std::string kKeyPath = client::SettingsKeyFor(kVendor);
 
 // Fills the 36-byte field at byte 64 of DisplayInfo with `name`, then NULs; a name of 36 or more
 // characters fills it completely, without a NUL.

@@ -274,7 +274,7 @@ TEST_F(CaptureVerbTest, BoardFaultsReachTheUserAsClearErrors) {
 
 TEST_F(CaptureVerbTest, TheLargestFrameTheHelpNamesIsCapturedAndOneMoreLineIsRefused) {
   const int width = 4094;
-  const int height = static_cast<int>(win16::kMaxBlockSize / writers::DibStride(width));
+  const int height = static_cast<int>(win16::kMaxBlockSize / client::DibStride(width));
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
   ASSERT_EQ(Tool({"capture", "--help"}), tool::kExitOk);
   EXPECT_NE(out_.find("of at most 16 MB"), std::string::npos) << out_;

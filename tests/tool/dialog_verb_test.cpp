@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "client/settings_table.h"
 #include "support/platform_scope.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
-#include "settings_table.h"
 #include "tool.h"
 #include "tool_runner.h"
 
@@ -33,7 +33,7 @@ class DialogVerbTest : public ::testing::Test {
   // The nine values as `orvcap settings` shows them, stored or not.
   std::vector<std::string> AllSettings() {
     std::vector<std::string> values;
-    for (const tool::SettingInfo& s : tool::Settings()) values.push_back(Setting(tool::ValueName(s)));
+    for (const client::SettingInfo& s : client::Settings()) values.push_back(Setting(client::ValueName(s)));
     return values;
   }
   bool Printed(const std::string& text) const { return out_.find(text) != std::string::npos; }

@@ -33,7 +33,7 @@ constexpr std::uint32_t kPeriod = 40000;  // 25 frames a second
 constexpr int kChildFailed = 255;
 
 std::vector<std::uint8_t> Frame(int n) {
-  return std::vector<std::uint8_t>(writers::DibStride(kWidth) * kHeight, static_cast<std::uint8_t>(n));
+  return std::vector<std::uint8_t>(client::DibStride(kWidth) * kHeight, static_cast<std::uint8_t>(n));
 }
 
 std::vector<std::string> Entries(const TempDir& dir) {

@@ -35,7 +35,7 @@ constexpr std::uint16_t kRed = 0x7C00, kBlue = 0x001F;
 // A bottom-up DIB whose upper half (as seen) is red and lower half blue; frame `n` marks its
 // left column green for n rows from the top, so frames differ.
 std::vector<std::uint8_t> Pattern(int n) {
-  std::size_t stride = writers::DibStride(kWidth);
+  std::size_t stride = client::DibStride(kWidth);
   std::vector<std::uint8_t> dib(stride * kHeight);
   for (int row = 0; row < kHeight; ++row) {  // row 0 is the top of the picture
     int line = kHeight - 1 - row;            // stored bottom-up
@@ -160,7 +160,7 @@ TEST_F(WritersTest, VideoFilesCarrySizeFrameCountAndRateAndShowThePictureUpright
 // of its own, and whose row padding is filled with bytes no picture holds, so that a row read from
 // the wrong place, the wrong way up or with its padding shows in the decoded pixels.
 std::vector<std::uint8_t> NumberedDib(int width, int height, int n) {
-  const std::size_t stride = writers::DibStride(width);
+  const std::size_t stride = client::DibStride(width);
   const int rows = std::abs(height);
   std::vector<std::uint8_t> dib(stride * rows, 0xFF);
   for (int row = 0; row < rows; ++row) {  // row 0 is the top of the picture
@@ -176,7 +176,7 @@ std::vector<std::uint8_t> NumberedDib(int width, int height, int n) {
 
 // The picture of a DIB as a reader shows it: unpadded RGB555 rows, the top row first.
 std::string PictureOf(const std::vector<std::uint8_t>& dib, int width, int height) {
-  const std::size_t stride = writers::DibStride(width), row = 2 * static_cast<std::size_t>(width);
+  const std::size_t stride = client::DibStride(width), row = 2 * static_cast<std::size_t>(width);
   const int rows = std::abs(height);
   std::string picture;
   for (int y = 0; y < rows; ++y) {

@@ -12,21 +12,22 @@
 
 #include <nlohmann/json.hpp>
 
-#include "board_setup.h"
-#include "output_guard.h"
+#include "client/board_setup.h"
+#include "client/module_paths.h"
+#include "client/output_guard.h"
+#include "client/platform_setup.h"
+#include "client/stream_handback.h"
+#include "client/virtual_clock_scope.h"
 #include "command_line.h"
-#include "platform_setup.h"
 #include "send/send_json.h"
 #include "send/send_names.h"
 #include "send/send_script.h"
 #include "send/send_structures.h"
-#include "stream_handback.h"
 #include "tool.h"
-#include "virtual_clock_scope.h"
 #include "vfw/capture.h"
 #include "vfw/result.h"
-#include "win16/mmsystem/clock.h"
 #include "win16/kernel/far_proc.h"
+#include "win16/mmsystem/clock.h"
 #include "win16/mmsystem/frame_events.h"
 
 namespace tool {
@@ -97,7 +98,7 @@ host::Status SendRun::Load() {
   g_run = this;
   callback_ = win16::RegisterFarProc(&SendRun::Callback);
   if (callback_ == kNullFarPtr) return host::Error{"no far procedure for the stream callback"};
-  auto driver = vfw::Driver::Load(DriverPath(context_));
+  auto driver = vfw::Driver::Load(client::DriverPath(context_));
   if (!driver) return host::Error{driver.error().what};
   driver_ = std::move(*driver);
   return {};
@@ -180,7 +181,7 @@ host::Expected<LPARAM> SendRun::Parameter(const json& line, const char* key, DWO
     return static_cast<LPARAM>(*number);
   }
   const auto checkFile = [this](const std::string& file) {
-    host::Status own = RefuseOutputOfTheRun(context_, file, ownFiles_);
+    host::Status own = client::RefuseOutputOfTheRun(context_, file, ownFiles_);
     return own ? own : host::Status(host::Error{"\"file\": " + own.error().Message()});
   };
   auto read = send::Block::Read(value, send::BlockContext{channelId, callback_, budget_, true, checkFile});
@@ -248,7 +249,7 @@ host::Status SendRun::MoveClock(const json& line, int number) {
     if (!virtualClock) return host::Error{"\"frames\" moves the virtual clock: run with --virtual-clock"};
     auto count = send::ReadNumber(line["frames"]);
     if (!count) return count.error();
-    while (events < *count && DeliverNextFrameEvent()) ++events;
+    while (events < *count && client::DeliverNextFrameEvent()) ++events;
   } else {
     const bool wait = line.contains("wait");
     auto amount = send::ReadNumber(line[wait ? "wait" : "advance"]);
@@ -301,10 +302,10 @@ int RunSend(Context& context, const SendText& text) {
   auto script = send::ScriptLines::Open(text.script);
   if (!script) return Fail(context, script.error().Message());
 
-  if (host::Status registry = UseRegistry(context); !registry) return Fail(context, registry.error().Message());
-  BoardSession board;
+  if (host::Status registry = client::UseRegistry(context); !registry) return Fail(context, registry.error().Message());
+  client::BoardSession board;
   if (host::Status started = board.Start(context); !started) return Fail(context, started.error().Message());
-  VirtualClockScope clock(text.virtualClock);
+  client::VirtualClockScope clock(text.virtualClock);
   std::vector<NamedFile> ownFiles;
   if (text.script != "-") ownFiles.push_back({"the send script", text.script});
   if (!context.global.trace.empty()) ownFiles.push_back({"the trace file", context.global.trace});

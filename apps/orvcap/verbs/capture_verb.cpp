@@ -10,18 +10,19 @@
 #include <ostream>
 #include <memory>
 
-#include "capture_session.h"
+#include "capture_options.h"
+#include "client/capture_session.h"
+#include "client/output_guard.h"
+#include "client/stream_client.h"
+#include "client/stream_handback.h"
 #include "command_line.h"
 #include "json_output.h"
 #include "numbers.h"
-#include "output_guard.h"
 #include "progress_line.h"
 #include "stop_request.h"
-#include "stream_client.h"
-#include "stream_handback.h"
 #include "tool.h"
-#include "win16/mmsystem/clock.h"
 #include "win16/host/host_module.h"
+#include "win16/mmsystem/clock.h"
 #include "writers/media_writers.h"
 
 namespace tool {
@@ -137,9 +138,9 @@ struct StreamRun {
 
 // Takes the frames the stream hands back into the writer until the frames asked for are in, a
 // stop is asked for, a write fails, or the stream fails or stalls.
-StreamRun TakeFrames(CaptureSession& session, vfw::Stream& stream, Handback& handback, writers::VideoOutput& writer,
-                     const StreamRequest& request, DWORD period, StopRequest& stop, ProgressLine& progress,
-                     DWORD frameBytes) {
+StreamRun TakeFrames(client::CaptureSession& session, vfw::Stream& stream, client::Handback& handback,
+                     writers::VideoOutput& writer, const StreamRequest& request, DWORD period, StopRequest& stop,
+                     ProgressLine& progress, DWORD frameBytes) {
   StreamRun run;
   auto end = [&](StreamRun::Ending ending, std::string error) {
     run.ending = ending;
@@ -147,12 +148,12 @@ StreamRun TakeFrames(CaptureSession& session, vfw::Stream& stream, Handback& han
     return run;
   };
   std::uint64_t lastFrame = win16::ClockMicros();
-  const std::uint64_t stall = StallMicros(period);
+  const std::uint64_t stall = client::StallMicros(period);
   std::vector<vfw::FrameBuffer*> taken;
   taken.reserve(request.buffers);  // room for every buffer, as the handback's own list has
   while (writer.FramesWritten() < request.frames) {
     if (stop.Requested()) return end(StreamRun::Ending::Stopped, "");
-    if (session.Fast() && !DeliverNextFrameEvent()) {
+    if (session.Fast() && !client::DeliverNextFrameEvent()) {
       return end(StreamRun::Ending::Failed, "the capture engine gives no frame events");
     }
     handback.Take(taken, session.Fast() ? std::chrono::milliseconds(0) : kWaitSlice);
@@ -178,7 +179,7 @@ StreamRun TakeFrames(CaptureSession& session, vfw::Stream& stream, Handback& han
                      writer.FramesWritten() * frameBytes});
     }
     if (win16::ClockMicros() - lastFrame > stall) {
-      return end(StreamRun::Ending::Failed, StallError(stall));
+      return end(StreamRun::Ending::Failed, client::StallError(stall));
     }
   }
   return run;
@@ -240,7 +241,8 @@ void PrintSummary(Context& context, const StreamRequest& request, const BITMAPIN
 
 // The stream at `period`, its callback handing the filled buffers back, with `buffers` queued and
 // started.
-host::Expected<std::unique_ptr<vfw::Stream>> StartStream(vfw::Channel& videoIn, DWORD period, Handback& handback,
+host::Expected<std::unique_ptr<vfw::Stream>> StartStream(vfw::Channel& videoIn, DWORD period,
+                                                         client::Handback& handback,
                                                          std::vector<std::unique_ptr<vfw::FrameBuffer>>& buffers) {
   auto stream = videoIn.InitStream(period, [&handback](const vfw::StreamEvent& event) {
     if (event.message == MM_DRVM_DATA) handback.Filled(event.buffer);
@@ -255,11 +257,11 @@ host::Expected<std::unique_ptr<vfw::Stream>> StartStream(vfw::Channel& videoIn, 
 
 // What the stream tells at its end, then the stream ended as a client ends it, however the frame
 // loop ended.
-StreamEnd TellAndEndStream(std::unique_ptr<vfw::Stream>& stream, Handback& handback) {
+StreamEnd TellAndEndStream(std::unique_ptr<vfw::Stream>& stream, client::Handback& handback) {
   StreamEnd end;
   if (auto position = stream->GetPosition()) end.position = *position;
   if (auto report = stream->GetError()) end.skipped = report->skipped;
-  EndStream(stream, handback);
+  client::EndStream(stream, handback);
   return end;
 }
 
@@ -294,7 +296,7 @@ int KeepFile(Context& context, const StreamRequest& request, const BITMAPINFOHEA
   if (written < writer.FramesWritten()) inFile.lastTime = writer.LastCapturedInFile().value_or(run.lastTime);
   PrintSummary(context, request, format, written, inFile, end, period,
                run.ending == StreamRun::Ending::Stopped ? stop.Cause() : "");
-  ReportPlayback(board, request.json || ToStandardOutput(request) ? context.err : context.out, context.err);
+  client::ReportPlayback(board, request.json || ToStandardOutput(request) ? context.err : context.out, context.err);
   int status = kExitOk;
   if (run.ending == StreamRun::Ending::WriteFailed) {
     status = Fail(context, run.error + "; " + request.output + " is incomplete: it holds the " +
@@ -310,7 +312,7 @@ int KeepFile(Context& context, const StreamRequest& request, const BITMAPINFOHEA
 }
 
 // Captures the stream asked for into its file: the exit status.
-int Capture(Context& context, const CaptureOptions& options, const StreamRequest& request) {
+int Capture(Context& context, const client::CaptureOptions& options, const StreamRequest& request) {
   auto period = static_cast<DWORD>(std::llround(1e6 / request.rate));
 
   // The writers' module first, so that a capture that cannot write stops before the driver loads.
@@ -318,14 +320,14 @@ int Capture(Context& context, const CaptureOptions& options, const StreamRequest
   auto* media = win16::LoadHostModuleObject<writers::MediaWriters>(mediaError);
   if (media == nullptr) return Fail(context, mediaError);
   StopRequest stop(StopRequest::Keys::Terminal);
-  CaptureSession session;
+  client::CaptureSession session;
   if (host::Status started = session.Start(context, options); !started) return Fail(context, started.error().Message());
   const BITMAPINFOHEADER format = session.Format();
-  auto buffers = AllocateFrameBuffers(request.buffers, format.biSizeImage, "--buffers");
+  auto buffers = client::AllocateFrameBuffers(request.buffers, format.biSizeImage, "--buffers");
   if (!buffers) return Fail(context, buffers.error().Message());
   auto writer = media->OpenVideo(request.output, {format.biWidth, format.biHeight, period}, request.encoding);
   if (!writer) return Fail(context, writer.error().Message());
-  Handback handback(buffers->size());
+  client::Handback handback(buffers->size());
   auto stream = StartStream(session.VideoIn(), period, handback, *buffers);
   if (!stream) return Fail(context, stream.error().Message());
 
@@ -353,7 +355,8 @@ int RunCapture(Context& context, const CaptureText& text) {
   if (!options) return UsageError(context, options.error().Message());
   auto request = ReadRequest(text);
   if (!request) return UsageError(context, request.error().Message());
-  if (host::Status own = ToStandardOutput(*request) ? host::Status{} : RefuseOutputOfTheRun(context, request->output);
+  if (host::Status own =
+          ToStandardOutput(*request) ? host::Status{} : client::RefuseOutputOfTheRun(context, request->output);
       !own) {
     return UsageError(context, own.error().Message());
   }

@@ -3,23 +3,23 @@
 #include <memory>
 #include <ostream>
 
-#include "board_setup.h"
+#include "client/driver_session.h"
+#include "client/module_paths.h"
+#include "client/output_guard.h"
+#include "client/platform_setup.h"
+#include "client/virtual_clock_scope.h"
 #include "command_line.h"
 #include "desktop/desktop_module.h"
 #include "desktop_installed.h"
-#include "output_guard.h"
-#include "platform_setup.h"
 #include "settings_changes.h"
-#include "settings_save_check.h"
 #include "stop_request.h"
 #include "tool.h"
 #include "vfw/capture.h"
-#include "virtual_clock_scope.h"
 #include "win16/files/bounded_file.h"
-#include "win16/user/desktop.h"
 #include "win16/host/headless.h"
 #include "win16/host/host_module.h"
 #include "win16/kernel/loader.h"
+#include "win16/user/desktop.h"
 
 namespace tool {
 namespace {
@@ -66,7 +66,7 @@ host::Expected<std::vector<win16::ScriptAction>> ReadScript(const std::string& p
 int RunDialog(Context& context, DialogOptions& options) {
   if (host::Status checked = CheckOptions(options); !checked) return UsageError(context, checked.error().Message());
   if (!options.screenshot.empty()) {
-    if (host::Status own = RefuseOutputOfTheRun(context, options.screenshot); !own) {
+    if (host::Status own = client::RefuseOutputOfTheRun(context, options.screenshot); !own) {
       return UsageError(context, own.error().Message());
     }
   }
@@ -79,18 +79,15 @@ int RunDialog(Context& context, DialogOptions& options) {
   bool headless = !options.script.empty() && !options.window;
 
   // Headless, time is the script's: the virtual clock moves on only at its waits.
-  VirtualClockScope clock(headless, VirtualClockScope::Start::WhereTheClockStands);
+  client::VirtualClockScope clock(headless, client::VirtualClockScope::Start::WhereTheClockStands);
 
   StopRequest stop;
-  if (host::Status registry = UseRegistry(context); !registry) return Fail(context, registry.error().Message());
-  SettingsSaveCheck settingsSaved;
-  BoardSession board;
-  if (host::Status started = board.Start(context); !started) return Fail(context, started.error().Message());
-  NoteMissingSettingsKey(context);
-  auto key = SettingsKey();
+  client::DriverSession session;
+  if (host::Status started = session.StartPlatform(context); !started) return Fail(context, started.error().Message());
+  auto key = client::SettingsKey();
   if (!key) return Fail(context, key.error().Message());
   const std::string settingsKey = *key;
-  const std::vector<LoadedSetting> settingsBefore = SettingsAsLoaded(settingsKey);
+  const std::vector<client::LoadedSetting> settingsBefore = SettingsAsLoaded(settingsKey);
 
   win16::HeadlessDesktop scripted(actions);
   std::unique_ptr<desktop::Screen> screen;
@@ -108,19 +105,15 @@ int RunDialog(Context& context, DialogOptions& options) {
     if (!options.screenshot.empty()) screen->SaveOnHide(options.screenshot);
   }
 
-  auto driver = vfw::Driver::Load(DriverPath(context));
-  if (!driver) return Fail(context, driver.error().Message());
   // The capture unit starts with the external-in channel, so the format dialog's OK reaches the
   // engine as it does in a capture application, which opens both.
-  auto externalIn = driver.value()->Open(VIDEO_EXTERNALIN);
-  if (!externalIn) return Fail(context, "the external-in channel: " + externalIn.error().Message());
-  std::unique_ptr<vfw::Channel> videoIn;
-  if (options.channel == VIDEO_IN) {
-    auto opened = driver.value()->Open(VIDEO_IN);
-    if (!opened) return Fail(context, "the video-in channel: " + opened.error().Message());
-    videoIn = std::move(opened.value());
+  const bool format = options.channel == VIDEO_IN;
+  using Channels = client::DriverSession::Channels;
+  if (host::Status opened = session.OpenDriver(context, format ? Channels::ExternalInAndVideoIn : Channels::ExternalIn);
+      !opened) {
+    return Fail(context, opened.error().Message());
   }
-  vfw::Channel& channel = options.channel == VIDEO_IN ? *videoIn : *externalIn.value();
+  vfw::Channel& channel = format ? session.VideoIn() : session.ExternalIn();
 
   vfw::Result<void> shown;
   std::string finalState;
@@ -135,11 +128,7 @@ int RunDialog(Context& context, DialogOptions& options) {
   std::string scriptError = headless ? scripted.Error() : screen->ScriptError();
   std::optional<INT16> result = headless ? scripted.LastDialogResult() : screen->LastDialogResult();
   if (headless) finalState = scripted.LastDialogState();
-  videoIn.reset();
-  externalIn.value().reset();
-  driver.value().reset();
-
-  if (host::Status saved = settingsSaved.Saved(); !saved) return Fail(context, saved.error().Message());
+  if (host::Status saved = session.Finish(); !saved) return Fail(context, saved.error().Message());
   if (stop.Requested()) {
     context.err << "orvcap: stopped by " << stop.Cause() << ": the dialog was given up and the driver closed\n";
     return stop.ExitStatus();
@@ -165,7 +154,7 @@ int RunDialog(Context& context, DialogOptions& options) {
 
 // The names a script gives the controls, from the templates the module carries.
 std::string ControlNamesHelp(const Context& context) {
-  std::string path = DriverPath(context);
+  std::string path = client::DriverPath(context);
   std::string error;
   win16::ModuleInfo info;
   std::vector<win16::DialogTemplate> dialogs;

@@ -4,7 +4,8 @@
 #include <ostream>
 #include <sstream>
 
-#include "board_setup.h"
+#include "client/board_setup.h"
+#include "client/module_paths.h"
 #include "command_line.h"
 #include "json_output.h"
 #include "module_version.h"
@@ -75,8 +76,8 @@ nlohmann::json InfoJson(const std::string& path, const win16::ModuleInfo& info, 
 }
 
 int RunInfo(Context& context, bool json) {
-  std::string path = DriverPath(context);
-  BoardSession board;
+  std::string path = client::DriverPath(context);
+  client::BoardSession board;
   if (host::Status started = board.Start(context); !started) return Fail(context, started.error().Message());
   std::string error;
   auto module = win16::LoadedModule::Load(path, error);

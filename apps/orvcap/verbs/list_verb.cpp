@@ -5,8 +5,8 @@
 #include <memory>
 #include <ostream>
 
-#include "capture_session.h"
 #include "card_listing.h"
+#include "client/capture_session.h"
 #include "command_line.h"
 #include "json_output.h"
 #include "tool.h"
@@ -22,14 +22,14 @@ struct ListText {
   bool json = false;
 };
 
-std::string SignalText(const std::optional<DecoderSignal>& signal) {
+std::string SignalText(const std::optional<client::DecoderSignal>& signal) {
   if (!signal) return "the decoder does not answer";
   if (!signal->present) return "no signal";
   std::string lines = signal->lines625 ? "625 lines (PAL)" : "525 lines (NTSC)";
   return "signal, " + lines + (signal->locked ? ", locked" : ", not locked");
 }
 
-nlohmann::json SignalJson(const std::optional<DecoderSignal>& signal) {
+nlohmann::json SignalJson(const std::optional<client::DecoderSignal>& signal) {
   if (!signal) return nullptr;
   nlohmann::json out = {{"present", signal->present}, {"locked", signal->locked}};
   out["lines"] = signal->present ? nlohmann::json(signal->lines625 ? 625 : 525) : nlohmann::json(nullptr);
@@ -117,8 +117,8 @@ int RunList(Context& context, const ListText& text) {
     }
     sections = {asked};
   }
-  CaptureSession session;
-  CaptureOptions options;
+  client::CaptureSession session;
+  client::CaptureOptions options;
   options.fast = true;  // the dialogs' timers and the decoder's waits on the virtual clock
   if (host::Status started = session.Start(context, options); !started) return Fail(context, started.error().Message());
   auto listing = ReadCardListing(session);

@@ -4,14 +4,12 @@
 #include <ostream>
 #include <thread>
 
-#include "board_setup.h"
+#include "client/driver_session.h"
+#include "client/output_guard.h"
 #include "command_line.h"
 #include "desktop/desktop_module.h"
 #include "desktop_installed.h"
 #include "numbers.h"
-#include "output_guard.h"
-#include "platform_setup.h"
-#include "settings_save_check.h"
 #include "stop_request.h"
 #include "tool.h"
 #include "vfw/capture.h"
@@ -78,16 +76,13 @@ class FrameSource {
 int RunPreview(Context& context, PreviewOptions& options) {
   if (host::Status checked = CheckOptions(options); !checked) return UsageError(context, checked.error().Message());
   if (!options.screenshot.empty()) {
-    if (host::Status own = RefuseOutputOfTheRun(context, options.screenshot); !own) {
+    if (host::Status own = client::RefuseOutputOfTheRun(context, options.screenshot); !own) {
       return UsageError(context, own.error().Message());
     }
   }
   StopRequest stop;
-  if (host::Status registry = UseRegistry(context); !registry) return Fail(context, registry.error().Message());
-  SettingsSaveCheck settingsSaved;
-  BoardSession board;
-  if (host::Status started = board.Start(context); !started) return Fail(context, started.error().Message());
-  NoteMissingSettingsKey(context);
+  client::DriverSession session;
+  if (host::Status started = session.StartPlatform(context); !started) return Fail(context, started.error().Message());
   std::string error;
   auto* desktop = win16::LoadHostModuleObject<desktop::Desktop>(error);
   if (desktop == nullptr) return Fail(context, error);
@@ -99,14 +94,12 @@ int RunPreview(Context& context, PreviewOptions& options) {
   if (!opened) return Fail(context, opened.error().Message());
   std::unique_ptr<desktop::Preview> window = std::move(*opened);
 
-  auto driver = vfw::Driver::Load(DriverPath(context));
-  if (!driver) return Fail(context, driver.error().Message());
-  auto externalIn = driver.value()->Open(VIDEO_EXTERNALIN);
-  if (!externalIn) return Fail(context, "the external-in channel: " + externalIn.error().Message());
-  auto videoIn = driver.value()->Open(VIDEO_IN);
-  if (!videoIn) return Fail(context, "the video-in channel: " + videoIn.error().Message());
+  if (host::Status driver = session.OpenDriver(context, client::DriverSession::Channels::ExternalInAndVideoIn);
+      !driver) {
+    return Fail(context, driver.error().Message());
+  }
 
-  FrameSource source(*videoIn.value(), *window);
+  FrameSource source(session.VideoIn(), *window);
   host::Status idleFrames;
   // While a dialog is open its modal loop waits for input; the frames go on meanwhile.
   Clock::time_point lastIdleFrame{};
@@ -129,8 +122,8 @@ int RunPreview(Context& context, PreviewOptions& options) {
     for (desktop::PreviewRequest request = window->NextRequest(); request != desktop::PreviewRequest::kNone;
          request = window->NextRequest()) {
       if (request == desktop::PreviewRequest::kQuit) quit = true;
-      vfw::Channel* channel = request == desktop::PreviewRequest::kSourceDialog   ? externalIn.value().get()
-                              : request == desktop::PreviewRequest::kFormatDialog ? videoIn.value().get()
+      vfw::Channel* channel = request == desktop::PreviewRequest::kSourceDialog   ? &session.ExternalIn()
+                              : request == desktop::PreviewRequest::kFormatDialog ? &session.VideoIn()
                                                                                   : nullptr;
       if (channel != nullptr) {
         if (auto shown = channel->Dialog(0, false); !shown) return Fail(context, shown.error().Message());
@@ -154,10 +147,7 @@ int RunPreview(Context& context, PreviewOptions& options) {
     context.out << "screenshot: " << options.screenshot << "\n";
   }
   context.out << "frames shown: " << source.Frames() << ", skipped: " << skipped << "\n";
-  videoIn.value().reset();
-  externalIn.value().reset();
-  driver.value().reset();
-  if (host::Status saved = settingsSaved.Saved(); !saved) return Fail(context, saved.error().Message());
+  if (host::Status saved = session.Finish(); !saved) return Fail(context, saved.error().Message());
   if (stop.Requested()) {
     context.err << "orvcap: stopped by " << stop.Cause() << ": the driver closed\n";
     return stop.ExitStatus();

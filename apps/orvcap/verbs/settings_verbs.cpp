@@ -4,13 +4,13 @@
 #include <optional>
 #include <ostream>
 
-#include "board_setup.h"
+#include "client/board_setup.h"
+#include "client/platform_setup.h"
+#include "client/settings_table.h"
 #include "command_line.h"
 #include "json_output.h"
 #include "numbers.h"
-#include "platform_setup.h"
 #include "settings_changes.h"
-#include "settings_table.h"
 #include "tool.h"
 #include "win16/registry/registry.h"
 #include "win16/registry/registry_host.h"
@@ -19,14 +19,14 @@ namespace tool {
 namespace {
 
 // The registry and the display driver, and from them the settings key.
-host::Expected<std::string> Prepare(const Context& context, BoardSession& board) {
-  if (host::Status registry = UseRegistry(context); !registry) return registry.error();
+host::Expected<std::string> Prepare(const Context& context, client::BoardSession& board) {
+  if (host::Status registry = client::UseRegistry(context); !registry) return registry.error();
   if (host::Status started = board.Start(context); !started) return started.error();
-  return SettingsKey();
+  return client::SettingsKey();
 }
 
 int RunSetup(Context& context) {
-  BoardSession board;
+  client::BoardSession board;
   auto prepared = Prepare(context, board);
   if (!prepared) return Fail(context, prepared.error().Message());
   const std::string& key = *prepared;
@@ -44,10 +44,10 @@ nlohmann::json StoreJson() {
 
 void ShowSettingsJson(Context& context, const std::string& key) {
   nlohmann::json settings = nlohmann::json::array();
-  std::vector<LoadedSetting> loadedValues = SettingsAsLoaded(key);
+  std::vector<client::LoadedSetting> loadedValues = SettingsAsLoaded(key);
   for (std::size_t i = 0; i < loadedValues.size(); ++i) {
-    const LoadedSetting& loaded = loadedValues[i];
-    settings.push_back({{"name", ValueName(Settings()[i])},
+    const client::LoadedSetting& loaded = loadedValues[i];
+    settings.push_back({{"name", client::ValueName(client::Settings()[i])},
                         {"value", loaded.value},
                         {"default", loaded.isDefault},
                         {"why", loaded.isDefault ? nlohmann::json(loaded.why) : nlohmann::json(nullptr)}});
@@ -65,11 +65,11 @@ int ShowSettings(Context& context, const std::string& key, bool json) {
   const bool keyExists = win16::RegistryKeyExists(key);
   context.out << "key:   " << key << (keyExists ? "" : "  (missing: run orvcap setup)") << "\n"
               << "store: " << (win16::RegistryFile().empty() ? "(memory)" : win16::RegistryFile()) << "\n\n";
-  std::vector<LoadedSetting> loadedValues = SettingsAsLoaded(key);
+  std::vector<client::LoadedSetting> loadedValues = SettingsAsLoaded(key);
   for (std::size_t i = 0; i < loadedValues.size(); ++i) {
-    const SettingInfo& s = Settings()[i];
-    const LoadedSetting& loaded = loadedValues[i];
-    context.out << std::left << std::setw(20) << ValueName(s) << std::right << std::setw(4) << loaded.value;
+    const client::SettingInfo& s = client::Settings()[i];
+    const client::LoadedSetting& loaded = loadedValues[i];
+    context.out << std::left << std::setw(20) << client::ValueName(s) << std::right << std::setw(4) << loaded.value;
     if (loaded.isDefault) context.out << "  default (" << loaded.why << ")";
     context.out << "\n";
   }
@@ -78,28 +78,28 @@ int ShowSettings(Context& context, const std::string& key, bool json) {
 
 // A setting and the value to store, as `settings set NAME VALUE` names them.
 struct SettingValue {
-  const SettingInfo* setting;
+  const client::SettingInfo* setting;
   std::uint32_t value;
 };
 
 host::Expected<SettingValue> ReadSettingValue(const std::vector<std::string>& args) {
   if (args.size() != 3) return host::Error{"settings set takes a NAME and a VALUE"};
-  const SettingInfo* s = FindSetting(args[1]);
+  const client::SettingInfo* s = client::FindSetting(args[1]);
   if (s == nullptr) return host::Error{"no setting is named " + args[1]};
-  auto value =
-      ParseNumber(args[2], NumberRule<std::int64_t>{ValueName(*s), s->low, s->high, "a whole number", s->meaning});
+  auto value = ParseNumber(
+      args[2], NumberRule<std::int64_t>{client::ValueName(*s), s->low, s->high, "a whole number", s->meaning});
   if (!value) return value.error();
   return SettingValue{s, static_cast<std::uint32_t>(*value)};
 }
 
 int SetSetting(Context& context, const std::string& key, const SettingValue& set, bool json) {
   if (!win16::RegistryKeyExists(key)) return Fail(context, "the settings key " + key + " is missing: run orvcap setup");
-  auto outcome = win16::RegistrySetValue(key, ValueName(*set.setting), REG_SZ, StoredForm(set.value));
+  auto outcome = win16::RegistrySetValue(key, client::ValueName(*set.setting), REG_SZ, client::StoredForm(set.value));
   if (!outcome) return Fail(context, outcome.message);
   if (json) {
-    WriteJson(context.out, {{"name", ValueName(*set.setting)}, {"value", set.value}});
+    WriteJson(context.out, {{"name", client::ValueName(*set.setting)}, {"value", set.value}});
   } else {
-    context.out << ValueName(*set.setting) << " = " << set.value << "\n";
+    context.out << client::ValueName(*set.setting) << " = " << set.value << "\n";
   }
   return kExitOk;
 }
@@ -107,7 +107,7 @@ int SetSetting(Context& context, const std::string& key, const SettingValue& set
 int ResetSettings(Context& context, const std::string& key, bool json) {
   if (!win16::RegistryKeyExists(key)) return Fail(context, "the settings key " + key + " is missing: run orvcap setup");
   std::vector<std::string> names;
-  for (const SettingInfo& s : Settings()) names.push_back(ValueName(s));
+  for (const client::SettingInfo& s : client::Settings()) names.push_back(client::ValueName(s));
   if (auto outcome = win16::RegistryDeleteValues(key, names, false); !outcome) return Fail(context, outcome.message);
   if (json) {
     WriteJson(context.out, {{"removed", names}});
@@ -137,7 +137,7 @@ host::Expected<std::optional<SettingValue>> CheckSettingsArguments(const std::ve
 int RunSettings(Context& context, const std::vector<std::string>& args, bool json) {
   auto checked = CheckSettingsArguments(args);
   if (!checked) return UsageError(context, checked.error().Message());
-  BoardSession board;
+  client::BoardSession board;
   auto key = Prepare(context, board);
   if (!key) return Fail(context, key.error().Message());
   if (const std::optional<SettingValue>& set = *checked) return SetSetting(context, *key, *set, json);
@@ -151,12 +151,12 @@ std::string SettingsHelp() {
       "Shows the nine settings as the driver would load them at its next bring-up, marking those\n"
       "that fall back to a default and why; stores one; or removes them all. The settings live\n"
       "under " +
-      SettingsKeyFor("<display driver's key name>") +
+      client::SettingsKeyFor("<display driver's key name>") +
       ", which orvcap setup\n"
       "creates.\n\n"
       "  --json   one JSON object: the key, the store and each setting as loaded (show), the value\n"
       "           stored (set), or the values removed (reset); see the README\n\nsettings:\n";
-  for (const SettingInfo& s : Settings()) {
+  for (const client::SettingInfo& s : client::Settings()) {
     text += "  " + std::string(s.name) + std::string(16 - std::string(s.name).size(), ' ') + std::to_string(s.low) +
             ".." + std::to_string(s.high) + ", default " + std::to_string(s.fallback) + ": " + s.meaning + "\n";
   }
@@ -167,7 +167,7 @@ std::string SettingsHelp() {
 
 Verb SetupVerb() {
   return {"setup", "create the driver's registry key for the installed display driver",
-          "\n\nCreates " + SettingsKeyFor("<key name>") +
+          "\n\nCreates " + client::SettingsKeyFor("<key name>") +
               " for the display driver in use (the\n"
               "name its display information block reports). Existing values are left alone.\n" +
               BoardOptionsReference(),

@@ -2,10 +2,11 @@
 #include <memory>
 #include <ostream>
 
-#include "capture_session.h"
+#include "capture_options.h"
+#include "client/capture_session.h"
+#include "client/output_guard.h"
 #include "command_line.h"
 #include "json_output.h"
-#include "output_guard.h"
 #include "tool.h"
 #include "win16/host/host_module.h"
 #include "writers/image_writer.h"
@@ -31,7 +32,8 @@ int RunSnapshot(Context& context, const SnapshotText& text) {
   if (writers::ImageKindOf(output) == writers::ImageKind::Unknown) {
     return UsageError(context, "snapshot writes .bmp or .png files, not " + output);
   }
-  if (host::Status own = RefuseOutputOfTheRun(context, output); !own) return UsageError(context, own.error().Message());
+  if (host::Status own = client::RefuseOutputOfTheRun(context, output); !own)
+    return UsageError(context, own.error().Message());
   // A PNG file needs the writers' module: loaded first, so that a snapshot that cannot write stops before the
   // driver loads.
   if (writers::ImageKindOf(output) == writers::ImageKind::Png) {
@@ -39,7 +41,7 @@ int RunSnapshot(Context& context, const SnapshotText& text) {
     if (win16::LoadHostModuleObject<writers::MediaWriters>(error) == nullptr) return Fail(context, error);
   }
 
-  CaptureSession session;
+  client::CaptureSession session;
   if (host::Status started = session.Start(context, *options); !started)
     return Fail(context, started.error().Message());
   const BITMAPINFOHEADER& format = session.Format();

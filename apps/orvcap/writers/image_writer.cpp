@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "client/dib_stride.h"
 #include "win16/host/host_module.h"
-#include "writers/dib_stride.h"
 #include "writers/media_writers.h"
 #include "writers/whole_file.h"
 
@@ -53,7 +53,7 @@ ImageKind ImageKindOf(const std::string& path) {
 
 host::Status WriteImage(const std::string& path, int width, int height, std::span<const std::uint8_t> dib) {
   if (width <= 0 || height == 0) return host::Error{"no image size"};
-  std::size_t size = DibStride(width) * static_cast<std::size_t>(std::abs(height));
+  std::size_t size = client::DibStride(width) * static_cast<std::size_t>(std::abs(height));
   if (dib.size() < size) {
     return host::Error{"a frame of " + std::to_string(dib.size()) + " bytes is shorter than its size"};
   }

@@ -10,7 +10,7 @@ extern "C" {
 #include <memory>
 #include <string>
 
-#include "writers/dib_stride.h"
+#include "client/dib_stride.h"
 
 namespace writers {
 namespace {
@@ -30,7 +30,7 @@ struct PacketFree {
 // The frame's pixels as 8-bit RGB, top row first, into `frame`'s picture.
 void FillRgb24(int width, int height, std::span<const std::uint8_t> image, AVFrame& frame) {
   const int rows = std::abs(height);
-  const std::size_t stride = DibStride(width);
+  const std::size_t stride = client::DibStride(width);
   for (int y = 0; y < rows; ++y) {
     int from = height > 0 ? rows - 1 - y : y;
     const std::uint8_t* line = image.data() + stride * static_cast<std::size_t>(from);
@@ -79,7 +79,7 @@ host::Expected<std::vector<std::uint8_t>> Png(int width, int height, std::span<c
 
 host::Expected<std::vector<std::uint8_t>> EncodePng(int width, int height, std::span<const std::uint8_t> dib) {
   if (width <= 0 || height == 0) return host::Error{"no image size"};
-  std::size_t size = DibStride(width) * static_cast<std::size_t>(std::abs(height));
+  std::size_t size = client::DibStride(width) * static_cast<std::size_t>(std::abs(height));
   if (dib.size() < size) {
     return host::Error{"a frame of " + std::to_string(dib.size()) + " bytes is shorter than its size"};
   }

@@ -94,7 +94,7 @@ host::Status VideoEncoder::Describe(AVCodecParameters* parameters) const {
 host::Status VideoEncoder::Encode(std::span<const std::uint8_t> dib, std::int64_t pts, const PacketSink& sink) {
   if (int rc = av_frame_make_writable(frame_); rc < 0) return host::Error{AvError(rc)};
   const int rows = std::abs(format_.height);
-  const auto stride = static_cast<int>(DibStride(format_.width));
+  const auto stride = static_cast<int>(client::DibStride(format_.width));
   // A bottom-up DIB is read from its last row up.
   const std::uint8_t* top =
       format_.height > 0 ? dib.data() + static_cast<std::size_t>(stride) * (rows - 1) : dib.data();

@@ -280,12 +280,12 @@ namespace {
 std::span<const std::uint8_t> ContainerRows(std::span<const std::uint8_t> dib, const VideoFormat& format,
                                             std::vector<std::uint8_t>& copy) {
   const int rows = std::abs(format.height);
-  const std::size_t stride = DibStride(format.width);
+  const std::size_t stride = client::DibStride(format.width);
   const std::size_t row = static_cast<std::size_t>(format.width) * kBytesPerPixel;
   const bool flip = format.height > 0;
   if (!flip && row == stride) return dib.first(row * rows);
   copy.resize(row * rows);
-  CopyDibTopDown(dib, format.width, format.height, copy.data(), row);
+  client::CopyDibTopDown(dib, format.width, format.height, copy.data(), row);
   return copy;
 }
 
@@ -389,7 +389,7 @@ host::Status VideoWriter::Write(std::span<const std::uint8_t> dib, std::optional
   State& s = *state_;
   if (s.done) return host::Error{"the file is closed"};
   const int rows = std::abs(format_.height);
-  const std::size_t stride = DibStride(format_.width);
+  const std::size_t stride = client::DibStride(format_.width);
   if (dib.size() < stride * rows) {
     return host::Error{"a frame of " + std::to_string(dib.size()) + " bytes is shorter than its format"};
   }

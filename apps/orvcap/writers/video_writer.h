@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "client/dib_stride.h"
 #include "host/expected.h"
-#include "writers/dib_stride.h"
 
 namespace writers {
 

@@ -1,11 +1,11 @@
-#include "board_setup.h"
+#include "client/board_setup.h"
 
 #include <ostream>
 
 #include "board/board_config.h"
 #include "board/file_source_check.h"
 
-namespace tool {
+namespace client {
 
 BoardSession::~BoardSession() {
   if (!board_) return;
@@ -54,4 +54,4 @@ void ReportPlayback(const board::Board& board, std::ostream& out, std::ostream& 
   }
 }
 
-}  // namespace tool
+}  // namespace client

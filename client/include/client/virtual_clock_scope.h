@@ -8,7 +8,7 @@
 #include "board/video_standard.h"
 #include "win16/mmsystem/clock.h"
 
-namespace tool {
+namespace client {
 
 class VirtualClockScope {
  public:
@@ -34,4 +34,4 @@ class VirtualClockScope {
   bool changed_;
 };
 
-}  // namespace tool
+}  // namespace client

@@ -1,12 +1,13 @@
-// What a verb sets up in the platform before it runs: the registry store and the display driver.
+// What a client sets up in the platform before the driver loads: the registry store, and the
+// settings key the installed display driver names.
 #pragma once
 
 #include <string>
 
+#include "client/context.h"
 #include "host/expected.h"
-#include "tool.h"
 
-namespace tool {
+namespace client {
 
 // Makes the store of --registry (or ORVCAP_REGISTRY, or the default file) the platform's
 // registry. A file that cannot be read or parsed is reported with its line and nothing is
@@ -24,4 +25,4 @@ host::Expected<std::string> SettingsKey();
 // does not exist, since the driver then keeps none of the settings a verb changes.
 void NoteMissingSettingsKey(const Context& context);
 
-}  // namespace tool
+}  // namespace client

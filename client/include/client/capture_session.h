@@ -1,25 +1,25 @@
-// What the capture verbs share: the platform set up (registry, board, clock), the driver loaded
-// as the runtime loads it with both channels open, and the user's source and format options
-// applied through the driver's own dialogs, as a person would set them.
+// What a capturing client needs: the platform set up (registry, board, clock), the driver loaded
+// as the runtime loads it with both channels open (a DriverSession), and the source and format
+// options applied through the driver's own dialogs, as a person would set them. The tool's
+// capture verbs and the GStreamer element run on it.
 #pragma once
 
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
+#include <utility>
 
-#include "board_setup.h"
-#include "settings_save_check.h"
-#include "tool.h"
-#include "virtual_clock_scope.h"
+#include "client/context.h"
+#include "client/driver_session.h"
+#include "client/virtual_clock_scope.h"
+#include "host/expected.h"
 #include "vfw/capture.h"
 #include "win16/host/headless.h"
 
-namespace tool {
+namespace client {
 
-// The largest capture size the verbs and the element ask the driver for.
+// The largest capture size the clients ask the driver for.
 constexpr int kMaxWidth = 4094, kMaxHeight = 4096;
 
 // The bytes of one frame of `width` x `height`: 16-bit rows padded to 4 bytes. A frame buffer is
@@ -46,18 +46,6 @@ struct CaptureOptions {
   FormatOptions format;
   bool fast = false;  // run on the virtual clock as fast as the machine allows
 };
-
-// The options common to the capture verbs as given on the command line.
-struct CaptureOptionsText {
-  std::optional<std::string> input, standard, brightness, contrast, color, mode, size;
-  bool fast = false;
-};
-// Adds those options to a verb's command line.
-void DefineCaptureOptions(CLI::App& app, CaptureOptionsText& text);
-// Reads them; the error is a usage message.
-host::Expected<CaptureOptions> ReadCaptureOptions(const CaptureOptionsText& text);
-// The help text of those options.
-std::string CaptureOptionsHelp();
 
 // What the decoder reports for the selected input, asked through the display driver.
 struct DecoderSignal {
@@ -92,9 +80,9 @@ class CaptureSession {
   // does not answer.
   std::optional<DecoderSignal> Signal();
 
-  vfw::Channel& VideoIn() { return *videoIn_; }
-  vfw::Channel& ExternalIn() { return *externalIn_; }
-  board::Board& Board() { return board_.Board(); }
+  vfw::Channel& VideoIn() { return driver_.VideoIn(); }
+  vfw::Channel& ExternalIn() { return driver_.ExternalIn(); }
+  board::Board& Board() { return driver_.Board(); }
   const BITMAPINFOHEADER& Format() const { return format_; }
   bool Fast() const { return fast_; }
   // Applies `format` as Start does (the Video Format dialog, then DVM_FORMAT for a size), also
@@ -102,18 +90,13 @@ class CaptureSession {
   host::Status ApplyFormat(const FormatOptions& format);
 
  private:
-  host::Status OpenDriver(const Context& context);
   host::Status ApplySource(const SourceOptions& source);
 
-  SettingsSaveCheck settingsSaved_;
-  BoardSession board_;
-  std::unique_ptr<vfw::Driver> driver_;
-  std::unique_ptr<vfw::Channel> externalIn_;
-  std::unique_ptr<vfw::Channel> videoIn_;
+  DriverSession driver_;
   BITMAPINFOHEADER format_{};
   bool fast_ = false;
   // Last: the clock goes back to real right after the driver is closed, before the board goes.
   std::optional<VirtualClockScope> clock_;
 };
 
-}  // namespace tool
+}  // namespace client

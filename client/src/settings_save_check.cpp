@@ -1,8 +1,8 @@
-#include "settings_save_check.h"
+#include "client/settings_save_check.h"
 
 #include "win16/registry/registry_host.h"
 
-namespace tool {
+namespace client {
 
 SettingsSaveCheck::SettingsSaveCheck() : start_(win16::ModuleRegistrySaveFailures().count) {}
 
@@ -13,4 +13,4 @@ host::Status SettingsSaveCheck::Saved() const {
                      " values lost): " + now.lastReason};
 }
 
-}  // namespace tool
+}  // namespace client

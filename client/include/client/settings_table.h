@@ -1,4 +1,4 @@
-// The driver's nine registry settings as a tool sees them: names, accepted values, defaults, and
+// The driver's nine registry settings as a client sees them: names, accepted values, defaults, and
 // how the driver reads a stored value.
 #pragma once
 
@@ -10,7 +10,7 @@
 
 struct SettingDefinition;
 
-namespace tool {
+namespace client {
 
 struct SettingInfo {
   const char* name;                     // without the "VFW." prefix
@@ -39,4 +39,4 @@ LoadedSetting LoadAsDriver(const SettingInfo& setting, bool keyExists,
 // filler, 10 bytes.
 std::vector<std::uint8_t> StoredForm(std::uint32_t value);
 
-}  // namespace tool
+}  // namespace client

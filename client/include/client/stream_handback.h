@@ -13,7 +13,7 @@
 #include "win16/mmsystem/clock.h"
 #include "win16/mmsystem/frame_events.h"
 
-namespace tool {
+namespace client {
 
 // A stream that hands back no frame for this long on the platform clock, or for kStallPeriods
 // frame periods at a slower rate, has stalled (under the virtual clock too, where the clock moves
@@ -74,4 +74,4 @@ class Handback {
   bool closed_ = false;
 };
 
-}  // namespace tool
+}  // namespace client

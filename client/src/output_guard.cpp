@@ -1,14 +1,15 @@
-#include "output_guard.h"
+#include "client/output_guard.h"
 
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <vector>
 
-#include "board_setup.h"
+#include "client/board_setup.h"
+#include "client/module_paths.h"
 #include "win16/registry/registry_host.h"
 
-namespace tool {
+namespace client {
 namespace {
 
 // The files the run reads or keeps, whatever the verb.
@@ -69,4 +70,4 @@ host::Status RefuseTraceOfTheRun(const Context& context, std::span<const NamedFi
   return {};
 }
 
-}  // namespace tool
+}  // namespace client

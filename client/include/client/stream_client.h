@@ -1,4 +1,4 @@
-// What the stream's clients (the capture verb, the GStreamer element) do alike around a stream:
+// What the stream's clients (the tool's capture verb, the GStreamer element) do alike around a stream:
 // the frame buffers they queue, how they end the stream, and what they tell when it stalls.
 #pragma once
 
@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "client/stream_handback.h"
 #include "host/expected.h"
-#include "stream_handback.h"
 #include "vfw/capture.h"
 
-namespace tool {
+namespace client {
 
 // `count` frame buffers of `bytes` each, each one block of segmented client memory. The error
 // names the buffer that could not be had and asks for fewer `optionName` (the option or property
@@ -26,4 +26,4 @@ void EndStream(std::unique_ptr<vfw::Stream>& stream, Handback& handback);
 // The error of a stream that handed back no frame for `stallMicros` (StallMicros).
 std::string StallError(std::uint64_t stallMicros);
 
-}  // namespace tool
+}  // namespace client

@@ -1,6 +1,6 @@
-#include "stream_client.h"
+#include "client/stream_client.h"
 
-namespace tool {
+namespace client {
 namespace {
 
 constexpr std::uint64_t kMicrosPerSecond = 1'000'000;
@@ -38,4 +38,4 @@ std::string StallError(std::uint64_t stallMicros) {
          " s of stream time";
 }
 
-}  // namespace tool
+}  // namespace client

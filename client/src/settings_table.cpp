@@ -1,13 +1,12 @@
-#include "settings_table.h"
+#include "client/settings_table.h"
 
 #include <array>
 #include <string_view>
 #include <strings.h>
 
-#include "settings/setting_storage.h"
-#include "settings/setting_table.h"
+#include "client/driver_tables.h"
 
-namespace tool {
+namespace client {
 namespace {
 
 constexpr std::string_view kPrefix = kSettingNamePrefix;
@@ -80,4 +79,4 @@ std::vector<std::uint8_t> StoredForm(std::uint32_t value) {
   return {data.bytes, data.bytes + kSettingDataSize};
 }
 
-}  // namespace tool
+}  // namespace client

@@ -1,16 +1,16 @@
-#include "platform_setup.h"
+#include "client/platform_setup.h"
 
 #include <array>
 #include <ostream>
 #include <string_view>
 
+#include "client/driver_tables.h"
 #include "escape/packets.h"
-#include "settings/setting_storage.h"
 #include "win16/gdi/display_driver.h"
 #include "win16/registry/registry_host.h"
 #include "win16/registry/registry_store.h"
 
-namespace tool {
+namespace client {
 namespace {
 
 constexpr std::string_view kFileKept = " (the file is left as it is)";
@@ -73,4 +73,4 @@ void NoteMissingSettingsKey(const Context& context) {
               << " does not exist, so the driver keeps no settings (orvcap setup creates it)\n";
 }
 
-}  // namespace tool
+}  // namespace client

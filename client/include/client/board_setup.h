@@ -1,6 +1,6 @@
-// The emulated board a verb runs against: built from the global options --board FILE,
-// --source and --fault, and installed as the platform's display driver and frame-event source for
-// the verb's run.
+// The emulated board a client runs against: built from the options' board file and its source
+// and fault words (the tool's --board FILE, --source and --fault), and installed as the
+// platform's display driver and frame-event source for the run.
 #pragma once
 
 #include <iosfwd>
@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "board/board.h"
+#include "client/context.h"
 #include "host/expected.h"
-#include "tool.h"
 
-namespace tool {
+namespace client {
 
 class BoardSession {
  public:
@@ -47,4 +47,4 @@ std::vector<FileSource> FileSources(const Context& context);
 // `out`, and a warning on `err` when the file has ended and the input has lost its signal.
 void ReportPlayback(const board::Board& board, std::ostream& out, std::ostream& err);
 
-}  // namespace tool
+}  // namespace client

@@ -1,4 +1,4 @@
-// Whether the driver saved its settings while a verb ran. The driver writes them with
+// Whether the driver saved its settings while a client ran. The driver writes them with
 // RegSetValueEx (at the close of its channels) and goes on when a value cannot be saved; the
 // platform counts those, and this compares the count with the one at the check's start.
 #pragma once
@@ -8,7 +8,7 @@
 
 #include "host/expected.h"
 
-namespace tool {
+namespace client {
 
 class SettingsSaveCheck {
  public:
@@ -21,4 +21,4 @@ class SettingsSaveCheck {
   std::uint64_t start_;
 };
 
-}  // namespace tool
+}  // namespace client

@@ -1,9 +1,9 @@
-#include "writers/dib_stride.h"
+#include "client/dib_stride.h"
 
 #include <cstdlib>
 #include <cstring>
 
-namespace writers {
+namespace client {
 namespace {
 
 constexpr std::size_t kBytesPerPixel = 2;
@@ -28,4 +28,4 @@ bool CopyDibTopDown(std::span<const std::uint8_t> dib, int width, int height, st
   return true;
 }
 
-}  // namespace writers
+}  // namespace client

@@ -1,11 +1,12 @@
-// The row layout of the 16-bit DIBs the writers take, and their rows copied top-down.
+// The row layout of the 16-bit DIBs the driver captures, and their rows copied top-down, for
+// every client that hands frames on top row first (the tool's writers, the element).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-namespace writers {
+namespace client {
 
 // The DIB line size of a 16-bit row: padded to 4 bytes.
 std::size_t DibStride(int width);
@@ -15,4 +16,4 @@ std::size_t DibStride(int width);
 // first, one every `stride` bytes. False, copying nothing, when `dib` holds fewer rows than that.
 bool CopyDibTopDown(std::span<const std::uint8_t> dib, int width, int height, std::uint8_t* top, std::size_t stride);
 
-}  // namespace writers
+}  // namespace client

@@ -7,10 +7,10 @@
 #include <span>
 #include <string>
 
+#include "client/context.h"
 #include "host/expected.h"
-#include "tool.h"
 
-namespace tool {
+namespace client {
 
 // Success when `output` (of capture, snapshot, a screenshot, a buffer the send verb writes) is
 // none of the run's own files nor of `verbFiles`; otherwise an error naming the one it is. (The
@@ -25,4 +25,4 @@ host::Status RefuseOutputOfTheRun(const Context& context, const std::string& out
 // and `verbFiles`, the files the verb's options name.
 host::Status RefuseTraceOfTheRun(const Context& context, std::span<const NamedFile> verbFiles);
 
-}  // namespace tool
+}  // namespace client
