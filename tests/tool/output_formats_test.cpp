@@ -208,10 +208,10 @@ TEST_F(OutputFormats, FramesAtTheSourcesOwnRateStayOnTheFilesGrid) {
                     "--json"}),
               tool::kExitOk)
         << err_;
-    EXPECT_EQ(nlohmann::json::parse(out_).at("file_rate"), "30000/1001");
     std::vector<long> times = FrameTimes(path, 30000, 1001);
     ASSERT_EQ(times.size(), static_cast<std::size_t>(kFrames));
     for (int n = 0; n < kFrames; ++n) ASSERT_EQ(times[n], n) << "frame " << n;
+    EXPECT_EQ(nlohmann::json::parse(out_).value("file_rate", ""), "30000/1001");
   }
 }
 

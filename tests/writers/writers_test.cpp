@@ -318,8 +318,8 @@ TEST_F(WritersTest, AFrameTheCaptureSkippedIsAGapInTheFramesTimes) {
     for (const char* name : {"gaps.avi", "gaps.nut", "gaps.mkv"}) {
       SCOPED_TRACE(std::string(name) + " at " + std::to_string(c.rate.num) + "/" + std::to_string(c.rate.den));
       const std::string path = File(name);
-      const writers::VideoEncoding encoding = std::string(name) == "gaps.mkv" ? writers::VideoEncoding{"", "ffv1", {}}
-                                                                               : writers::VideoEncoding{};
+      const writers::VideoEncoding encoding =
+          std::string(name) == "gaps.mkv" ? writers::VideoEncoding{"", "ffv1", {}} : writers::VideoEncoding{};
       {
         auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, c.rate}, encoding);
         ASSERT_TRUE(writer) << MessageOf(writer);
@@ -337,8 +337,9 @@ TEST_F(WritersTest, AFrameTheCaptureSkippedIsAGapInTheFramesTimes) {
       for (double t; seconds >> t;) periods.push_back(std::lround(t * c.rate.num / c.rate.den));
       EXPECT_EQ(periods, expected);
       const std::string rate = std::to_string(c.rate.num) + "/" + std::to_string(c.rate.den);
-      EXPECT_EQ(Shell("ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate -of csv=p=0 '" + path + "'"),
-                rate + "\n");
+      EXPECT_EQ(
+          Shell("ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate -of csv=p=0 '" + path + "'"),
+          rate + "\n");
       if (std::string(name) == "gaps.avi") {
         const std::vector<std::string> ids = AviChunks(orvcap_test::ReadFile(path));
         auto movi = std::find(ids.begin(), ids.end(), "LIST movi");
