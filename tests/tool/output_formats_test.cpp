@@ -135,6 +135,9 @@ TEST_F(OutputFormats, APixelFormatTheEncoderDoesNotTakeIsAUsageErrorNamingOnesIt
        "--pix-fmt takes a pixel format the encoder mpeg4 takes: yuv420p (ffmpeg -h encoder=mpeg4 lists them), not "
        "yuv444p"},
       {{"--codec", "ffv1", "--pix-fmt", "rgb24"}, "the encoder ffv1 takes: yuv420p, yuva420p,"},
+      // An encoder without a list of its own.
+      {{"--codec", "wrapped_avframe", "--pix-fmt", "nosuchformat"},
+       "--pix-fmt takes a pixel format's name (ffmpeg -pix_fmts lists them), not nosuchformat"},
       {{"--pix-fmt", "yuv420p"},
        "--pix-fmt sets an encoder's pixel format: give --codec NAME (the driver's own bytes are RGB555)"},
       {{"--codec", "rawvideo", "--pix-fmt", "yuv420p"}, "--pix-fmt sets an encoder's pixel format"},

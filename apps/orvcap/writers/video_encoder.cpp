@@ -87,6 +87,10 @@ host::Status CheckPixelFormat(const VideoEncoding& encoding) {
   if (codec == nullptr || codec->type != AVMEDIA_TYPE_VIDEO) return {};
   const AVPixelFormat pixels = av_get_pix_fmt(encoding.pixelFormat.c_str());
   if (pixels != AV_PIX_FMT_NONE && Takes(*codec, pixels)) return {};
+  if (codec->pix_fmts == nullptr) {
+    return host::Error{"--pix-fmt takes a pixel format's name (ffmpeg -pix_fmts lists them), not " +
+                       encoding.pixelFormat};
+  }
   return host::Error{"--pix-fmt takes a pixel format the encoder " + std::string(codec->name) +
                      " takes: " + FormatsOf(*codec) + " (ffmpeg -h encoder=" + codec->name + " lists them), not " +
                      encoding.pixelFormat};
