@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/library_leaks.h"
 #include "support/platform_scope.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
@@ -276,6 +277,7 @@ TEST_F(OutputFormats, AnEncodersOwnLogStaysOffTheTerminalAndItsErrorIsInTheTools
     std::string out, err;
     // The settings key made first, so that the tool's note of a missing one is not among the lines.
     ASSERT_EQ(Tool({"setup"}), tool::kExitOk) << err_;
+    const orvcap_test::LibraryLeaksScope libraryLeaks(dir_);
     ASSERT_EQ(
         orvcap_test::RunToolProcessWith(dir_, orvcap_test::RegistryAndDriver(registry_), args, {}, 120s, out, err),
         c.status)
