@@ -5,6 +5,7 @@
 #include "client/driver_tables.h"
 #include "client/platform_setup.h"
 #include "client/settings_table.h"
+#include "frame_rate.h"
 #include "settings_changes.h"
 #include "win16/user/window.h"
 
@@ -13,6 +14,9 @@ namespace {
 
 constexpr INT16 kInputIds[] = {IDC_COMPOSITE, IDC_SVIDEO};
 constexpr INT16 kStandardIds[] = {IDC_PAL, IDC_NTSC, IDC_AUTODETECT};
+// The DIB the driver captures into: 16 bits a pixel, BI_RGB.
+constexpr WORD kDibBits = 16;
+constexpr DWORD kDibUncompressed = 0;
 
 // A control of a dialog and the driver setting that keeps its value.
 struct SettingControl {
@@ -96,12 +100,20 @@ host::Status ReadFormatDialog(client::CaptureSession& session, CardListing& list
   });
 }
 
+// The pixels of a format: a 16-bit DIB without compression is RGB555.
+std::string PixelFormatOf(const BITMAPINFOHEADER& format) {
+  if (format.biBitCount == kDibBits && format.biCompression == kDibUncompressed) return "RGB555";
+  return std::to_string(format.biBitCount) + " bits a pixel, compression " + std::to_string(format.biCompression);
+}
+
 // The size each line of the list names, set with DVM_FORMAT and read back with the image's bytes;
-// the format before is set again after.
-host::Status ReadModeFormats(client::CaptureSession& session, std::vector<ModeListing>& modes) {
+// the format before, the current one, is set again after.
+host::Status ReadModeFormats(client::CaptureSession& session, std::vector<ModeListing>& modes, FramesListing& frames) {
   vfw::Channel& videoIn = session.VideoIn();
   auto before = videoIn.GetFormat();
   if (!before) return host::Error{before.error().Message()};
+  frames.pixelFormat = PixelFormatOf(*before);
+  frames.bottomUp = before->biHeight > 0;
   for (ModeListing& mode : modes) {
     int width = 0, height = 0, end = 0;
     if (std::sscanf(mode.text.c_str(), "%d x %d%n", &width, &height, &end) != 2) {
@@ -122,6 +134,7 @@ host::Status ReadModeFormats(client::CaptureSession& session, std::vector<ModeLi
     mode.width = now->biWidth;
     mode.height = now->biHeight;
     mode.imageBytes = now->biSizeImage;
+    mode.current = before->biWidth == now->biWidth && before->biHeight == now->biHeight;
   }
   if (auto restored = videoIn.SetFormat(*before); !restored) return host::Error{restored.error().Message()};
   return {};
@@ -135,7 +148,12 @@ host::Expected<CardListing> ReadCardListing(client::CaptureSession& session) {
   CardListing listing;
   if (host::Status source = ReadSourceDialog(session, *loaded, listing); !source) return source.error();
   if (host::Status format = ReadFormatDialog(session, listing); !format) return format.error();
-  if (host::Status modes = ReadModeFormats(session, listing.modes); !modes) return modes.error();
+  if (host::Status modes = ReadModeFormats(session, listing.modes, listing.frames); !modes) return modes.error();
+  auto rate = StandardRate(session.ExternalIn());
+  if (!rate) return rate.error();
+  listing.frames.minRate = kMinRate;
+  listing.frames.maxRate = kMaxRate;
+  listing.frames.sourceRate = *rate;
   return listing;
 }
 

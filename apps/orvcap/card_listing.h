@@ -1,7 +1,7 @@
 // What the card offers, as the driver answers it: the inputs with the signal each carries now,
-// the standards, the capture modes with the bytes of their images, the picture controls and the
-// image options. Read through the driver's own dialogs driven headless (each left as Cancel
-// leaves it) and its format messages; the driver's settings are left as they were.
+// the standards, the capture modes with the bytes of their images, the pixels and the rates of
+// their frames, the picture controls and the image options. Read through the driver's own dialogs driven headless (each
+// left as Cancel leaves it) and its format messages; the driver's settings are left as they were.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 
 #include "client/capture_session.h"
 #include "host/expected.h"
+#include "writers/video_writer.h"
 
 namespace tool {
 
@@ -31,6 +32,15 @@ struct ModeListing {
   std::string name;  // the name the line gives the size ("QCIF", "CIF"), or ""
   std::int32_t width = 0, height = 0;
   std::uint32_t imageBytes = 0;  // biSizeImage the driver answers for the size
+  bool current = false;          // the size the driver captures now
+};
+
+// The frames of every mode: their pixels as the driver's format gives them, and the rates.
+struct FramesListing {
+  std::string pixelFormat;          // "RGB555" (16 bits a pixel, BI_RGB), or the bits and compression
+  bool bottomUp = false;            // rows from the bottom up (a positive biHeight)
+  double minRate = 0, maxRate = 0;  // the rates the driver is asked for (--rate), frames a second
+  writers::FrameRate sourceRate;    // the most it gives: a frame a frame event of its standard
 };
 
 struct ControlListing {
@@ -51,6 +61,7 @@ struct CardListing {
   std::vector<InputListing> inputs;
   std::vector<StandardListing> standards;
   std::vector<ModeListing> modes;
+  FramesListing frames;
   std::vector<ControlListing> controls;
   std::vector<OptionListing> options;
 };

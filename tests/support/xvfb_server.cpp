@@ -82,9 +82,3 @@ void XvfbServer::Stop() {
 }
 
 }  // namespace orvcap_test
-
-// The tests that open windows under Xvfb run SDL's video, whose start-up opens a D-Bus
-// connection (screen saver, input methods); libdbus keeps that connection's buffers for the life
-// of the process. Under LeakSanitizer that is the library's, not ours.
-// NOLINTNEXTLINE(bugprone-reserved-identifier): the name LeakSanitizer calls
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }

@@ -115,8 +115,7 @@ TEST_F(CaptureVerbTest, TheFileHoldsTheFramesAtTheRateAndSizeRightWayUp) {
       << err_;
   EXPECT_NE(out_.find("frames captured:  24"), std::string::npos) << out_;
   EXPECT_NE(out_.find("frames skipped:   0"), std::string::npos) << out_;
-  EXPECT_EQ(Probe(path, "codec_name,width,height,r_frame_rate,nb_read_frames"),
-            "rawvideo\n640\n480\n1000000/33367\n24\n");
+  EXPECT_EQ(Probe(path, "codec_name,width,height,r_frame_rate,nb_read_frames"), "rawvideo\n640\n480\n30000/1001\n24\n");
   auto frames = DecodeFrames(path, 640, 480);
   ASSERT_EQ(frames.size(), 24u);
   // Right way up: the colour bars on top (the first bar is 75% white), the black band with the

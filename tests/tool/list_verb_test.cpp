@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,6 +70,52 @@ TEST_F(ListVerbTest, TheModesAreTheDriversSizesWithTheBytesItAnswers) {
   // The format is put back: a snapshot after is the size of the driver's mode (default line 4).
   EXPECT_EQ(Tool({"snapshot", "-o", folder_.Path().string() + "/after.bmp", "--fast"}), tool::kExitOk) << err_;
   EXPECT_NE(out_.find("176x144"), std::string::npos) << out_;
+}
+
+// Each mode tells the driver's pixels (RGB555, rows bottom-up) and the rates it takes, the most
+// it gives being the standard's own; the mode the driver captures at now is marked, in text and
+// as JSON, and follows what a capture set.
+TEST_F(ListVerbTest, TheModesTellThePixelsAndRatesAndMarkTheCurrentOne) {
+  struct Case {
+    std::vector<std::string> setUp;  // a capture's options, run before the listing
+    int current;
+    const char* source;     // the most the driver gives, as JSON gives it
+    const char* ratesLine;  // as the text gives it
+    const char* currentLine;
+  };
+  const Case cases[] = {
+      {{},
+       4,
+       "30000/1001",
+       "  rates (--rate): 0.1 to 1000 frames/s asked, at most 29.97 (30000/1001) given with NTSC in use\n",
+       "*  4   176 x 144    50688 bytes  QCIF\n"},
+      {{"--mode", "17", "--input", "svideo", "--standard", "pal"},
+       17,
+       "25",
+       "  rates (--rate): 0.1 to 1000 frames/s asked, at most 25 given with PAL in use\n",
+       "* 17   640 x 480   614400 bytes\n"},
+  };
+  ASSERT_EQ(Tool({"setup"}), tool::kExitOk) << err_;  // the driver keeps its settings
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.current);
+    std::vector<std::string> capture = {"snapshot", "-o", folder_.Path().string() + "/set.bmp", "--fast"};
+    capture.insert(capture.end(), c.setUp.begin(), c.setUp.end());
+    ASSERT_EQ(Tool(capture), tool::kExitOk) << err_;
+    json modes = List({"modes"}).at("modes");
+    ASSERT_EQ(modes.size(), 18u);
+    for (const json& mode : modes) {
+      SCOPED_TRACE(mode.dump());
+      EXPECT_EQ(mode.at("current"), mode.at("mode") == c.current);
+      EXPECT_EQ(mode.at("pixel_format"), "RGB555");
+      EXPECT_EQ(mode.at("bottom_up"), true);
+      EXPECT_EQ(mode.at("rates"), json({{"min", 0.1}, {"max", 1000.0}, {"source", c.source}}));
+    }
+    ASSERT_EQ(Tool({"list", "modes"}), tool::kExitOk) << err_;
+    EXPECT_EQ(out_.rfind("capture modes (--mode LINE, * current): RGB555, rows bottom-up\n", 0), 0u) << out_;
+    EXPECT_NE(out_.find(c.ratesLine), std::string::npos) << out_;
+    EXPECT_NE(out_.find(c.currentLine), std::string::npos) << out_;
+    EXPECT_EQ(std::count(out_.begin(), out_.end(), '*'), 2) << "the heading's and the current mode's\n" << out_;
+  }
 }
 
 TEST_F(ListVerbTest, EachInputCarriesTheSignalTheDecoderReportsForIt) {

@@ -3,6 +3,7 @@
 // driver skip and the skips are gaps in the frames' times; a container that must seek is refused.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "support/shell.h"
 #include "support/temp_dir.h"
+#include "support/tool_process.h"
 
 namespace {
 
@@ -17,6 +19,7 @@ using orvcap_test::HaveProgram;
 using orvcap_test::ReadFile;
 using orvcap_test::Shell;
 using orvcap_test::TempDir;
+using orvcap_test::ToolProcess;
 
 class PipeOutput : public ::testing::Test {
  protected:
@@ -144,6 +147,24 @@ TEST_F(PipeOutput, FramesSkippedForASlowReaderAreGapsInTheFramesTimes) {
   // stream may still skip one or two between the last frame and its stop, which no file shows.
   EXPECT_LE(times.back(), 19 + skipped);
   EXPECT_GE(times.back(), 19 + skipped - 2);
+}
+
+// Standard output on a terminal takes no video: the capture is refused in one line before the
+// driver loads, and the terminal shows nothing else; off a terminal the same command writes.
+TEST_F(PipeOutput, StandardOutputOnATerminalIsRefusedInOneLine) {
+  ToolProcess tool(dir_.Path().string());
+  const std::vector<std::string> args = {"--registry", dir_.File("registry.reg"),
+                                         "--driver",   ORVCAP_BIN_DIR "/orvcap.drv",
+                                         "capture",    "-o",
+                                         "-",          "--frames",
+                                         "3",          "--fast"};
+  ASSERT_TRUE(tool.Start(ORVCAP_BIN_DIR "/orvcap", args, {.terminal = true}));
+  EXPECT_EQ(tool.Wait(std::chrono::seconds(60)), 2);
+  std::string shown = tool.Output();
+  std::erase(shown, '\r');  // the terminal ends its lines with CR LF
+  EXPECT_EQ(shown, "orvcap: standard output is a terminal: give -o FILE or pipe it (try --help)\n");
+  ASSERT_EQ(Pipe("--frames 3 --fast", "cat > off-terminal.nut"), "0 0\n") << Err();
+  EXPECT_EQ(Probe("off-terminal.nut", "stream=nb_read_frames"), "3\n");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/library_leaks.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
 #include "support/tool_process.h"
@@ -216,20 +217,14 @@ class WindowStopSignals : public ::testing::Test {
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
     // Under LeakSanitizer the desktop's D-Bus library leaves a block at exit in every windowed run;
     // it is that library's, not the tool's.
-    if (const char* options = std::getenv("LSAN_OPTIONS")) leakOptions_ = options;
-    WriteFile(dir_.File("lsan.supp"), "leak:libdbus-1.so\n");
-    ::setenv("LSAN_OPTIONS", ("suppressions=" + dir_.File("lsan.supp")).c_str(), 1);
+    libraryLeaks_.emplace(dir_.Path().string());
     ToolProcess setup(dir_.Path().string());
     ASSERT_TRUE(setup.Start(kTool, WithFiles(dir_, {"setup"}), {}));
     ASSERT_EQ(setup.Wait(kEndTimeout), 0) << setup.Errors();
   }
   void TearDown() override {
     server_.Stop();
-    if (leakOptions_) {
-      ::setenv("LSAN_OPTIONS", leakOptions_->c_str(), 1);
-    } else {
-      ::unsetenv("LSAN_OPTIONS");
-    }
+    libraryLeaks_.reset();
   }
   // The driver's setting `name` as `orvcap settings` lists it; empty when it has none.
   std::string Setting(const std::string& name) {
@@ -242,7 +237,7 @@ class WindowStopSignals : public ::testing::Test {
 
   orvcap_test::XvfbServer server_;
   TempDir dir_;
-  std::optional<std::string> leakOptions_;
+  std::optional<orvcap_test::LibraryLeaksScope> libraryLeaks_;
 };
 
 TEST_F(WindowStopSignals, ADialogGivenUpBySigtermClosesTheDriverWhichSavesTheSettings) {

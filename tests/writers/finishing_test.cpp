@@ -29,7 +29,8 @@ using orvcap_test::TempDir;
 using orvcap_test::WriteFile;
 
 constexpr int kWidth = 176, kHeight = 144;
-constexpr std::uint32_t kPeriod = 40000;  // 25 frames a second
+constexpr writers::FrameRate kRate{25, 1};
+constexpr double kPeriodSeconds = 0.04;
 constexpr int kChildFailed = 255;
 
 std::vector<std::uint8_t> Frame(int n) {
@@ -45,7 +46,7 @@ std::vector<std::string> Entries(const TempDir& dir) {
 
 // A video of one frame written to `path` and closed; the first step that failed, if any.
 host::Status WriteVideoOfOneFrame(const std::string& path) {
-  auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, kPeriod});
+  auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, kRate});
   if (!writer) return writer.error();
   if (host::Status written = (*writer)->Write(Frame(1)); !written) return written;
   return (*writer)->Close();
@@ -72,7 +73,7 @@ TEST(VideoFileFinishing, AWriterGivenUpLeavesThePathAsItWas) {
     std::string path = dir.File(name);
     WriteFile(path, "the file before");
     {
-      auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, kPeriod});
+      auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, kRate});
       ASSERT_TRUE(writer) << MessageOf(writer);
       host::Status written = (*writer)->Write(Frame(1));
       ASSERT_TRUE(written) << MessageOf(written);
@@ -80,7 +81,7 @@ TEST(VideoFileFinishing, AWriterGivenUpLeavesThePathAsItWas) {
     EXPECT_EQ(ReadFile(path), "the file before");
     EXPECT_EQ(Entries(dir), std::vector<std::string>{name});
     {
-      auto writer = writers::VideoWriter::Open(dir.File("new.avi"), {kWidth, kHeight, kPeriod});
+      auto writer = writers::VideoWriter::Open(dir.File("new.avi"), {kWidth, kHeight, kRate});
       ASSERT_TRUE(writer) << MessageOf(writer);
       (*writer)->Discard();
     }
@@ -100,7 +101,7 @@ TEST(VideoFileFinishing, AFrameThatDoesNotFitLeavesAFinishedFileOfTheFramesBefor
     TempDir dir;
     std::string path = dir.File(name);
     int written = WithFileSizeLimit(kLimit, [&] {
-      auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, kPeriod});
+      auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, kRate});
       if (!writer) return kChildFailed;
       int n = 0;
       host::Status last;
@@ -119,8 +120,8 @@ TEST(VideoFileFinishing, AFrameThatDoesNotFitLeavesAFinishedFileOfTheFramesBefor
     // A duration read from the file (NUT counts to the start of the last frame, AVI to its end).
     std::string duration = Shell("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 '" + path + "'");
     double seconds = std::strtod(duration.c_str(), nullptr);
-    EXPECT_GE(seconds, (written - 1) * kPeriod / 1e6 - 0.001) << duration;
-    EXPECT_LE(seconds, written * kPeriod / 1e6 + 0.001) << duration;
+    EXPECT_GE(seconds, (written - 1) * kPeriodSeconds - 0.001) << duration;
+    EXPECT_LE(seconds, written * kPeriodSeconds + 0.001) << duration;
     EXPECT_EQ(Entries(dir), std::vector<std::string>{name});
   }
 }
@@ -196,7 +197,7 @@ TEST(VideoFileFinishing, AFinishedFileEndsWhereItsContainerSaysItDoes) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string path = dir.File(c.name);
-    auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, kPeriod}, c.encoding);
+    auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, kRate}, c.encoding);
     ASSERT_TRUE(writer) << MessageOf(writer);
     for (int n = 0; n < 5; ++n) {
       host::Status written = (*writer)->Write(Frame(n));

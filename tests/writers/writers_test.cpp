@@ -131,7 +131,7 @@ TEST_F(WritersTest, VideoFilesCarrySizeFrameCountAndRateAndShowThePictureUpright
   for (const char* name : {"capture.avi", "capture.nut", "capture"}) {
     SCOPED_TRACE(name);
     std::string path = File(name);
-    auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, 33367});
+    auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, {30000, 1001}});
     ASSERT_TRUE(writer) << MessageOf(writer);
     for (int n = 0; n < 12; ++n) {
       host::Status written = (*writer)->Write(Pattern(n));
@@ -148,7 +148,7 @@ TEST_F(WritersTest, VideoFilesCarrySizeFrameCountAndRateAndShowThePictureUpright
     EXPECT_NE(probe.find("width=176"), std::string::npos) << probe;
     EXPECT_NE(probe.find("height=144"), std::string::npos) << probe;
     EXPECT_NE(probe.find("nb_read_frames=12"), std::string::npos) << probe;
-    EXPECT_NE(probe.find("r_frame_rate=1000000/33367"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("r_frame_rate=30000/1001"), std::string::npos) << probe;
     if (std::string(name) != "capture.nut") {
       EXPECT_NE(probe.find("format_name=avi"), std::string::npos) << probe;
     }
@@ -199,7 +199,7 @@ TEST_F(WritersTest, EveryContainerShowsEachFrameAsTheDibGivenPixelForPixel) {
       const std::string path = File(name);
       std::string expected;
       {
-        auto writer = writers::VideoWriter::Open(path, {size.width, size.height, 40000});
+        auto writer = writers::VideoWriter::Open(path, {size.width, size.height, {25, 1}});
         ASSERT_TRUE(writer) << MessageOf(writer);
         for (int n = 0; n < kFrames; ++n) {
           std::vector<std::uint8_t> dib = NumberedDib(size.width, size.height, n);
@@ -279,7 +279,7 @@ TEST_F(WritersTest, AnAviHoldsItsHeaderEveryFrameAndItsIndexWhereTheSizesLead) {
     SCOPED_TRACE(width);
     const std::string path = File("chunks-" + std::to_string(width) + ".avi");
     {
-      auto writer = writers::VideoWriter::Open(path, {width, kHeight, 40000});
+      auto writer = writers::VideoWriter::Open(path, {width, kHeight, {25, 1}});
       ASSERT_TRUE(writer) << MessageOf(writer);
       for (int n = 0; n < kFrames; ++n) {
         host::Status written = (*writer)->Write(NumberedDib(width, kHeight, n));
@@ -299,37 +299,54 @@ TEST_F(WritersTest, AnAviHoldsItsHeaderEveryFrameAndItsIndexWhereTheSizesLead) {
   }
 }
 
-// A frame's time is its capture time: a frame the capture skipped is a period without a picture,
-// in AVI an empty chunk.
+// A frame's time is its capture time, on the grid of the file's rate: a frame the capture skipped
+// is a period without a picture, in AVI an empty chunk. At NTSC's rate the capture times are whole
+// milliseconds of periods of 1001/30 ms.
 TEST_F(WritersTest, AFrameTheCaptureSkippedIsAGapInTheFramesTimes) {
-  constexpr std::uint32_t kPeriodMillis = 40;
-  const std::vector<std::uint32_t> captured = {1000, 1040, 1120, 1240, 1280};  // 1 and 2 periods skipped
-  const std::string expectedTimes = "0\n1\n3\n6\n7\n";
-  for (const char* name : {"gaps.avi", "gaps.nut"}) {
-    SCOPED_TRACE(name);
-    const std::string path = File(name);
-    {
-      auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, kPeriodMillis * 1000});
-      ASSERT_TRUE(writer) << MessageOf(writer);
-      for (std::size_t n = 0; n < captured.size(); ++n) {
-        host::Status written = (*writer)->Write(Pattern(static_cast<int>(n)), captured[n]);
-        ASSERT_TRUE(written) << MessageOf(written);
+  struct Case {
+    writers::FrameRate rate;
+    std::vector<std::uint32_t> captured;
+  };
+  const std::vector<long> expected = {0, 1, 3, 6, 7};  // 1 and 2 periods skipped
+  const Case cases[] = {
+      {{25, 1}, {1000, 1040, 1120, 1240, 1280}},
+      {{30000, 1001}, {1000, 1033, 1100, 1200, 1234}},
+      {{15000, 1001}, {500, 567, 700, 900, 967}},
+      {{15, 1}, {40, 107, 240, 440, 507}},
+  };
+  for (const Case& c : cases) {
+    for (const char* name : {"gaps.avi", "gaps.nut", "gaps.mkv"}) {
+      SCOPED_TRACE(std::string(name) + " at " + std::to_string(c.rate.num) + "/" + std::to_string(c.rate.den));
+      const std::string path = File(name);
+      const writers::VideoEncoding encoding =
+          std::string(name) == "gaps.mkv" ? writers::VideoEncoding{"", "ffv1", {}} : writers::VideoEncoding{};
+      {
+        auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, c.rate}, encoding);
+        ASSERT_TRUE(writer) << MessageOf(writer);
+        for (std::size_t n = 0; n < c.captured.size(); ++n) {
+          host::Status written = (*writer)->Write(Pattern(static_cast<int>(n)), c.captured[n]);
+          ASSERT_TRUE(written) << MessageOf(written);
+        }
+        host::Status closed = (*writer)->Close();
+        ASSERT_TRUE(closed) << MessageOf(closed);
       }
-      host::Status closed = (*writer)->Close();
-      ASSERT_TRUE(closed) << MessageOf(closed);
-    }
-    // The packets' times in periods, as ffprobe reads them in seconds.
-    std::istringstream seconds(
-        Shell("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 '" + path + "'"));
-    std::string periods;
-    for (double t; seconds >> t;) periods += std::to_string(std::lround(t * 1000 / kPeriodMillis)) + "\n";
-    EXPECT_EQ(periods, expectedTimes);
-    if (std::string(name) == "gaps.avi") {
-      const std::vector<std::string> ids = AviChunks(orvcap_test::ReadFile(path));
-      auto movi = std::find(ids.begin(), ids.end(), "LIST movi");
-      ASSERT_NE(movi, ids.end());
-      EXPECT_EQ(std::count(movi + 1, ids.end(), "00dc"), 8) << "a chunk a period, 3 of them empty";
-      EXPECT_EQ(EmptyAviChunks(orvcap_test::ReadFile(path)), 3);
+      // The packets' times in periods, as ffprobe reads them in seconds.
+      std::istringstream seconds(
+          Shell("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 '" + path + "'"));
+      std::vector<long> periods;
+      for (double t; seconds >> t;) periods.push_back(std::lround(t * c.rate.num / c.rate.den));
+      EXPECT_EQ(periods, expected);
+      const std::string rate = std::to_string(c.rate.num) + "/" + std::to_string(c.rate.den);
+      EXPECT_EQ(
+          Shell("ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate -of csv=p=0 '" + path + "'"),
+          rate + "\n");
+      if (std::string(name) == "gaps.avi") {
+        const std::vector<std::string> ids = AviChunks(orvcap_test::ReadFile(path));
+        auto movi = std::find(ids.begin(), ids.end(), "LIST movi");
+        ASSERT_NE(movi, ids.end());
+        EXPECT_EQ(std::count(movi + 1, ids.end(), "00dc"), 8) << "a chunk a period, 3 of them empty";
+        EXPECT_EQ(EmptyAviChunks(orvcap_test::ReadFile(path)), 3);
+      }
     }
   }
 }
@@ -355,7 +372,7 @@ TEST_F(WritersTest, APipeTakesTheContainersThatStreamAndRefusesTheOthers) {
     std::string read;
     std::thread reader([&] { read = orvcap_test::ReadFile(path); });
     {
-      auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, 40000}, c.encoding);
+      auto writer = writers::VideoWriter::Open(path, {kWidth, kHeight, {25, 1}}, c.encoding);
       if (c.refused) {
         EXPECT_FALSE(writer);
         const std::string container = std::string(c.name).substr(5);
@@ -385,7 +402,7 @@ TEST_F(WritersTest, APipeTakesTheContainersThatStreamAndRefusesTheOthers) {
 }
 
 TEST_F(WritersTest, AShortFrameIsRefused) {
-  auto writer = writers::VideoWriter::Open(File("short.avi"), {kWidth, kHeight, 40000});
+  auto writer = writers::VideoWriter::Open(File("short.avi"), {kWidth, kHeight, {25, 1}});
   ASSERT_TRUE(writer) << MessageOf(writer);
   std::vector<std::uint8_t> frame = Pattern(0);
   frame.pop_back();
@@ -393,8 +410,8 @@ TEST_F(WritersTest, AShortFrameIsRefused) {
   EXPECT_FALSE(written);
   EXPECT_NE(MessageOf(written).find("shorter"), std::string::npos);
   EXPECT_EQ((*writer)->FramesWritten(), 0u);
-  EXPECT_FALSE(writers::VideoWriter::Open(File("none.avi"), {kWidth, kHeight, 0}));
-  auto missing = writers::VideoWriter::Open("/nonexistent/dir/x.avi", {kWidth, kHeight, 40000});
+  EXPECT_FALSE(writers::VideoWriter::Open(File("none.avi"), {kWidth, kHeight, {0, 1}}));
+  auto missing = writers::VideoWriter::Open("/nonexistent/dir/x.avi", {kWidth, kHeight, {25, 1}});
   EXPECT_FALSE(missing);
   EXPECT_NE(MessageOf(missing).find("cannot write"), std::string::npos);
 }
@@ -460,7 +477,7 @@ TEST_F(WritersTest, AContainerThatRefusesTheStreamSaysSoInOneLineAndLeavesNoFile
     std::string error;
     bool opened = true;
     std::string logged = Stderr([&] {
-      auto writer = writers::VideoWriter::Open(File(c.name), {kWidth, kHeight, 40000});
+      auto writer = writers::VideoWriter::Open(File(c.name), {kWidth, kHeight, {25, 1}});
       opened = writer.ok();
       error = MessageOf(writer);
     });

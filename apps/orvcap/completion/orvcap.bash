@@ -23,6 +23,7 @@ _orvcap() {
       ;;
     --input) mapfile -t COMPREPLY < <(compgen -W "composite svideo" -- "$cur"); return ;;
     --codec) mapfile -t COMPREPLY < <(compgen -W "rawvideo ffv1 h264 mpeg4" -- "$cur"); return ;;
+    --pix-fmt) mapfile -t COMPREPLY < <(compgen -W "yuv420p yuv422p yuv444p" -- "$cur"); return ;;
     --format) mapfile -t COMPREPLY < <(compgen -W "avi nut matroska mp4 mov" -- "$cur"); return ;;
     --standard) mapfile -t COMPREPLY < <(compgen -W "pal ntsc auto" -- "$cur"); return ;;
     --source) mapfile -t COMPREPLY < <(compgen -W "composite= svideo=" -- "$cur"); return ;;

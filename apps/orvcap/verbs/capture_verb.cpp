@@ -7,8 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
-#include <ostream>
 #include <memory>
+#include <ostream>
+#include <sstream>
 
 #include "capture_options.h"
 #include "client/capture_session.h"
@@ -16,6 +17,7 @@
 #include "client/stream_client.h"
 #include "client/stream_handback.h"
 #include "command_line.h"
+#include "frame_rate.h"
 #include "json_output.h"
 #include "numbers.h"
 #include "progress_line.h"
@@ -32,7 +34,6 @@ constexpr double kDefaultRate = 15.0;
 constexpr double kDefaultSeconds = 5.0;
 constexpr int kDefaultBuffers = 4;
 constexpr int kMaxBuffers = 64;
-constexpr double kMinRate = 0.1, kMaxRate = 1000.0;
 constexpr double kMinSeconds = 0.001, kMaxSeconds = 1e6;
 constexpr std::chrono::milliseconds kWaitSlice{100};
 
@@ -48,14 +49,17 @@ struct StreamRequest {
 // The capture verb's own options as given on the command line.
 struct CaptureText {
   std::string output;
-  std::optional<std::string> frames, seconds, rate, buffers, format, codec;
+  std::optional<std::string> frames, seconds, rate, buffers, format, codec, pixelFormat;
   std::vector<std::string> codecOptions;
   bool json = false;
   std::vector<std::string> args;
   CaptureOptionsText capture;
 };
 
-// How the frames are stored: the container, the codec and its KEY=VALUE options.
+// The encoder option that names a pixel format as ffmpeg's command line does; --pix-fmt sets it.
+constexpr const char* kPixelFormatOption = "pix_fmt";
+
+// How the frames are stored: the container, the codec, its KEY=VALUE options and pixel format.
 host::Expected<writers::VideoEncoding> ReadEncoding(const CaptureText& text) {
   writers::VideoEncoding encoding;
   if (text.format && text.format->empty()) return host::Error{"--format takes a container's name (ffmpeg -muxers)"};
@@ -66,10 +70,20 @@ host::Expected<writers::VideoEncoding> ReadEncoding(const CaptureText& text) {
     if (equals == 0 || equals == std::string::npos) {
       return host::Error{"--codec-option takes KEY=VALUE, not " + option};
     }
+    if (option.substr(0, equals) == kPixelFormatOption) {
+      return host::Error{"--codec-option " + option + ": the pixel format is --pix-fmt " + option.substr(equals + 1)};
+    }
     encoding.options.emplace_back(option.substr(0, equals), option.substr(equals + 1));
   }
   if (!encoding.options.empty() && writers::KeepsDibBytes(encoding)) {
     return host::Error{"--codec-option sets an encoder's option: give --codec NAME (the driver's own bytes take none)"};
+  }
+  if (text.pixelFormat) {
+    if (writers::KeepsDibBytes(encoding)) {
+      return host::Error{
+          "--pix-fmt sets an encoder's pixel format: give --codec NAME (the driver's own bytes are RGB555)"};
+    }
+    encoding.pixelFormat = *text.pixelFormat;
   }
   return encoding;
 }
@@ -121,6 +135,10 @@ host::Expected<StreamRequest> ReadRequest(const CaptureText& text) {
   if (IsUrl(request.output)) {
     return host::Error{"-o takes a file or -, not the URL " + request.output +
                        " (pipe -o - into a program that sends it)"};
+  }
+  // The video's bytes would be shown as text and could set the terminal's modes.
+  if (request.output == writers::kStandardOutput && isatty(STDOUT_FILENO) != 0) {
+    return host::Error{"standard output is a terminal: give -o FILE or pipe it"};
   }
   if (text.frames && text.seconds) return host::Error{"--frames and --seconds cannot be given together"};
   if (!text.frames) request.frames = std::max<std::uint64_t>(1, std::llround(seconds * request.rate));
@@ -208,8 +226,19 @@ std::ostream& Told(Context& context, const StreamRequest& request) {
   return ToStandardOutput(request) ? context.err : context.out;
 }
 
+// The rate the file gives, and why it is not the one asked for when it is not.
+std::string FileRateText(const StreamRequest& request, writers::FrameRate fileRate) {
+  std::ostringstream asked;
+  asked << request.rate;
+  const writers::FrameRate fraction = RateFraction(request.rate);
+  if (fraction.num == fileRate.num && fraction.den == fileRate.den) return asked.str() + " frames/s";
+  return DecimalText(fileRate) + " frames/s (" + asked.str() + " asked: " + (IsPalRate(fileRate) ? "PAL" : "NTSC") +
+         " gives no more)";
+}
+
 void PrintSummary(Context& context, const StreamRequest& request, const BITMAPINFOHEADER& format, std::uint64_t written,
-                  const StreamRun& run, const StreamEnd& end, DWORD period, const std::string& stoppedBy) {
+                  const StreamRun& run, const StreamEnd& end, DWORD period, writers::FrameRate fileRate,
+                  const std::string& stoppedBy) {
   const std::uint64_t skipped = run.skipped + end.skipped;
   const double rate = EffectiveRate(written, run, period);
   if (request.json) {
@@ -223,6 +252,7 @@ void PrintSummary(Context& context, const StreamRequest& request, const BITMAPIN
                {"pixel_format", "RGB555"},
                {"image_bytes", format.biSizeImage},
                {"rate", request.rate},
+               {"file_rate", FractionText(fileRate)},
                {"frames_skipped", skipped},
                {"stream_seconds", end.position ? nlohmann::json(*end.position / 1000.0) : nlohmann::json(nullptr)},
                {"effective_rate", rate},
@@ -232,7 +262,7 @@ void PrintSummary(Context& context, const StreamRequest& request, const BITMAPIN
   }
   std::ostream& out = Told(context, request);
   out << "wrote " << request.output << ": " << written << " frames of " << format.biWidth << "x" << format.biHeight
-      << " RGB555 at " << request.rate << " frames/s\n"
+      << " RGB555 at " << FileRateText(request, fileRate) << "\n"
       << "frames captured:  " << written << "\n"
       << "frames skipped:   " << skipped << " (for want of a buffer)\n"
       << "stream time:      " << std::fixed << std::setprecision(3) << end.position.value_or(0) / 1000.0 << " s\n"
@@ -287,14 +317,14 @@ int DiscardFile(Context& context, const StreamRequest& request, writers::VideoOu
 // are those the finished file holds.
 int KeepFile(Context& context, const StreamRequest& request, const BITMAPINFOHEADER& format,
              writers::VideoOutput& writer, const StreamRun& run, const StreamEnd& end, StopRequest& stop,
-             const board::Board& board, DWORD period) {
+             const board::Board& board, DWORD period, writers::FrameRate fileRate) {
   host::Status finished = writer.Close();
   const std::uint64_t written = writer.FramesInFile();
   // Frames an encoder held when the file refused one are not in it: the time taken ends with the
   // last frame the file holds.
   StreamRun inFile = run;
   if (written < writer.FramesWritten()) inFile.lastTime = writer.LastCapturedInFile().value_or(run.lastTime);
-  PrintSummary(context, request, format, written, inFile, end, period,
+  PrintSummary(context, request, format, written, inFile, end, period, fileRate,
                run.ending == StreamRun::Ending::Stopped ? stop.Cause() : "");
   client::ReportPlayback(board, request.json || ToStandardOutput(request) ? context.err : context.out, context.err);
   int status = kExitOk;
@@ -319,13 +349,19 @@ int Capture(Context& context, const client::CaptureOptions& options, const Strea
   std::string mediaError;
   auto* media = win16::LoadHostModuleObject<writers::MediaWriters>(mediaError);
   if (media == nullptr) return Fail(context, mediaError);
+  if (host::Status pixels = media->CheckPixelFormat(request.encoding); !pixels) {
+    return UsageError(context, pixels.error().Message());
+  }
   StopRequest stop(StopRequest::Keys::Terminal);
   client::CaptureSession session;
   if (host::Status started = session.Start(context, options); !started) return Fail(context, started.error().Message());
   const BITMAPINFOHEADER format = session.Format();
   auto buffers = client::AllocateFrameBuffers(request.buffers, format.biSizeImage, "--buffers");
   if (!buffers) return Fail(context, buffers.error().Message());
-  auto writer = media->OpenVideo(request.output, {format.biWidth, format.biHeight, period}, request.encoding);
+  auto sourceRate = StandardRate(session.ExternalIn());
+  if (!sourceRate) return Fail(context, sourceRate.error().Message());
+  const writers::FrameRate fileRate = FileRate(request.rate, *sourceRate);
+  auto writer = media->OpenVideo(request.output, {format.biWidth, format.biHeight, fileRate}, request.encoding);
   if (!writer) return Fail(context, writer.error().Message());
   client::Handback handback(buffers->size());
   auto stream = StartStream(session.VideoIn(), period, handback, *buffers);
@@ -343,7 +379,7 @@ int Capture(Context& context, const client::CaptureOptions& options, const Strea
       run.ending == StreamRun::Ending::WriteFailed ? (*writer)->FramesInFile() > 0 : (*writer)->FramesWritten() > 0;
   int status = run.ending == StreamRun::Ending::ReaderClosed ? EndForClosedPipe(context, **writer)
                : frames && run.ending != StreamRun::Ending::Failed
-                   ? KeepFile(context, request, format, **writer, run, end, stop, session.Board(), period)
+                   ? KeepFile(context, request, format, **writer, run, end, stop, session.Board(), period, fileRate)
                    : DiscardFile(context, request, **writer, run, stop);
   if (!signalWarning.empty()) context.err << "orvcap: warning: " << signalWarning << "\n";
   if (host::Status finished = session.Finish(); !finished) status = Fail(context, finished.error().Message());
@@ -368,20 +404,23 @@ int RunCapture(Context& context, const CaptureText& text) {
 Verb CaptureVerb() {
   return {"capture", "stream video from the emulated board into a file",
           "-o FILE [--frames N | --seconds S] [--rate FPS] [--buffers N] [--format NAME]\n"
-          "       [--codec NAME [--codec-option KEY=VALUE]...] [options]\n\n"
+          "       [--codec NAME [--pix-fmt NAME] [--codec-option KEY=VALUE]...] [options]\n\n"
           "Captures a stream through the driver, paced by the board's frame events, into FILE: AVI\n"
-          "(rawvideo RGB555 in a DIB stream) by default, or the container the extension names\n"
-          "(.nut, .mkv, .mp4, .mov, ...). -o - writes NUT to standard output, for a pipe into\n"
-          "ffmpeg or ffplay; the summary then goes to standard error, and a reader that quits ends\n"
-          "the capture (exit status 0). Standard output and pipes are written as a stream: a\n"
-          "container that must seek back in its file (avi, mp4, mov) is refused there; nut,\n"
-          "matroska and mpegts stream. Each frame keeps its capture time: the frames the driver\n"
-          "skipped are gaps. Shows progress on a terminal and ends with a summary. FILE is replaced\n"
-          "only by a capture that got frames. Ctrl-C (SIGINT), SIGTERM, SIGHUP or q typed on the\n"
-          "terminal stop the capture early: the stream is stopped, FILE finished with the frames\n"
-          "captured and the exit status is 128 + the signal's number (130 for Ctrl-C), 0 for q; a\n"
-          "second signal ends at once. When FILE cannot take a frame (a full disk), it is finished\n"
-          "with the frames before and the exit status is 1.\n\n"
+          "(rawvideo RGB555 in a DIB stream) by default, or the container the extension names (.nut,\n"
+          ".mkv, .mp4, .mov, ...). -o - writes NUT to standard output, for a pipe into ffmpeg or\n"
+          "ffplay (standard output on a terminal is refused); the summary then goes to standard\n"
+          "error, and a reader that quits ends the capture (exit status 0). Standard output and pipes\n"
+          "are written as a stream: a container that must seek back in its file (avi, mp4, mov) is\n"
+          "refused there; nut, matroska and mpegts stream. The file gives the rate asked for (29.97\n"
+          "as 30000/1001), or the standard's own (25 for PAL, 30000/1001 for NTSC) when as much or\n"
+          "more is asked, the driver giving at most a frame a frame event; each frame keeps its\n"
+          "capture time on that rate's grid: the frames the driver skipped are gaps. Shows progress\n"
+          "on a terminal and ends with a summary. FILE is replaced only by a capture that got frames.\n"
+          "Ctrl-C (SIGINT), SIGTERM, SIGHUP or q typed on the terminal stop the capture early: the\n"
+          "stream is stopped, FILE finished with the frames captured and the exit status is 128 + the\n"
+          "signal's number (130 for Ctrl-C), 0 for q; a second signal ends at once. When FILE cannot\n"
+          "take a frame (a full disk), it is finished with the frames before and the exit status is\n"
+          "1.\n\n"
           "  -o, --output FILE   the file to write, or - (standard output); not a URL\n"
           "  --frames N          capture N frames\n"
           "  --seconds S         capture S seconds of video at the rate (default 5)\n"
@@ -390,6 +429,10 @@ Verb CaptureVerb() {
           "  --format NAME       the libavformat container (nut, matroska, avi, mp4, ...)\n"
           "  --codec NAME        the libavcodec encoder: rawvideo (default: the driver's own bytes),\n"
           "                      ffv1 (lossless), h264, mpeg4, ...\n"
+          "  --pix-fmt NAME      the encoder's pixel format (ffmpeg -pix_fmts); by default the one\n"
+          "                      players take: yuv420p from a lossy encoder (yuvj420p from mjpeg;\n"
+          "                      a size of odd width or height keeps all of the colour), the\n"
+          "                      format that keeps most of RGB555 from a lossless one (ffv1)\n"
           "  --codec-option KEY=VALUE  an option of the encoder --codec names (again for more)\n"
           "  --json              the summary as one JSON object (on standard error when the video\n"
           "                      goes to standard output); see the README\n" +
@@ -403,6 +446,7 @@ Verb CaptureVerb() {
             AddOptionalValue(app, "--buffers", text->buffers);
             AddOptionalValue(app, "--format", text->format);
             AddOptionalValue(app, "--codec", text->codec);
+            AddOptionalValue(app, "--pix-fmt", text->pixelFormat);
             AddRepeatedValue(app, "--codec-option", text->codecOptions);
             AddFlag(app, "--json", text->json);
             AddArguments(app, text->args);

@@ -8,6 +8,7 @@
 #include "card_listing.h"
 #include "client/capture_session.h"
 #include "command_line.h"
+#include "frame_rate.h"
 #include "json_output.h"
 #include "tool.h"
 
@@ -51,10 +52,15 @@ void PrintSection(std::ostream& out, const std::string& section, const CardListi
     out << "standards (* in use):\n";
     for (const StandardListing& s : listing.standards) out << Mark(s.selected) << s.name << "\n";
   } else if (section == "modes") {
-    out << "capture modes (--mode LINE):\n";
+    const FramesListing& f = listing.frames;
+    out << "capture modes (--mode LINE, * current): " << f.pixelFormat << ", rows "
+        << (f.bottomUp ? "bottom-up" : "top-down") << "\n"
+        << "  rates (--rate): " << f.minRate << " to " << f.maxRate << " frames/s asked, at most "
+        << DecimalText(f.sourceRate) << (f.sourceRate.den == 1 ? "" : " (" + FractionText(f.sourceRate) + ")")
+        << " given with " << (IsPalRate(f.sourceRate) ? "PAL" : "NTSC") << " in use\n";
     for (const ModeListing& m : listing.modes) {
-      out << std::right << std::setw(4) << m.line << "  " << std::setw(4) << m.width << " x " << std::left
-          << std::setw(4) << m.height << std::right << std::setw(8) << m.imageBytes << " bytes"
+      out << (m.current ? "* " : "  ") << std::right << std::setw(2) << m.line << "  " << std::setw(4) << m.width
+          << " x " << std::left << std::setw(4) << m.height << std::right << std::setw(8) << m.imageBytes << " bytes"
           << (m.name.empty() ? "" : "  " + m.name) << "\n"
           << std::left;
     }
@@ -83,12 +89,17 @@ nlohmann::json SectionJson(const std::string& section, const CardListing& listin
   } else if (section == "standards") {
     for (const StandardListing& s : listing.standards) items.push_back({{"name", s.name}, {"selected", s.selected}});
   } else if (section == "modes") {
+    const FramesListing& f = listing.frames;
     for (const ModeListing& m : listing.modes) {
       items.push_back({{"mode", m.line},
                        {"name", m.name},
                        {"width", m.width},
                        {"height", m.height},
-                       {"image_bytes", m.imageBytes}});
+                       {"image_bytes", m.imageBytes},
+                       {"current", m.current},
+                       {"pixel_format", f.pixelFormat},
+                       {"bottom_up", f.bottomUp},
+                       {"rates", {{"min", f.minRate}, {"max", f.maxRate}, {"source", FractionText(f.sourceRate)}}}});
     }
   } else if (section == "controls") {
     for (const ControlListing& c : listing.controls) {
@@ -145,7 +156,9 @@ Verb ListVerb() {
           "Asks the driver what the card offers: the inputs of its Video Source dialog, each selected in\n"
           "turn there with the decoder's status read for it (signal, lines, lock), and the dialog then\n"
           "cancelled; the standards; the lines of its Video Format dialog's list of sizes, each set with\n"
-          "DVM_FORMAT to read the bytes of its image; the picture controls' ranges, defaults and values as\n"
+          "DVM_FORMAT to read the bytes of its image, the current one marked, with the pixel format and\n"
+          "row order of the driver's frames and the rates it takes (the most it gives is a frame a frame\n"
+          "event of the standard in use); the picture controls' ranges, defaults and values as\n"
           "the driver loads them; and the image options. The driver's settings are left as they were.\n"
           "A section name lists that section alone.\n\n"
           "  --json   one JSON object with a member per section (see the README)\n" +

@@ -36,6 +36,9 @@ class MediaWriters {
   // Starts a video file for `path`, as VideoWriter::Open does.
   virtual host::Expected<std::unique_ptr<VideoOutput>> OpenVideo(const std::string& path, const VideoFormat& format,
                                                                  const VideoEncoding& encoding) = 0;
+  // Whether the encoder the encoding names takes its pixel format, as video_encoder.h's
+  // CheckPixelFormat tells: the error is a usage message.
+  virtual host::Status CheckPixelFormat(const VideoEncoding& encoding) = 0;
   // The bytes of a PNG file of a 16-bit DIB of `width` x `height` (rows bottom-up when the height
   // is positive), which holds at least the rows of that size.
   virtual host::Expected<std::vector<std::uint8_t>> EncodePng(int width, int height,
@@ -48,4 +51,4 @@ class MediaWriters {
 }  // namespace writers
 
 // The module orvcap_media_writers.so; its interface version is raised whenever these interfaces change.
-WIN16_HOST_MODULE_INTERFACE(writers::MediaWriters, orvcap_media_writers, 2, "media writers", "the tool", "writers");
+WIN16_HOST_MODULE_INTERFACE(writers::MediaWriters, orvcap_media_writers, 3, "media writers", "the tool", "writers");

@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <cstdlib>
+#include <cstring>
 
 namespace writers {
 namespace {
@@ -15,6 +16,13 @@ namespace {
 constexpr AVPixelFormat kDibPixels = AV_PIX_FMT_RGB555LE;
 // MPEG-4 part 2 keeps its time base in 16 bits.
 constexpr int kMpeg4MaxTimeBase = (1 << 16) - 1;
+// The formats of an encoder's list a refused --pix-fmt names.
+constexpr int kFormatsNamed = 8;
+// libx265 logs through x265's own log, to standard error: only its errors, which come while it
+// opens, are let through (the user's own x265-params follow, and may set the level again).
+constexpr const char* kX265 = "libx265";
+constexpr const char* kX265Params = "x265-params";
+constexpr const char* kX265Quiet = "log-level=error";
 
 // The encoder a name means: an encoder's own name, or a codec's (h264) for its first encoder.
 const AVCodec* FindEncoder(const std::string& name) {
@@ -23,21 +31,79 @@ const AVCodec* FindEncoder(const std::string& name) {
   return descriptor == nullptr ? nullptr : avcodec_find_encoder(descriptor->id);
 }
 
-// The pixel format of the encoder's that keeps most of RGB555.
-AVPixelFormat ChoosePixels(const AVCodec& codec) {
+bool Takes(const AVCodec& codec, AVPixelFormat pixels) {
+  if (codec.pix_fmts == nullptr) return true;
+  for (const AVPixelFormat* p = codec.pix_fmts; *p != AV_PIX_FMT_NONE; ++p) {
+    if (*p == pixels) return true;
+  }
+  return false;
+}
+
+// The pixel format players take from the encoder: from a lossy one (H.264, MPEG-4, VP9, ...) the
+// first 8-bit 4:2:0 format of its list (yuv420p; yuvj420p for JPEG's full range), which hardware
+// decoders, phones and browsers play; 4:2:0 halves the chroma, so it needs an even width and
+// height. Otherwise (a lossless encoder such as FFV1, or an odd size) the format of its list that
+// keeps most of RGB555.
+AVPixelFormat ChoosePixels(const AVCodec& codec, int width, int height) {
   if (codec.pix_fmts == nullptr) return kDibPixels;
+  const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec.id);
+  const bool lossy = descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_LOSSY) != 0;
+  if (lossy && width % 2 == 0 && height % 2 == 0) {
+    for (const AVPixelFormat* p = codec.pix_fmts; *p != AV_PIX_FMT_NONE; ++p) {
+      if (*p == AV_PIX_FMT_YUV420P || *p == AV_PIX_FMT_YUVJ420P) return *p;
+    }
+  }
   return avcodec_find_best_pix_fmt_of_list(codec.pix_fmts, kDibPixels, 0, nullptr);
+}
+
+// The first formats of the encoder's list, by name.
+std::string FormatsOf(const AVCodec& codec) {
+  std::string names;
+  int named = 0;
+  for (const AVPixelFormat* p = codec.pix_fmts; *p != AV_PIX_FMT_NONE; ++p, ++named) {
+    if (named == kFormatsNamed) return names + ", ...";
+    names += (named > 0 ? ", " : "") + std::string(av_get_pix_fmt_name(*p));
+  }
+  return names;
+}
+
+// The encoder's options as given, with libx265's log kept to its errors.
+AVDictionary* OptionsFor(const AVCodec& codec, const CodecOptions& options) {
+  AVDictionary* given = nullptr;
+  for (const auto& [key, value] : options) av_dict_set(&given, key.c_str(), value.c_str(), 0);
+  if (std::strcmp(codec.name, kX265) == 0) {
+    const AVDictionaryEntry* own = av_dict_get(given, kX265Params, nullptr, 0);
+    const std::string params = own != nullptr ? std::string(kX265Quiet) + ":" + own->value : kX265Quiet;
+    av_dict_set(&given, kX265Params, params.c_str(), 0);
+  }
+  return given;
 }
 
 }  // namespace
 
-host::Expected<std::unique_ptr<VideoEncoder>> VideoEncoder::Open(const std::string& codecName,
-                                                                 const CodecOptions& options, const VideoFormat& format,
-                                                                 AVRational period, bool globalHeader) {
-  const AVCodec* codec = FindEncoder(codecName);
-  if (codec == nullptr || codec->type != AVMEDIA_TYPE_VIDEO) {
-    return host::Error{"no video encoder " + codecName + " in this libavcodec (ffmpeg -encoders lists them)"};
+host::Status CheckPixelFormat(const VideoEncoding& encoding) {
+  if (encoding.pixelFormat.empty()) return {};
+  const AVCodec* codec = FindEncoder(encoding.codec);
+  if (codec == nullptr || codec->type != AVMEDIA_TYPE_VIDEO) return {};
+  const AVPixelFormat pixels = av_get_pix_fmt(encoding.pixelFormat.c_str());
+  if (pixels != AV_PIX_FMT_NONE && Takes(*codec, pixels)) return {};
+  if (codec->pix_fmts == nullptr) {
+    return host::Error{"--pix-fmt takes a pixel format's name (ffmpeg -pix_fmts lists them), not " +
+                       encoding.pixelFormat};
   }
+  return host::Error{"--pix-fmt takes a pixel format the encoder " + std::string(codec->name) +
+                     " takes: " + FormatsOf(*codec) + " (ffmpeg -h encoder=" + codec->name + " lists them), not " +
+                     encoding.pixelFormat};
+}
+
+host::Expected<std::unique_ptr<VideoEncoder>> VideoEncoder::Open(const VideoEncoding& encoding,
+                                                                 const VideoFormat& format, AVRational period,
+                                                                 bool globalHeader) {
+  const AVCodec* codec = FindEncoder(encoding.codec);
+  if (codec == nullptr || codec->type != AVMEDIA_TYPE_VIDEO) {
+    return host::Error{"no video encoder " + encoding.codec + " in this libavcodec (ffmpeg -encoders lists them)"};
+  }
+  if (host::Status pixels = CheckPixelFormat(encoding); !pixels) return pixels.error();
   std::unique_ptr<VideoEncoder> encoder(new VideoEncoder);
   encoder->format_ = format;
   AVCodecContext* c = encoder->context_ = avcodec_alloc_context3(codec);
@@ -46,7 +112,8 @@ host::Expected<std::unique_ptr<VideoEncoder>> VideoEncoder::Open(const std::stri
   if (c == nullptr || encoder->frame_ == nullptr || encoder->packet_ == nullptr) return host::Error{"out of memory"};
   c->width = format.width;
   c->height = std::abs(format.height);
-  c->pix_fmt = ChoosePixels(*codec);
+  c->pix_fmt = encoding.pixelFormat.empty() ? ChoosePixels(*codec, c->width, c->height)
+                                            : av_get_pix_fmt(encoding.pixelFormat.c_str());
   if (codec->id == AV_CODEC_ID_MPEG4) {
     av_reduce(&period.num, &period.den, period.num, period.den, kMpeg4MaxTimeBase);
   }
@@ -54,13 +121,16 @@ host::Expected<std::unique_ptr<VideoEncoder>> VideoEncoder::Open(const std::stri
   c->framerate = av_inv_q(period);
   if (globalHeader) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
-  AVDictionary* given = nullptr;
-  for (const auto& [key, value] : options) av_dict_set(&given, key.c_str(), value.c_str(), 0);
-  int rc = avcodec_open2(c, codec, &given);
+  AVDictionary* given = OptionsFor(*codec, encoding.options);
+  int rc = 0;
+  const std::string ownError = KeepingOwnLog([&] { rc = avcodec_open2(c, codec, &given); });
   const AVDictionaryEntry* unknown = av_dict_get(given, "", nullptr, AV_DICT_IGNORE_SUFFIX);
   std::string unknownKey = unknown != nullptr ? unknown->key : "";
   av_dict_free(&given);
-  if (rc < 0) return host::Error{"cannot open the encoder " + std::string(codec->name) + ": " + AvError(rc)};
+  if (rc < 0) {
+    return host::Error{"cannot open the encoder " + std::string(codec->name) + ": " + AvError(rc) +
+                       (ownError.empty() ? "" : "; " + ownError)};
+  }
   if (!unknownKey.empty()) {
     return host::Error{"the encoder " + std::string(codec->name) + " has no option " + unknownKey};
   }

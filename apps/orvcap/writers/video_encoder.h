@@ -1,6 +1,9 @@
 // Encodes captured DIBs through libavcodec for the video writer: the pixels converted by libswscale
-// from RGB555 (rows bottom-up or top-down) into a format the encoder takes, the options given
-// passed to the encoder, the packets handed on as they come.
+// from RGB555 (rows bottom-up or top-down) into the pixel format asked for or, by default, the one
+// players take from the encoder (8-bit 4:2:0 from a lossy one, the format that keeps most of
+// RGB555 from a lossless one), the options given passed to the encoder, the packets handed on as
+// they come. The encoders' own logs stay off the terminal: libx265's through its log level, what
+// an encoder prints itself while it opens kept for the error line.
 #pragma once
 
 extern "C" {
@@ -23,14 +26,19 @@ struct SwsContext;
 
 namespace writers {
 
+// Whether the encoder `encoding.codec` names takes the pixel format `encoding.pixelFormat`: an
+// error naming formats it takes when it does not, or when libavutil knows no format of that name.
+// No pixel format, or no such encoder (Open tells that), passes.
+host::Status CheckPixelFormat(const VideoEncoding& encoding);
+
 class VideoEncoder {
  public:
-  // The encoder named `codec` (an encoder's name such as libx264, or a codec's such as h264) for
-  // frames of `format` at `period`; `globalHeader` when the container keeps the codec's headers
-  // itself. An error names an unknown codec or an option the encoder does not know.
-  static host::Expected<std::unique_ptr<VideoEncoder>> Open(const std::string& codec, const CodecOptions& options,
-                                                            const VideoFormat& format, AVRational period,
-                                                            bool globalHeader);
+  // The encoder `encoding.codec` names (an encoder's name such as libx264, or a codec's such as
+  // h264) with its options and pixel format, for frames of `format` at `period`; `globalHeader`
+  // when the container keeps the codec's headers itself. An error names an unknown codec, a pixel
+  // format it does not take or an option it does not know.
+  static host::Expected<std::unique_ptr<VideoEncoder>> Open(const VideoEncoding& encoding, const VideoFormat& format,
+                                                            AVRational period, bool globalHeader);
   ~VideoEncoder();
   VideoEncoder(const VideoEncoder&) = delete;
   VideoEncoder& operator=(const VideoEncoder&) = delete;

@@ -9,7 +9,6 @@ extern "C" {
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,14 +23,13 @@ namespace writers {
 namespace {
 
 constexpr int kBytesPerPixel = 2;
-constexpr int kMicrosPerSecond = 1'000'000;
+constexpr int kMillisPerSecond = 1000;
 constexpr int kIoBufferSize = 1 << 16;
 // Room kept for what a container adds to a frame (chunk header, padding, a sync point) and for
 // what finishing the file adds (see TrailerRoom).
 constexpr std::int64_t kChunkRoom = 64;
 constexpr std::int64_t kTrailerRoomFixed = 4096;
 constexpr std::int64_t kTrailerRoomPerFrame = 64;
-constexpr double kMicrosPerMilli = 1000.0;
 constexpr const char* kPipeContainer = "nut";
 constexpr const char* kDefaultContainer = "avi";
 
@@ -43,9 +41,9 @@ bool EndsWith(const std::string& s, const char* suffix) {
 // The name the user knows the output by.
 std::string Shown(const std::string& path) { return path == kStandardOutput ? "standard output" : path; }
 
-// The frame period as a rational number of seconds.
+// The frame period as a rational number of seconds: the inverse of the file's rate.
 AVRational PeriodOf(const VideoFormat& format) {
-  AVRational period{static_cast<int>(format.microSecPerFrame), kMicrosPerSecond};
+  AVRational period{format.rate.den, format.rate.num};
   av_reduce(&period.num, &period.den, period.num, period.den, INT32_MAX);
   return period;
 }
@@ -298,7 +296,7 @@ host::Expected<std::unique_ptr<OutputFile>> CreateFile(const std::string& path) 
 
 host::Expected<std::unique_ptr<VideoWriter>> VideoWriter::Open(const std::string& path, const VideoFormat& format,
                                                                const VideoEncoding& encoding) {
-  if (format.width <= 0 || format.height == 0 || format.microSecPerFrame == 0) {
+  if (format.width <= 0 || format.height == 0 || format.rate.num <= 0 || format.rate.den <= 0) {
     return host::Error{"no frame size or rate to write"};
   }
   QuietLibraryLog();
@@ -317,8 +315,7 @@ host::Expected<std::unique_ptr<VideoWriter>> VideoWriter::Open(const std::string
   State& s = *writer->state_;
   s.path = path;
   if (!KeepsDibBytes(encoding)) {
-    auto encoder = VideoEncoder::Open(encoding.codec, encoding.options, format, PeriodOf(format),
-                                      (container->flags & AVFMT_GLOBALHEADER) != 0);
+    auto encoder = VideoEncoder::Open(encoding, format, PeriodOf(format), (container->flags & AVFMT_GLOBALHEADER) != 0);
     if (!encoder) return encoder.error();
     s.encoder = std::move(*encoder);
   } else if (s.framePacket = av_packet_alloc(); s.framePacket == nullptr) {
@@ -381,8 +378,9 @@ std::uint64_t VideoWriter::FramesInFile() const { return state_ ? state_->frames
 
 std::optional<std::uint32_t> VideoWriter::LastCapturedInFile() const {
   if (!state_ || state_->framesInFile == 0) return std::nullopt;
-  const double since = static_cast<double>(state_->lastPeriodInFile) * format_.microSecPerFrame / kMicrosPerMilli;
-  return static_cast<std::uint32_t>(firstMillis_ + static_cast<std::uint32_t>(std::llround(since)));
+  const std::int64_t since =
+      av_rescale(state_->lastPeriodInFile, std::int64_t{kMillisPerSecond} * format_.rate.den, format_.rate.num);
+  return static_cast<std::uint32_t>(firstMillis_ + static_cast<std::uint32_t>(since));
 }
 
 host::Status VideoWriter::Write(std::span<const std::uint8_t> dib, std::optional<std::uint32_t> capturedMillis) {
@@ -393,13 +391,13 @@ host::Status VideoWriter::Write(std::span<const std::uint8_t> dib, std::optional
   if (dib.size() < stride * rows) {
     return host::Error{"a frame of " + std::to_string(dib.size()) + " bytes is shorter than its format"};
   }
-  // The frame's time in periods since the first frame; a time that rounds onto the frame before
-  // is the next period.
+  // The frame's time in periods of the file's rate since the first frame, to the nearest; a time
+  // that rounds onto the frame before is the next period.
   if (frames_ == 0 && capturedMillis) firstMillis_ = *capturedMillis;
   std::int64_t pts = lastPts_ + 1;
   if (capturedMillis && frames_ > 0) {
-    const double since = static_cast<std::uint32_t>(*capturedMillis - firstMillis_) * kMicrosPerMilli;
-    pts = std::max<std::int64_t>(pts, std::llround(since / format_.microSecPerFrame));
+    const std::int64_t since = static_cast<std::uint32_t>(*capturedMillis - firstMillis_);
+    pts = std::max(pts, av_rescale(since, format_.rate.num, std::int64_t{kMillisPerSecond} * format_.rate.den));
   }
   host::Status written;
   if (s.encoder) {

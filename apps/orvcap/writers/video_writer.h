@@ -2,9 +2,10 @@
 // classic 1 GB limit), NUT to standard output ("-"), the container the file name's extension
 // names (NUT, Matroska, MP4, MOV, ...) or any muxer named. Frames are 16-bit DIBs (RGB555, rows
 // bottom-up); they are stored as rawvideo rgb555le, the driver's own bytes (for AVI in a bottom-up
-// DIB stream as they stand), or encoded through libavcodec (video_encoder.h). Each frame is shown
-// at the time it was captured, on the frame period's time base: a frame the capture skipped is a
-// gap (in AVI, an empty chunk).
+// DIB stream as they stand), or encoded through libavcodec (video_encoder.h). The file gives the
+// rate it is written at, as a fraction (30000/1001, not a period rounded to microseconds), and
+// each frame is shown at the time it was captured, on that rate's grid of periods: a frame the
+// capture skipped is a gap (in AVI, an empty chunk).
 //
 // The file is written under a temporary name beside its path and takes the path's place only when
 // it is closed (output_file.h); a writer destroyed without Close leaves the path as it was. Room
@@ -26,10 +27,18 @@
 
 namespace writers {
 
+// Frames a second as a fraction: 15/1, 25/1, 30000/1001.
+struct FrameRate {
+  constexpr FrameRate() = default;
+  constexpr FrameRate(int numerator, int denominator) : num(numerator), den(denominator) {}
+  int num = 0;
+  int den = 1;
+};
+
 struct VideoFormat {
   int width = 0;
-  int height = 0;                      // of the DIB: positive for bottom-up rows
-  std::uint32_t microSecPerFrame = 0;  // the frame period; the file's rate is its inverse
+  int height = 0;  // of the DIB: positive for bottom-up rows
+  FrameRate rate;  // the file's rate
 };
 
 // Options passed to an encoder, KEY=VALUE as libavcodec names them.
@@ -40,6 +49,7 @@ struct VideoEncoding {
   std::string container;  // a libavformat muxer's name; empty: by the path
   std::string codec;      // a libavcodec encoder or codec; empty or rawvideo: the DIB's own bytes
   CodecOptions options;
+  std::string pixelFormat;  // the encoder's pixel format by libavutil's name; empty: the one players take
 };
 
 // Whether the frames are stored as the DIB's own bytes, through no encoder.
@@ -94,7 +104,7 @@ class VideoWriter {
   VideoFormat format_;
   std::uint64_t frames_ = 0;
   std::uint32_t firstMillis_ = 0;  // the first frame's capture time
-  std::int64_t lastPts_ = -1;      // the last frame's time in periods
+  std::int64_t lastPts_ = -1;      // the last frame's time in periods of the file's rate
   bool bottomUpInFile_ = false;    // AVI's DIB stream keeps the DIB's own row order
 };
 

@@ -1,10 +1,10 @@
 // The driver's tables that clients read, through this one header: the capture table (the
-// eighteen sizes of the Video Format dialog, which the ModeIndex setting names by line), the nine
-// settings with their accepted values and defaults, how they are kept in the registry (the key,
-// the stored decimal text and how a load reads it), and the two dialogs' control ids, which
-// scripts and the headless dialogs name. They are the driver's own definitions, not copies; the
-// names are re-exported in namespace client, and the dialogs' ids are the resource script's
-// macros (IDC_..., IDD_...).
+// eighteen sizes of the Video Format dialog, which the ModeIndex setting names by line), each
+// standard's external-in picture, the nine settings with their accepted values and defaults, how
+// they are kept in the registry (the key, the stored decimal text and how a load reads it), and
+// the two dialogs' control ids, which scripts and the headless dialogs name. They are the
+// driver's own definitions, not copies; the names are re-exported in namespace client, and the
+// dialogs' ids are the resource script's macros (IDC_..., IDD_...).
 //
 // Outside the driver's folder, only the driver's unit tests, which link its code directly, include
 // its folders by their bare paths ("capture/capture_modes.h"); everything else includes this.
@@ -12,6 +12,7 @@
 
 #include "orvcap/capture/capture_modes.h"
 #include "orvcap/dialogs/dialog_ids.h"
+#include "orvcap/hw/standard_window.h"
 #include "orvcap/settings/setting_storage.h"
 #include "orvcap/settings/setting_table.h"
 
@@ -21,6 +22,12 @@ namespace client {
 using ::CaptureMode;
 using ::CaptureModeTable;
 using ::kCaptureModeCount;
+
+// The picture each standard gives at the external-in channel, by which a client tells the
+// standard in use from DVM_DST_RECT.
+using ::kNtscWindow;
+using ::kPalWindow;
+using ::StandardWindow;
 
 // The nine settings: the table, in the order the driver loads them, and each one by name.
 using ::kAutoDetectSetting;

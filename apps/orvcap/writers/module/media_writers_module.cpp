@@ -4,6 +4,7 @@
 
 #include "writers/media_writers.h"
 #include "writers/png_encoder.h"
+#include "writers/video_encoder.h"
 #include "writers/video_writer.h"
 #include "win16/host/host_module.h"
 
@@ -36,6 +37,8 @@ class MediaModule final : public MediaWriters {
     if (!writer) return writer.error();
     return std::unique_ptr<VideoOutput>(std::make_unique<VideoFile>(std::move(*writer)));
   }
+
+  host::Status CheckPixelFormat(const VideoEncoding& encoding) override { return writers::CheckPixelFormat(encoding); }
 
   host::Expected<std::vector<std::uint8_t>> EncodePng(int width, int height,
                                                       std::span<const std::uint8_t> dib) override {
