@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "board/board_config.h"
+#include "help.h"
 
 namespace tool {
 namespace {
 
-constexpr const char* kHelpTopic = "help";
 constexpr const char* kBoardTopic = "board";
 
 void DefineGlobalOptions(CLI::App& app, GlobalOptions& global) {
@@ -81,6 +81,7 @@ host::Expected<Command> HelpCommand(const std::vector<std::string>& topics, std:
   if (topics.empty()) return Command{Command::Kind::ToolHelp, nullptr, {}};
   if (topics.size() > 1) return host::Error{"help takes one topic"};
   if (topics[0] == kBoardTopic) return Command{Command::Kind::BoardHelp, nullptr, {}};
+  if (topics[0] == HelpVerb().name) return Command{Command::Kind::VerbHelp, &HelpVerb(), {}};
   auto verb = std::find_if(verbs.begin(), verbs.end(), [&](const Verb& v) { return v.name == topics[0]; });
   if (verb == verbs.end()) return host::Error{"no help on " + topics[0] + " (a verb, or board)"};
   return Command{Command::Kind::VerbHelp, &*verb, {}};
@@ -142,7 +143,9 @@ host::Expected<Command> ParseCommandLine(const std::vector<std::string>& argv, s
     });
   }
   std::vector<std::string> topics;
-  CLI::App* help = app.add_subcommand(kHelpTopic);
+  CLI::App* help = app.add_subcommand(HelpVerb().name);
+  help->set_help_flag();
+  help->add_flag("-h,--help", verbHelp);
   AddArguments(*help, topics);
 
   std::vector<std::string> reversed(argv.rbegin(), argv.rend());  // CLI11 takes the words last first
@@ -156,6 +159,7 @@ host::Expected<Command> ParseCommandLine(const std::vector<std::string>& argv, s
   if (toolHelp) return Command{Command::Kind::ToolHelp, nullptr, {}};
   if (version) return Command{Command::Kind::Version, nullptr, {}};
   if (sub != nullptr && verbHelp && runs.contains(sub)) return Command{Command::Kind::VerbHelp, runs[sub].first, {}};
+  if (sub == help && verbHelp) return Command{Command::Kind::VerbHelp, &HelpVerb(), {}};
   if (std::vector<std::string> left = app.remaining(); !left.empty()) {
     return host::Error{LeftOverMessage(left.front(), sub != nullptr)};
   }

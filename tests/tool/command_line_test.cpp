@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -195,6 +196,37 @@ TEST_F(CommandLineTest, TheBoardOptionsAreDescribedOnceAndEveryVerbsHelpRefersTo
   std::string toolHelp = out_;
   EXPECT_EQ(Run({"help"}), tool::kExitOk);
   EXPECT_EQ(out_, toolHelp);
+}
+
+// What the real tool's --help lists as its verbs, help among them.
+std::vector<std::string> ListedVerbs(const std::string& toolHelp) {
+  std::vector<std::string> verbs;
+  std::istringstream lines(toolHelp.substr(toolHelp.find("\nverbs:\n") + 8));
+  for (std::string line; std::getline(lines, line) && line.rfind("  ", 0) == 0;) {
+    verbs.push_back(line.substr(2, line.find(' ', 2) - 2));
+  }
+  return verbs;
+}
+
+TEST_F(CommandLineTest, HelpTellsAboutEveryVerbTheToolsHelpListsHelpItselfAmongThem) {
+  auto tool = [&](std::vector<std::string> args) {
+    return orvcap_test::RunToolProcessWith(dir_.Path().string(), {}, std::move(args), {}, std::chrono::seconds(60), out_,
+                                           err_);
+  };
+  ASSERT_EQ(tool({"--help"}), tool::kExitOk) << err_;
+  const std::vector<std::string> verbs = ListedVerbs(out_);
+  ASSERT_NE(std::find(verbs.begin(), verbs.end(), "help"), verbs.end()) << out_;
+  ASSERT_NE(std::find(verbs.begin(), verbs.end(), "capture"), verbs.end()) << out_;
+  for (const std::string& verb : verbs) {
+    SCOPED_TRACE(verb);
+    ASSERT_EQ(tool({"help", verb}), tool::kExitOk) << err_;
+    EXPECT_EQ(out_.rfind("usage: orvcap " + verb + " ", 0), 0u) << out_;
+    EXPECT_EQ(err_, "");
+    const std::string help = out_;
+    // VERB --help tells the same.
+    EXPECT_EQ(tool({verb, "--help"}), tool::kExitOk) << err_;
+    EXPECT_EQ(out_, help);
+  }
 }
 
 }  // namespace
