@@ -229,4 +229,36 @@ TEST_F(CommandLineTest, HelpTellsAboutEveryVerbTheToolsHelpListsHelpItselfAmongT
   }
 }
 
+// A misspelt verb, option or help topic names the nearest one the tool knows, from the real tool:
+// the options of the verb given and the global ones, never another verb's; a word far from every
+// one suggests nothing.
+TEST_F(CommandLineTest, AMisspeltVerbOrOptionSuggestsTheNearest) {
+  const std::string avi = dir_.File("x.avi");
+  struct Suggested {
+    std::vector<std::string> args;
+    std::string line;  // the one line on stderr, without the usage hint
+  };
+  const Suggested cases[] = {
+      {{"captur"}, "unknown verb captur; did you mean capture?"},
+      {{"inof"}, "unknown verb inof; did you mean info?"},
+      {{"lst"}, "unknown verb lst; did you mean list?"},
+      {{"nonsense"}, "unknown verb nonsense"},
+      {{"capture", "-o", avi, "--frams", "2"}, "unknown option --frams; did you mean --frames?"},
+      {{"capture", "-o", avi, "--frmaes=2"}, "unknown option --frmaes=2; did you mean --frames?"},
+      {{"--sorce=composite=bars", "info"}, "unknown option --sorce=composite=bars; did you mean --source?"},
+      {{"info", "--registy", dir_.File("r.reg")}, "unknown option --registy; did you mean --registry?"},
+      {{"info", "--frams", "2"}, "unknown option --frams"},
+      {{"capture", "-o", avi, "--bogus"}, "unknown option --bogus"},
+      {{"help", "setings"}, "no help on setings (a verb, or board); did you mean settings?"},
+      {{"help", "bord"}, "no help on bord (a verb, or board); did you mean board?"},
+  };
+  for (const Suggested& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    EXPECT_EQ(orvcap_test::RunToolProcessWith(dir_.Path().string(), {}, c.args, {}, std::chrono::seconds(60), out_, err_),
+              tool::kExitUsage);
+    EXPECT_EQ(err_, "orvcap: " + c.line + " (try --help)\n");
+    EXPECT_EQ(out_, "");
+  }
+}
+
 }  // namespace
