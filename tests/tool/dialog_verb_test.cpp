@@ -2,6 +2,7 @@
 // emulated board, the state printed, and the settings the driver saves at the close.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -262,14 +263,19 @@ class ScopedEnv {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
+// The real tool's whole standard error: one line, nothing that a library writes of its own. An X
+// display that no server answers is named (no Xvfb is ever started on :97 by these tests).
 TEST_F(DialogVerbTest, WithoutADisplayTheWindowedVerbsSaySoInOneLine) {
   struct Case {
     ScopedEnv::Values env;
-    std::string message;
+    std::string line;
   };
   const Case cases[] = {
-      {{{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}}, "no display to show windows on"},
-      {{{"DISPLAY", ":97"}, {"WAYLAND_DISPLAY", nullptr}, {"XDG_RUNTIME_DIR", nullptr}}, "the display refuses windows"},
+      {{{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}},
+       "orvcap: no display to show windows on (DISPLAY and WAYLAND_DISPLAY are not set); headless runs go through "
+       "--script\n"},
+      {{{"DISPLAY", ":97"}, {"WAYLAND_DISPLAY", nullptr}, {"XDG_RUNTIME_DIR", nullptr}},
+       "orvcap: cannot open display :97; headless runs go through --script\n"},
   };
   const std::vector<std::string> verbs[] = {{"dialog", "source"}, {"preview", "--frames", "1"}};
   for (const Case& c : cases) {
@@ -277,12 +283,12 @@ TEST_F(DialogVerbTest, WithoutADisplayTheWindowedVerbsSaySoInOneLine) {
       ScopedEnv::Values env = c.env;
       env.emplace_back("SDL_VIDEODRIVER", nullptr);
       ScopedEnv scoped(env);
-      EXPECT_EQ(Run(verb), tool::kExitError) << verb[0] << ": " << err_;
-      std::size_t at = err_.rfind("orvcap: ");
-      ASSERT_NE(at, std::string::npos) << err_;
-      std::string last = err_.substr(at);
-      EXPECT_NE(last.find(c.message), std::string::npos) << err_;
-      EXPECT_EQ(last.find('\n'), last.size() - 1) << "one line: " << last;
+      EXPECT_EQ(orvcap_test::RunToolProcessWith(dir_.Path().string(),
+                                                orvcap_test::RegistryAndDriver(dir_.File("registry.reg")), verb, {},
+                                                std::chrono::seconds(60), out_, err_),
+                tool::kExitError)
+          << verb[0] << ": " << err_;
+      EXPECT_EQ(err_, c.line) << verb[0];
     }
   }
 }
