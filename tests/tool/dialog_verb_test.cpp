@@ -264,8 +264,12 @@ class ScopedEnv {
 };
 
 // The real tool's whole standard error: one line, nothing that a library writes of its own. An X
-// display that no server answers is named (no Xvfb is ever started on :97 by these tests).
+// display that no server answers is named (no Xvfb is ever started on :97 by these tests). Under
+// LeakSanitizer the block the desktop's D-Bus library leaves at exit is that library's, not the
+// tool's.
 TEST_F(DialogVerbTest, WithoutADisplayTheWindowedVerbsSaySoInOneLine) {
+  orvcap_test::WriteFile(dir_.File("lsan.supp"), "leak:libdbus-1.so\n");
+  const std::string leakOptions = "suppressions=" + dir_.File("lsan.supp") + ":print_suppressions=0";
   struct Case {
     ScopedEnv::Values env;
     std::string line;
@@ -282,6 +286,7 @@ TEST_F(DialogVerbTest, WithoutADisplayTheWindowedVerbsSaySoInOneLine) {
     for (const std::vector<std::string>& verb : verbs) {
       ScopedEnv::Values env = c.env;
       env.emplace_back("SDL_VIDEODRIVER", nullptr);
+      env.emplace_back("LSAN_OPTIONS", leakOptions.c_str());
       ScopedEnv scoped(env);
       EXPECT_EQ(orvcap_test::RunToolProcessWith(dir_.Path().string(),
                                                 orvcap_test::RegistryAndDriver(dir_.File("registry.reg")), verb, {},
