@@ -8,7 +8,9 @@ cd "$(dirname "$0")/.."
 source scripts/packages.sh
 install_packages "${BUILD_PACKAGES[@]}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)"
+# The tool alone, which brings the driver module, its companion, the platform library and the
+# modules the tool loads; the tests and benchmarks are scripts/test.sh's and scripts/bench.sh's.
+cmake --build build -j "$(nproc)" --target orvcap
 ./build/bin/orvcap setup
 # The driver keeps the source and format options as its settings, so a verb run before (say
 # snapshot --mode 17) would change this capture; naming them all captures the same every time.

@@ -28,4 +28,6 @@ cmake --build build-tsan -j "$jobs" --target test_stress orvcap_drv orvcap32
 TSAN_OPTIONS=halt_on_error=1 ./build-tsan/tests/test_stress
 echo "== the installed tool and the Debian package, without the build folder"
 bash scripts/install_test.sh build
+echo "== the main job from a clone, as the README runs it"
+bash scripts/run_test.sh
 echo "== all tests passed"

@@ -5,13 +5,15 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <string_view>
 
 #include "board/board_config.h"
+#include "help.h"
+#include "nearest_word.h"
 
 namespace tool {
 namespace {
 
-constexpr const char* kHelpTopic = "help";
 constexpr const char* kBoardTopic = "board";
 
 void DefineGlobalOptions(CLI::App& app, GlobalOptions& global) {
@@ -51,11 +53,43 @@ std::string ParseErrorMessage(const CLI::App& app, const CLI::ParseError& e) {
   return name + (option != nullptr && option->get_type_name() == kFileValue ? " needs a file name" : " needs a value");
 }
 
+// "; did you mean WORD?" for the known word nearest a misspelt one, or nothing.
+std::string Suggestion(std::string_view word, std::span<const std::string> known, std::string_view prefix = "") {
+  std::optional<std::string> nearest = NearestWord(word, known);
+  return nearest ? "; did you mean " + std::string(prefix) + *nearest + "?" : "";
+}
+
+// The verbs' names, help among them, for the suggestions.
+std::vector<std::string> VerbNames(std::span<const Verb> verbs) {
+  std::vector<std::string> names;
+  for (const Verb& verb : verbs) names.push_back(verb.name);
+  names.push_back(HelpVerb().name);
+  return names;
+}
+
+// The long names (without their dashes) of the tool's options and of the verb given.
+std::vector<std::string> LongOptionNames(const CLI::App& app, const CLI::App* verb) {
+  std::vector<std::string> names;
+  for (const CLI::App* defining : {&app, verb}) {
+    if (defining == nullptr) continue;
+    for (const CLI::Option* option : defining->get_options()) {
+      for (const std::string& name : option->get_lnames()) names.push_back(name);
+    }
+  }
+  return names;
+}
+
 // The first word CLI11 left over: an option no one defines, a verb that does not exist, or an
-// argument a verb does not take.
-std::string LeftOverMessage(const std::string& word, bool verbGiven) {
+// argument a verb does not take. A misspelt long option or verb names the nearest one.
+std::string LeftOverMessage(const std::string& word, const CLI::App& app, const CLI::App* verb,
+                            std::span<const Verb> verbs) {
+  if (word.starts_with("--")) {
+    const std::string name = word.substr(2, word.find('=') - 2);
+    return "unknown option " + word + Suggestion(name, LongOptionNames(app, verb), "--");
+  }
   if (word.starts_with("-")) return "unknown option " + word;
-  return verbGiven ? "unexpected argument " + word : "unknown verb " + word;
+  if (verb != nullptr) return "unexpected argument " + word;
+  return "unknown verb " + word + Suggestion(word, VerbNames(verbs));
 }
 
 host::Status CheckBoardWords(const GlobalOptions& global) {
@@ -81,8 +115,13 @@ host::Expected<Command> HelpCommand(const std::vector<std::string>& topics, std:
   if (topics.empty()) return Command{Command::Kind::ToolHelp, nullptr, {}};
   if (topics.size() > 1) return host::Error{"help takes one topic"};
   if (topics[0] == kBoardTopic) return Command{Command::Kind::BoardHelp, nullptr, {}};
+  if (topics[0] == HelpVerb().name) return Command{Command::Kind::VerbHelp, &HelpVerb(), {}};
   auto verb = std::find_if(verbs.begin(), verbs.end(), [&](const Verb& v) { return v.name == topics[0]; });
-  if (verb == verbs.end()) return host::Error{"no help on " + topics[0] + " (a verb, or board)"};
+  if (verb == verbs.end()) {
+    std::vector<std::string> topicNames = VerbNames(verbs);
+    topicNames.push_back(kBoardTopic);
+    return host::Error{"no help on " + topics[0] + " (a verb, or board)" + Suggestion(topics[0], topicNames)};
+  }
   return Command{Command::Kind::VerbHelp, &*verb, {}};
 }
 
@@ -142,7 +181,9 @@ host::Expected<Command> ParseCommandLine(const std::vector<std::string>& argv, s
     });
   }
   std::vector<std::string> topics;
-  CLI::App* help = app.add_subcommand(kHelpTopic);
+  CLI::App* help = app.add_subcommand(HelpVerb().name);
+  help->set_help_flag();
+  help->add_flag("-h,--help", verbHelp);
   AddArguments(*help, topics);
 
   std::vector<std::string> reversed(argv.rbegin(), argv.rend());  // CLI11 takes the words last first
@@ -156,8 +197,9 @@ host::Expected<Command> ParseCommandLine(const std::vector<std::string>& argv, s
   if (toolHelp) return Command{Command::Kind::ToolHelp, nullptr, {}};
   if (version) return Command{Command::Kind::Version, nullptr, {}};
   if (sub != nullptr && verbHelp && runs.contains(sub)) return Command{Command::Kind::VerbHelp, runs[sub].first, {}};
+  if (sub == help && verbHelp) return Command{Command::Kind::VerbHelp, &HelpVerb(), {}};
   if (std::vector<std::string> left = app.remaining(); !left.empty()) {
-    return host::Error{LeftOverMessage(left.front(), sub != nullptr)};
+    return host::Error{LeftOverMessage(left.front(), app, sub, verbs)};
   }
   if (host::Status words = CheckBoardWords(global); !words) return words.error();
   if (sub == help) return HelpCommand(topics, verbs);

@@ -14,6 +14,22 @@ void PrintVerbLine(std::ostream& out, const std::string& name, const std::string
 
 }  // namespace
 
+const Verb& HelpVerb() {
+  static const Verb help{"help",
+                         "help VERB: what VERB --help tells; help board: the board options",
+                         "[VERB | board]\n\n"
+                         "Without a topic, what " +
+                             std::string(kProgram) +
+                             " --help tells. help VERB tells what VERB --help tells,\n"
+                             "for every verb " +
+                             kProgram +
+                             " --help lists, help itself among them; help board describes the\n"
+                             "board options (--board, --source, --fault).\n",
+                         {},
+                         {}};
+  return help;
+}
+
 void PrintToolHelp(std::ostream& out, std::span<const Verb> verbs) {
   out << "usage: " << kProgram << " [--trace FILE] [--registry FILE] [--fresh-registry] [--driver FILE]\n"
       << "              [--board FILE] [--source ...] [--fault ...] VERB [ARGS]\n"
@@ -21,7 +37,7 @@ void PrintToolHelp(std::ostream& out, std::span<const Verb> verbs) {
       << "Video capture from the emulated graphics board through the ORVCAP capture driver.\n\n"
       << "verbs:\n";
   for (const Verb& verb : verbs) PrintVerbLine(out, verb.name, verb.summary);
-  PrintVerbLine(out, "help", "help VERB: what VERB --help tells; help board: the board options");
+  PrintVerbLine(out, HelpVerb().name, HelpVerb().summary);
   out << "\nglobal options (before or after the verb; --opt VALUE or --opt=VALUE):\n"
       << "  --trace FILE     write every call the driver makes to its platform, one JSON object a line;\n"
       << "                   the trace takes FILE's place when the run ends (after a failed run only\n"

@@ -10,6 +10,10 @@
 
 namespace tool {
 
+// `orvcap help` itself, as the tool's help lists it and `help help` describes it: its name,
+// summary and usage (it defines no options of a verb; the command line reads its topic).
+const Verb& HelpVerb();
+
 void PrintToolHelp(std::ostream& out, std::span<const Verb> verbs);
 void PrintVerbHelp(std::ostream& out, const Verb& verb);
 // `orvcap help board`: the board options and their words.

@@ -1,8 +1,35 @@
 #include "board/file_word.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <system_error>
 #include <vector>
 
+#include "win16/host/printable.h"
+
 namespace board {
+namespace {
+
+// Every word the parser takes after the path.
+constexpr std::string_view kOptionWords[] = {"pal", "ntsc", "loop", "fit=stretch", "fit=aspect"};
+
+bool IsOptionWord(std::string_view word) {
+  return std::find(std::begin(kOptionWords), std::end(kOptionWords), word) != std::end(kOptionWords);
+}
+
+std::string OptionWords() {
+  std::string list;
+  for (std::string_view word : kOptionWords) list += (list.empty() ? "" : ", ") + std::string(word);
+  return list;
+}
+
+bool Names(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
+
+}  // namespace
 
 host::Expected<FileWordRead> ParseFileWord(std::string_view words) {
   std::vector<std::string_view> parts;
@@ -35,6 +62,15 @@ host::Expected<FileWordRead> ParseFileWord(std::string_view words) {
   }
   if (read.file.path.empty()) {
     return host::Error{"file: needs the path of a video file or image (file:PATH[:pal|ntsc][:loop][:fit=stretch])"};
+  }
+  // A last word that is no option is part of the path only where the path with it names a file:
+  // beside a file of the path without it, it is a misspelt option.
+  if (options + 1 < parts.size() && !IsOptionWord(parts[options])) {
+    const std::string_view word = parts[options];
+    const std::string shorter = read.file.path.substr(0, read.file.path.size() - word.size() - 1);
+    if (!Names(read.file.path) && Names(shorter)) {
+      return host::Error{"unknown file option " + win16::Printable(word) + " (" + OptionWords() + ")"};
+    }
   }
   return read;
 }

@@ -4,6 +4,7 @@
 
 #include "board/board_config.h"
 #include "board/file_source_check.h"
+#include "host/counted.h"
 
 namespace client {
 
@@ -45,8 +46,8 @@ void ReportPlayback(const board::Board& board, std::ostream& out, std::ostream& 
     auto input = static_cast<board::Input>(i);
     board::PlaybackReport report = board.Playback(input);
     if (!report.file) continue;
-    out << "file on " << board::NameOf(input) << ": " << report.repeated
-        << " fields repeated (decoding behind real time), " << report.damaged << " pictures damaged\n";
+    out << "file on " << board::NameOf(input) << ": " << host::Counted(report.repeated, "field")
+        << " repeated (decoding behind real time), " << host::Counted(report.damaged, "picture") << " damaged\n";
     if (report.signalLost) {
       err << "orvcap: warning: the file on the " << board::NameOf(input) << " input "
           << (report.error.empty() ? "has ended: the input has no signal" : "does not play: " + report.error) << "\n";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -195,6 +196,70 @@ TEST_F(CommandLineTest, TheBoardOptionsAreDescribedOnceAndEveryVerbsHelpRefersTo
   std::string toolHelp = out_;
   EXPECT_EQ(Run({"help"}), tool::kExitOk);
   EXPECT_EQ(out_, toolHelp);
+}
+
+// What the real tool's --help lists as its verbs, help among them.
+std::vector<std::string> ListedVerbs(const std::string& toolHelp) {
+  std::vector<std::string> verbs;
+  std::istringstream lines(toolHelp.substr(toolHelp.find("\nverbs:\n") + 8));
+  for (std::string line; std::getline(lines, line) && line.rfind("  ", 0) == 0;) {
+    verbs.push_back(line.substr(2, line.find(' ', 2) - 2));
+  }
+  return verbs;
+}
+
+TEST_F(CommandLineTest, HelpTellsAboutEveryVerbTheToolsHelpListsHelpItselfAmongThem) {
+  auto tool = [&](std::vector<std::string> args) {
+    return orvcap_test::RunToolProcessWith(dir_.Path().string(), {}, std::move(args), {}, std::chrono::seconds(60),
+                                           out_, err_);
+  };
+  ASSERT_EQ(tool({"--help"}), tool::kExitOk) << err_;
+  const std::vector<std::string> verbs = ListedVerbs(out_);
+  ASSERT_NE(std::find(verbs.begin(), verbs.end(), "help"), verbs.end()) << out_;
+  ASSERT_NE(std::find(verbs.begin(), verbs.end(), "capture"), verbs.end()) << out_;
+  for (const std::string& verb : verbs) {
+    SCOPED_TRACE(verb);
+    ASSERT_EQ(tool({"help", verb}), tool::kExitOk) << err_;
+    EXPECT_EQ(out_.rfind("usage: orvcap " + verb + " ", 0), 0u) << out_;
+    EXPECT_EQ(err_, "");
+    const std::string help = out_;
+    // VERB --help tells the same.
+    EXPECT_EQ(tool({verb, "--help"}), tool::kExitOk) << err_;
+    EXPECT_EQ(out_, help);
+  }
+}
+
+// A misspelt verb, option or help topic names the nearest one the tool knows, from the real tool:
+// the options of the verb given and the global ones, never another verb's; a word far from every
+// one suggests nothing.
+TEST_F(CommandLineTest, AMisspeltVerbOrOptionSuggestsTheNearest) {
+  const std::string avi = dir_.File("x.avi");
+  struct Suggested {
+    std::vector<std::string> args;
+    std::string line;  // the one line on stderr, without the usage hint
+  };
+  const Suggested cases[] = {
+      {{"captur"}, "unknown verb captur; did you mean capture?"},
+      {{"inof"}, "unknown verb inof; did you mean info?"},
+      {{"lst"}, "unknown verb lst; did you mean list?"},
+      {{"nonsense"}, "unknown verb nonsense"},
+      {{"capture", "-o", avi, "--frams", "2"}, "unknown option --frams; did you mean --frames?"},
+      {{"capture", "-o", avi, "--frmaes=2"}, "unknown option --frmaes=2; did you mean --frames?"},
+      {{"--sorce=composite=bars", "info"}, "unknown option --sorce=composite=bars; did you mean --source?"},
+      {{"info", "--registy", dir_.File("r.reg")}, "unknown option --registy; did you mean --registry?"},
+      {{"info", "--frams", "2"}, "unknown option --frams"},
+      {{"capture", "-o", avi, "--bogus"}, "unknown option --bogus"},
+      {{"help", "setings"}, "no help on setings (a verb, or board); did you mean settings?"},
+      {{"help", "bord"}, "no help on bord (a verb, or board); did you mean board?"},
+  };
+  for (const Suggested& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    EXPECT_EQ(
+        orvcap_test::RunToolProcessWith(dir_.Path().string(), {}, c.args, {}, std::chrono::seconds(60), out_, err_),
+        tool::kExitUsage);
+    EXPECT_EQ(err_, "orvcap: " + c.line + " (try --help)\n");
+    EXPECT_EQ(out_, "");
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // emulated board, the state printed, and the settings the driver saves at the close.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -237,27 +238,37 @@ TEST_F(DialogVerbTest, ArgumentsAreChecked) {
   EXPECT_NE(err_.find("cannot read the script"), std::string::npos) << err_;
 }
 
+// The real tool's whole standard error: one line, nothing that a library writes of its own. An X
+// display that no server answers is named (no Xvfb is ever started on :97 by these tests). Under
+// LeakSanitizer the block the desktop's D-Bus library leaves at exit is that library's, not the
+// tool's.
 TEST_F(DialogVerbTest, WithoutADisplayTheWindowedVerbsSaySoInOneLine) {
+  orvcap_test::WriteFile(dir_.File("lsan.supp"), "leak:libdbus-1.so\n");
+  const std::string leakOptions = "suppressions=" + dir_.File("lsan.supp") + ":print_suppressions=0";
   struct Case {
     orvcap_test::ScopedEnv::Values env;
-    std::string message;
+    std::string line;
   };
   const Case cases[] = {
-      {{{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}}, "no display to show windows on"},
-      {{{"DISPLAY", ":97"}, {"WAYLAND_DISPLAY", nullptr}, {"XDG_RUNTIME_DIR", nullptr}}, "the display refuses windows"},
+      {{{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}},
+       "orvcap: no display to show windows on (DISPLAY and WAYLAND_DISPLAY are not set); headless runs go through "
+       "--script\n"},
+      {{{"DISPLAY", ":97"}, {"WAYLAND_DISPLAY", nullptr}, {"XDG_RUNTIME_DIR", nullptr}},
+       "orvcap: cannot open display :97; headless runs go through --script\n"},
   };
   const std::vector<std::string> verbs[] = {{"dialog", "source"}, {"preview", "--frames", "1"}};
   for (const Case& c : cases) {
     for (const std::vector<std::string>& verb : verbs) {
       orvcap_test::ScopedEnv::Values env = c.env;
       env.emplace_back("SDL_VIDEODRIVER", nullptr);
+      env.emplace_back("LSAN_OPTIONS", leakOptions.c_str());
       orvcap_test::ScopedEnv scoped(env);
-      EXPECT_EQ(Run(verb), tool::kExitError) << verb[0] << ": " << err_;
-      std::size_t at = err_.rfind("orvcap: ");
-      ASSERT_NE(at, std::string::npos) << err_;
-      std::string last = err_.substr(at);
-      EXPECT_NE(last.find(c.message), std::string::npos) << err_;
-      EXPECT_EQ(last.find('\n'), last.size() - 1) << "one line: " << last;
+      EXPECT_EQ(orvcap_test::RunToolProcessWith(dir_.Path().string(),
+                                                orvcap_test::RegistryAndDriver(dir_.File("registry.reg")), verb, {},
+                                                std::chrono::seconds(60), out_, err_),
+                tool::kExitError)
+          << verb[0] << ": " << err_;
+      EXPECT_EQ(err_, c.line) << verb[0];
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -182,3 +183,53 @@ TEST_F(FileSourceVerbTest, InfoShowsTheWordsOfASourceWhoseFileNameHoldsColons) {
 }
 
 }  // namespace
+
+// A last word after the path that is no option, where the path without it names a file and the
+// path with it names none, is a misspelt option: a usage error naming the options, from the real
+// tool. A file whose name holds the word still plays, and a file missing either way is one that
+// cannot be played.
+TEST_F(FileSourceVerbTest, AMisspeltOptionAfterAFileIsRefusedWithTheOptionsTheParserTakes) {
+  const std::string clip = dir_.File("clip.mkv");
+  ASSERT_TRUE(orvcap_test::MakeMedia(clip, "-f lavfi -i testsrc2=s=160x120:r=25", "-frames:v 3 -c:v ffv1"));
+  std::filesystem::copy_file(clip, dir_.File("clip.mkv:secam:named"));
+  orvcap_test::WriteFile(dir_.File("board.txt"), "source svideo=file:" + clip + ":fit=strech\n");
+  const std::string options = " (pal, ntsc, loop, fit=stretch, fit=aspect)";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string text;  // the one line on stderr, or a part of the output
+  };
+  const Case cases[] = {
+      {{"--source", "composite=file:" + clip + ":secam", "info"},
+       tool::kExitUsage,
+       "orvcap: bad --source 'composite=file:" + clip + ":secam': unknown file option secam" + options +
+           " (try --help)\n"},
+      {{"info", "--source", "composite=file:" + clip + ":secam:loop"},
+       tool::kExitUsage,
+       "orvcap: bad --source 'composite=file:" + clip + ":secam:loop': unknown file option secam" + options +
+           " (try --help)\n"},
+      {{"--board", dir_.File("board.txt"), "info"},
+       tool::kExitError,
+       "orvcap: " + dir_.File("board.txt") + ":1: bad --source 'svideo=file:" + clip +
+           ":fit=strech': unknown file option fit=strech" + options + "\n"},
+      {{"--source", "composite=file:" + dir_.File("gone.mkv") + ":secam", "info"},
+       tool::kExitError,
+       "orvcap: cannot play " + dir_.File("gone.mkv") + ":secam: No such file or directory\n"},
+      {{"--source", "composite=file:" + dir_.File("clip.mkv:secam:named"), "info"},
+       tool::kExitOk,
+       "input composite: file " + dir_.File("clip.mkv:secam:named") + ":pal\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    std::string out, err;
+    EXPECT_EQ(orvcap_test::RunToolProcessWith(dir_.Path().string(), orvcap_test::RegistryAndDriver(registry_), c.args,
+                                              {}, std::chrono::seconds(60), out, err),
+              c.status)
+        << err;
+    if (c.status == tool::kExitOk) {
+      EXPECT_NE(out.find(c.text), std::string::npos) << out;
+    } else {
+      EXPECT_EQ(err, c.text);
+    }
+  }
+}

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "win16/host/printable.h"
 #include "win16/mmsystem/clock.h"
 #include "win16/user/user.h"
 
@@ -111,6 +112,11 @@ bool HasEnv(const char* name) {
 // the user chose for SDL by name.
 bool HasDisplay() { return HasEnv("DISPLAY") || HasEnv("WAYLAND_DISPLAY") || HasEnv("SDL_VIDEODRIVER"); }
 
+// An X display named alone: SDL is held to its X11 driver, so that a display that cannot be
+// opened is told as that, rather than SDL going on to Wayland (whose library writes a line of its
+// own on stderr) and falling back to a driver that shows nothing.
+bool OnlyX11() { return HasEnv("DISPLAY") && !HasEnv("WAYLAND_DISPLAY") && !HasEnv("SDL_VIDEODRIVER"); }
+
 // SDL's stand-ins that draw nowhere a person sees, unless the user asked for one of them.
 bool ShowsWindows(const char* driver) {
   if (driver == nullptr) return false;
@@ -129,8 +135,15 @@ host::Expected<std::unique_ptr<SdlDesktop>> SdlDesktop::Create() {
   }
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_PING, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-    return host::Error{std::string("the display refuses windows: ") + SDL_GetError()};
+  const bool x11Only = OnlyX11();
+  if (x11Only) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  const int initialised = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  if (x11Only) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (initialised != 0 && x11Only) {
+    return host::Error{"cannot open display " + win16::Printable(std::getenv("DISPLAY")) +
+                       "; headless runs go through --script"};
+  }
+  if (initialised != 0) return host::Error{std::string("the display refuses windows: ") + SDL_GetError()};
   if (!ShowsWindows(SDL_GetCurrentVideoDriver())) {
     host::Error error{std::string("the display refuses windows (SDL fell back to its ") + SDL_GetCurrentVideoDriver() +
                       " driver); headless runs go through --script"};

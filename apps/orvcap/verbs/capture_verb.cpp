@@ -18,6 +18,7 @@
 #include "client/stream_handback.h"
 #include "command_line.h"
 #include "frame_rate.h"
+#include "host/counted.h"
 #include "json_output.h"
 #include "numbers.h"
 #include "progress_line.h"
@@ -261,8 +262,8 @@ void PrintSummary(Context& context, const StreamRequest& request, const BITMAPIN
     return;
   }
   std::ostream& out = Told(context, request);
-  out << "wrote " << request.output << ": " << written << " frames of " << format.biWidth << "x" << format.biHeight
-      << " RGB555 at " << FileRateText(request, fileRate) << "\n"
+  out << "wrote " << request.output << ": " << host::Counted(written, "frame") << " of " << format.biWidth << "x"
+      << format.biHeight << " RGB555 at " << FileRateText(request, fileRate) << "\n"
       << "frames captured:  " << written << "\n"
       << "frames skipped:   " << skipped << " (for want of a buffer)\n"
       << "stream time:      " << std::fixed << std::setprecision(3) << end.position.value_or(0) / 1000.0 << " s\n"
@@ -299,7 +300,8 @@ StreamEnd TellAndEndStream(std::unique_ptr<vfw::Stream>& stream, client::Handbac
 int EndForClosedPipe(Context& context, writers::VideoOutput& writer) {
   const std::uint64_t written = writer.FramesWritten();
   writer.Discard();
-  context.err << "orvcap: note: the reader of the output closed it: the capture ended after " << written << " frames\n";
+  context.err << "orvcap: note: the reader of the output closed it: the capture ended after "
+              << host::Counted(written, "frame") << "\n";
   return kExitOk;
 }
 
@@ -330,12 +332,12 @@ int KeepFile(Context& context, const StreamRequest& request, const BITMAPINFOHEA
   int status = kExitOk;
   if (run.ending == StreamRun::Ending::WriteFailed) {
     status = Fail(context, run.error + "; " + request.output + " is incomplete: it holds the " +
-                               std::to_string(written) + " frames written before");
+                               host::Counted(written, "frame") + " written before");
   }
   if (!finished) status = Fail(context, finished.error().Message());
   if (run.ending == StreamRun::Ending::Stopped) {
-    context.err << "orvcap: stopped by " << stop.Cause() << ": " << request.output << " holds the " << written
-                << " frames captured\n";
+    context.err << "orvcap: stopped by " << stop.Cause() << ": " << request.output << " holds the "
+                << host::Counted(written, "frame") << " captured\n";
     if (status == kExitOk) status = stop.ExitStatus();
   }
   return status;

@@ -14,6 +14,7 @@ extern "C" {
 #include <cstring>
 #include <vector>
 
+#include "host/counted.h"
 #include "writers/av_error.h"
 #include "writers/output_file.h"
 #include "writers/stream_output.h"
@@ -437,7 +438,7 @@ host::Status VideoWriter::Close() {
   }
   if (!flushed) {
     unfinished = "cannot finish " + Shown(s.path) + ": " + flushed.error().Message() + "; it holds the " +
-                 std::to_string(s.framesInFile) + " frames written before";
+                 host::Counted(s.framesInFile, "frame") + " written before";
   } else if (rc < 0) {
     unfinished = "cannot finish " + Shown(s.path) + ": " + s.Reason(rc) + "; it is kept as written, without its index";
   }

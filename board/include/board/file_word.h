@@ -31,7 +31,9 @@ struct FileWordRead {
 };
 
 // Reads what follows "file:" in a source word, PATH[:pal|ntsc][:loop][:fit=stretch|aspect]:
-// the words at the end that name an option are options, the rest is the path.
+// the words at the end that name an option are options, the rest is the path. A last word of
+// the path that is no option, where the path names no file but the path without the word does,
+// is refused as an unknown file option.
 host::Expected<FileWordRead> ParseFileWord(std::string_view words);
 // The words that describe a file source, as the parser reads them (without "file:").
 std::string FileWord(const FileInput& file, Standard standard);
