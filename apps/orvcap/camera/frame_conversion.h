@@ -1,0 +1,39 @@
+// The driver's frames (16-bit RGB555 DIBs, rows bottom-up and padded to 4 bytes) turned top-down
+// into the layouts of pixel_formats.h: YUY2, NV12 and I420 (limited-range BT.601) and the
+// driver's own RGB15. On libswscale; the header names none of its types.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "camera/pixel_formats.h"
+#include "host/expected.h"
+
+namespace camera {
+
+// Turns frames of one size into one format. Made once per format and size; converting allocates
+// nothing.
+class FrameConverter {
+ public:
+  // An error when the size does not suit the format (an odd width or height where the format
+  // halves the colour), or libswscale has no such conversion.
+  static host::Expected<std::unique_ptr<FrameConverter>> Make(PixelFormat format, int width, int height);
+  ~FrameConverter();
+  FrameConverter(const FrameConverter&) = delete;
+  FrameConverter& operator=(const FrameConverter&) = delete;
+
+  const FrameLayout& Layout() const { return layout_; }
+  // Converts `dib` (at least `height` bottom-up rows of the size) into `out` (at least
+  // Layout().bytes), top row first. False, writing nothing, when either is too short.
+  bool Convert(std::span<const std::uint8_t> dib, std::span<std::uint8_t> out) const;
+
+ private:
+  FrameConverter(PixelFormat format, int width, int height, void* scaler);
+
+  int width_, height_;
+  FrameLayout layout_;
+  void* scaler_;  // the SwsContext; none for RGB15, whose rows are copied
+};
+
+}  // namespace camera
