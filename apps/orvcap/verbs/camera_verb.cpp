@@ -176,8 +176,7 @@ class Camera final : public camera::NodeEvents {
       context_.err << "orvcap: the driver's stream does not start: " << started.error().Message() << "\n";
       return;
     }
-    Tell({{"event", "started"}, {"frames", stream_.Frames()}, {"skips", stream_.Skips()}},
-         "a consumer started the camera: the driver's stream runs");
+    TellFrames("started", "a consumer started the camera: the driver's stream runs");
   }
 
   void Stopped() override {
