@@ -37,5 +37,6 @@ BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev pkg-config libav
 # to link consumers to the camera, and GStreamer's PipeWire source as the consumer.
 TEST_PACKAGES=(ffmpeg x264 imagemagick xvfb dpkg-dev man-db gstreamer1.0-tools gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly dbus pipewire pipewire-bin wireplumber gstreamer1.0-pipewire)
-# The baseline the benchmarks measure against in the same run.
-BENCH_PACKAGES=(ffmpeg gstreamer1.0-tools)
+# The baseline the benchmarks measure against in the same run, and the camera benchmark's session.
+BENCH_PACKAGES=(ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base dbus pipewire pipewire-bin wireplumber
+  gstreamer1.0-pipewire)
