@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <set>
 #include <thread>
 
@@ -113,6 +115,59 @@ TEST_F(CameraTest, NoFramesAreCapturedWhileNoConsumerRuns) {
   EXPECT_EQ(again.value("frames", std::uint64_t{1}), frames);
   // An idle camera only waits: far less than a tenth of the time it sat there.
   EXPECT_LT(idle, sysconf(_SC_CLK_TCK) / 10) << "processor ticks while idle: " << idle;
+}
+
+// The frame numbers (offset) and times (pts) a consumer's buffers carry, as identity prints them.
+struct BufferStamp {
+  std::uint64_t offset = 0;
+  double pts = 0;  // seconds
+};
+std::vector<BufferStamp> Stamps(const std::string& printed) {
+  std::vector<BufferStamp> stamps;
+  std::istringstream lines(printed);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::size_t pts = line.find("pts: "), offset = line.find("offset: ");
+    if (line.find("chain") == std::string::npos || pts == std::string::npos || offset == std::string::npos) continue;
+    int h = 0, m = 0;
+    double sec = 0;
+    if (std::sscanf(line.c_str() + pts + 5, "%d:%d:%lf", &h, &m, &sec) != 3) continue;
+    stamps.push_back({std::stoull(line.substr(offset + 8)), h * 3600.0 + m * 60 + sec});
+  }
+  return stamps;
+}
+
+TEST_F(CameraTest, BuffersCarryTheirCaptureTimesAndSkipsAreGaps) {
+  StartCamera({"--standard", "ntsc"});
+  ToolProcess consumer(session_.Folder().Path());
+  const std::string line = "exec gst-launch-1.0 -v pipewiresrc target-object=" + std::string(kNode) +
+                           " num-buffers=40 ! video/x-raw,format=YUY2,width=320,height=240,framerate=15/1"
+                           " ! identity silent=false ! fakesink";
+  ASSERT_TRUE(consumer.Start("/bin/sh", {"-c", line}, {}));
+  WaitForEvent("frames");
+  // Auto Detect holds the dialog while it detects: the camera's loop gives the driver no buffer
+  // back meanwhile, and the driver skips the frames it has no buffer for.
+  Shell("pw-cli set-param " + std::to_string(Events().front().value("node", 0u)) +
+        " Props '{ params: [ \"standard\", 2 ] }'");
+  WaitForEvent("control");
+  ASSERT_EQ(consumer.Wait(std::chrono::seconds(30)), 0) << consumer.Errors();
+  const std::vector<BufferStamp> stamps = Stamps(consumer.Output());
+  ASSERT_EQ(stamps.size(), 40u) << consumer.Output();
+  const double period = 1.0 / 15;
+  bool gap = false;
+  for (std::size_t i = 1; i < stamps.size(); ++i) {
+    SCOPED_TRACE(i);
+    // Never a frame again: each buffer is a later frame period, at a later capture time that
+    // lies within its period.
+    ASSERT_GT(stamps[i].offset, stamps[i - 1].offset);
+    ASSERT_GT(stamps[i].pts, stamps[i - 1].pts);
+    const double apart = stamps[i].pts - stamps[i - 1].pts;
+    const double periods = static_cast<double>(stamps[i].offset - stamps[i - 1].offset);
+    EXPECT_NEAR(apart, periods * period, period);
+    gap = gap || periods > 1;
+  }
+  EXPECT_TRUE(gap) << "the frames skipped while the standard was detected left no gap";
+  EXPECT_GT(WaitForEvent("frames", [](const nlohmann::json& e) { return e["skips"] != 0; }).value("skips", 0), 0);
 }
 
 TEST_F(CameraTest, RefusedFormatLeavesTheNodeUsable) {

@@ -44,6 +44,7 @@ host::Status CameraStream::Start(DWORD period, int buffers, DWORD frameBytes) {
     }
   }
   startNanos_ = MonotonicNanos();
+  published_ = false;
   if (auto started = stream_->Start(); !started) {
     Stop();
     return host::Error{started.error().Message()};
@@ -66,11 +67,21 @@ host::Status CameraStream::TakeFrames(const std::function<void(const camera::Fra
     const VIDEOHDR& header = buffer->Header();
     if (header.dwBytesUsed > 0) {
       const std::uint64_t capturedNanos = static_cast<std::uint64_t>(header.dwTimeCaptured) * kNanosPerMilli;
-      // The frame period the capture time falls in: a frame the driver skipped leaves its number out.
+      // The frame period the capture time falls in or ends, from the stream's start, as the capture
+      // verb counts them (a picture is the source frame completed last, so its time may lie up to
+      // one source frame before the period it is taken for): a frame the driver skipped leaves its
+      // number out.
       const std::uint64_t periodNanos = static_cast<std::uint64_t>(period_) * kNanosPerMicro;
-      const std::uint64_t number = periodNanos == 0 ? frames_ : (capturedNanos + periodNanos / 2) / periodNanos;
-      use(camera::Frame{buffer->Frame(), startNanos_ + capturedNanos, number});
-      ++frames_;
+      const std::uint64_t number = periodNanos == 0 ? frames_ : (capturedNanos + periodNanos - 1) / periodNanos;
+      if (published_ && number <= lastNumber_) {
+        // The driver catching up after frames it skipped hands back the same period again.
+        ++repeats_;
+      } else {
+        use(camera::Frame{buffer->Frame(), startNanos_ + capturedNanos, number});
+        ++frames_;
+        published_ = true;
+        lastNumber_ = number;
+      }
     }
     if (auto added = stream_->AddBuffer(*buffer); !added) return host::Error{added.error().Message()};
   }

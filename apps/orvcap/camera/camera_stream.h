@@ -32,13 +32,16 @@ class CameraStream {
   void Stop();
   bool Running() const { return stream_ != nullptr; }
 
-  // Hands every frame the driver filled since the last call to `use`, in order, and queues each
-  // buffer to the driver again. An error when the driver refuses a buffer.
+  // Hands every frame the driver filled since the last call to `use`, in order, one a frame
+  // period (a buffer of a period handed over already is not handed again), and queues each buffer
+  // to the driver again. An error when the driver refuses a buffer.
   host::Status TakeFrames(const std::function<void(const camera::Frame&)>& use);
 
-  // Frames taken and frame events skipped (the driver found no buffer) since the first start.
+  // Frames handed over, frame events skipped (the driver found no buffer) and buffers of a period
+  // handed over already, since the first start.
   std::uint64_t Frames() const { return frames_; }
   std::uint64_t Skips() const { return skips_; }
+  std::uint64_t Repeats() const { return repeats_; }
 
  private:
   vfw::Channel& videoIn_;
@@ -50,6 +53,9 @@ class CameraStream {
   DWORD period_ = 0;
   std::uint64_t startNanos_ = 0;  // the monotonic clock at DVM_STREAM_START
   std::uint64_t frames_ = 0;
+  std::uint64_t repeats_ = 0;
+  bool published_ = false;        // a frame of this stream was handed over
+  std::uint64_t lastNumber_ = 0;  // the frame period of the last one
   std::atomic<std::uint64_t> skips_{0};
 };
 

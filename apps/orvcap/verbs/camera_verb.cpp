@@ -238,6 +238,7 @@ class Camera final : public camera::NodeEvents {
     Tell({{"event", event},
           {"frames", stream_.Frames()},
           {"skips", stream_.Skips()},
+          {"repeated", stream_.Repeats()},
           {"dropped", node_ != nullptr ? node_->FramesDropped() : 0}},
          text.empty() ? ""
                       : text + " (" + std::to_string(stream_.Frames()) + " frames, " + std::to_string(stream_.Skips()) +
@@ -269,6 +270,11 @@ class Camera final : public camera::NodeEvents {
     FormatOptions size;
     size.size = {format.width, format.height};
     if (host::Status applied = session_.ApplyFormat(size); !applied) return applied;
+    const BITMAPINFOHEADER& now = session_.Format();
+    if (now.biWidth != format.width || now.biHeight != format.height) {
+      return host::Error{"the driver set " + std::to_string(now.biWidth) + "x" + std::to_string(now.biHeight) +
+                         " when asked for " + std::to_string(format.width) + "x" + std::to_string(format.height)};
+    }
     period_ = static_cast<DWORD>(std::llround(kMicrosPerSecond * format.rate.den / format.rate.num));
     if (running) Started();
     return {};
