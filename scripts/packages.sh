@@ -34,9 +34,12 @@ BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev pkg-config libav
 # libgstcheck is in libgstreamer1.0-dev. x264's own program writes the bare H.264 streams with
 # pulldown that the file source's timing tests play. The camera verb's tests run a session of their
 # own: a session bus (dbus), the PipeWire daemon and its tools (pipewire, pipewire-bin), WirePlumber
-# to link consumers to the camera, and GStreamer's PipeWire source as the consumer.
+# to link consumers to the camera, and GStreamer's PipeWire source as the consumer; the browsers
+# (chromium, firefox-esr) reach it through the desktop portal's camera (xdg-desktop-portal, set up
+# with gdbus of libglib2.0-bin) from a page python3's http.server serves.
 TEST_PACKAGES=(ffmpeg x264 imagemagick xvfb dpkg-dev man-db gstreamer1.0-tools gstreamer1.0-plugins-base
-  gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly dbus pipewire pipewire-bin wireplumber gstreamer1.0-pipewire)
+  gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly dbus pipewire pipewire-bin wireplumber gstreamer1.0-pipewire
+  xdg-desktop-portal libglib2.0-bin chromium firefox-esr python3)
 # The baseline the benchmarks measure against in the same run, and the camera benchmark's session.
 BENCH_PACKAGES=(ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base dbus pipewire pipewire-bin wireplumber
   gstreamer1.0-pipewire)

@@ -40,7 +40,7 @@ void CameraTest::SetUp() {
     for (const std::string& m : missing) names += " " + m;
     GTEST_SKIP() << "the camera's tests need" << names << " (scripts/packages.sh installs them)";
   }
-  const std::string error = session_.Start();
+  const std::string error = session_.Start(cameraPortal_);
   ASSERT_EQ(error, "");
   registry_ = session_.Folder().File("registry.reg");
   ASSERT_EQ(RunTool({"setup"}), 0);

@@ -72,6 +72,7 @@ class CameraTest : public ::testing::Test {
   static void ExpectSameBars(const RgbPicture& picture, const RgbPicture& expected, double tolerance);
 
   PipeWireSession session_;
+  bool cameraPortal_ = false;  // the session offers the desktop portal's camera (browsers)
   std::string registry_;
   int processes_ = 0;
   std::unique_ptr<ToolProcess> camera_;

@@ -23,8 +23,11 @@ class PipeWireSession {
   // The programs the session needs that are not on the PATH; none when it can start.
   static std::vector<std::string> MissingPrograms();
   // Starts the bus, then PipeWire (until its socket is there), then WirePlumber (until it has
-  // connected). An error text when one did not start.
-  std::string Start();
+  // connected). With `cameraPortal`, the bus also offers the desktop portal's camera (a backend
+  // that declares only the Access interface, which xdg-desktop-portal asks for before it offers
+  // the camera) and programs outside a sandbox are let use the camera. An error text when one
+  // did not start.
+  std::string Start(bool cameraPortal = false);
   // Kills the PipeWire daemon at once, as when it crashes.
   void KillDaemon();
 
@@ -33,6 +36,10 @@ class PipeWireSession {
 
  private:
   TempDir folder_;
+  // Stops the portal's daemons that the bus started (for a browser, and the permission store for
+  // WirePlumber), by their process ids.
+  void StopPortal();
+
   pid_t bus_ = -1, pipewire_ = -1, wireplumber_ = -1;
 };
 

@@ -22,7 +22,7 @@
 namespace camera {
 namespace {
 
-constexpr std::size_t kParamsBytes = 16384;  // every EnumFormat, PropInfo and Props param of the node
+constexpr std::size_t kParamsBytes = 64 * 1024;  // every EnumFormat, PropInfo and Props param of the node
 constexpr int kDefaultBuffers = 4, kMinBuffers = 2, kMaxBuffers = 16;
 
 spa_video_format SpaFormatOf(PixelFormat format) {
@@ -114,9 +114,9 @@ class PipeWireNode final : public Node {
   // The params the node offers, by kind: EnumFormat; PropInfo; Props; Buffers and Meta for the
   // format chosen. A kind updated replaces only the params of its own ids.
   void AddEnumFormats(spa_pod_builder& builder, std::vector<const spa_pod*>& params);
-  // One EnumFormat of `format`: the capture table's sizes, or any size up to `largest`.
+  // One EnumFormat of `format`: `size`, or any size up to `largest` (`size` preferred).
   void AddEnumFormat(spa_pod_builder& builder, std::vector<const spa_pod*>& params, PixelFormat format,
-                     const std::pair<int, int>* largest);
+                     std::pair<int, int> size, const std::pair<int, int>* largest);
   void AddPropInfo(spa_pod_builder& builder, std::vector<const spa_pod*>& params);
   void AddProps(spa_pod_builder& builder, std::vector<const spa_pod*>& params);
   void AddBuffers(spa_pod_builder& builder, std::vector<const spa_pod*>& params);
@@ -398,40 +398,41 @@ void PipeWireNode::AddBuffers(spa_pod_builder& builder, std::vector<const spa_po
 }
 
 void PipeWireNode::AddEnumFormats(spa_pod_builder& builder, std::vector<const spa_pod*>& params) {
+  const std::pair<int, int> preferred = description_.size;
   for (PixelFormat format : kPixelFormats) {
-    // The capture table's sizes as one choice, then each range of sizes.
-    AddEnumFormat(builder, params, format, nullptr);
-    for (const auto& largest : description_.sizeRanges) AddEnumFormat(builder, params, format, &largest);
+    // One param a size of the capture table, the driver's size first (camera lists such as the
+    // browsers' read only fixed sizes), then each range of any size.
+    auto fits = [format](const std::pair<int, int>& size) {
+      return !(NeedsEvenWidth(format) && size.first % 2 != 0) && !(NeedsEvenHeight(format) && size.second % 2 != 0);
+    };
+    if (fits(preferred)) AddEnumFormat(builder, params, format, preferred, nullptr);
+    for (const auto& size : description_.sizes) {
+      if (size != preferred && fits(size)) AddEnumFormat(builder, params, format, size, nullptr);
+    }
+    for (const auto& largest : description_.sizeRanges) AddEnumFormat(builder, params, format, preferred, &largest);
   }
 }
 
 void PipeWireNode::AddEnumFormat(spa_pod_builder& builder, std::vector<const spa_pod*>& params, PixelFormat format,
-                                 const std::pair<int, int>* largest) {
-  const auto [width, height] = description_.size;
-  const spa_rectangle preferred = SPA_RECTANGLE(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+                                 std::pair<int, int> size, const std::pair<int, int>* largest) {
   spa_pod_frame object;
   spa_pod_builder_push_object(&builder, &object, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat);
   spa_pod_builder_add(&builder, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video), SPA_FORMAT_mediaSubtype,
                       SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format, SPA_POD_Id(SpaFormatOf(format)), 0);
   spa_pod_builder_prop(&builder, SPA_FORMAT_VIDEO_size, 0);
-  spa_pod_frame choice;
   if (largest == nullptr) {
-    spa_pod_builder_push_choice(&builder, &choice, SPA_CHOICE_Enum, 0);
-    spa_pod_builder_rectangle(&builder, preferred.width, preferred.height);
-    for (const auto& [w, h] : description_.sizes) {
-      if ((NeedsEvenWidth(format) && w % 2 != 0) || (NeedsEvenHeight(format) && h % 2 != 0)) continue;
-      spa_pod_builder_rectangle(&builder, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
-    }
+    spa_pod_builder_rectangle(&builder, static_cast<std::uint32_t>(size.first), static_cast<std::uint32_t>(size.second));
   } else {
     const std::uint32_t least = NeedsEvenWidth(format) ? 2 : 1;
+    spa_pod_frame choice;
     spa_pod_builder_push_choice(&builder, &choice, SPA_CHOICE_Range, 0);
-    spa_pod_builder_rectangle(&builder, std::min(preferred.width, static_cast<std::uint32_t>(largest->first)),
-                              std::min(preferred.height, static_cast<std::uint32_t>(largest->second)));
+    spa_pod_builder_rectangle(&builder, static_cast<std::uint32_t>(std::min(size.first, largest->first)),
+                              static_cast<std::uint32_t>(std::min(size.second, largest->second)));
     spa_pod_builder_rectangle(&builder, least, least);
     spa_pod_builder_rectangle(&builder, static_cast<std::uint32_t>(largest->first),
                               static_cast<std::uint32_t>(largest->second));
+    spa_pod_builder_pop(&builder, &choice);
   }
-  spa_pod_builder_pop(&builder, &choice);
   const spa_fraction rate = FractionOf(description_.rate), minRate = FractionOf(description_.minRate),
                      maxRate = FractionOf(description_.maxRate);
   spa_pod_builder_add(&builder, SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&rate, &minRate, &maxRate),
