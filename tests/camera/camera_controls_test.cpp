@@ -59,6 +59,9 @@ TEST_F(CameraTest, InputSetThroughPropsParamsIsTheDriversConnector) {
   const nlohmann::json set = WaitForEvent("control");
   EXPECT_EQ(set.value("control", ""), "input");
   EXPECT_EQ(set.value("value", -1), 0);
+  // Camera lists show the input now selected.
+  EXPECT_NE(Shell("pw-cli info " + id).find("node.description = \"ORVCAP S-Video\""), std::string::npos)
+      << Shell("pw-cli info " + id);
   ASSERT_EQ(StopCamera(SIGTERM), 128 + SIGTERM);
   EXPECT_EQ(StoredSetting("VFW.InputConnector"), 0);
 }

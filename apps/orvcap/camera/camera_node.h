@@ -90,6 +90,8 @@ class Node {
   // takes (the consumers are behind) are dropped and counted.
   virtual void Publish(const Frame& frame) = 0;
   virtual std::uint64_t FramesDropped() const = 0;
+  // Gives the node another node.description.
+  virtual void Describe(const std::string& description) = 0;
   // The node's id in the PipeWire graph, once the daemon has given it (0 before).
   virtual std::uint32_t Id() const = 0;
 };

@@ -4,6 +4,7 @@
 // driver's Video Source dialog.
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 
@@ -39,6 +40,9 @@ struct CameraText {
 
 std::string InputName(int connector) { return connector == kCompositeConnector ? "Composite" : "S-Video"; }
 
+// What camera lists show: the card and its input.
+std::string NodeDescriptionOf(int connector) { return "ORVCAP " + InputName(connector); }
+
 std::string StandardName(StandardChoice standard) {
   switch (standard) {
     case StandardChoice::Pal:
@@ -67,9 +71,8 @@ camera::ControlInfo ControlOf(camera::Control control, const char* name, const c
 camera::NodeDescription DescribeNode(const CameraText& text, const SourceControls& controls,
                                      const BITMAPINFOHEADER& format) {
   camera::NodeDescription node;
-  const std::string input = InputName(controls.connector);
   node.name = controls.connector == kCompositeConnector ? "orvcap-composite" : "orvcap-svideo";
-  node.description = text.name.value_or("ORVCAP " + input);
+  node.description = text.name.value_or(NodeDescriptionOf(controls.connector));
   node.nick = "ORVCAP";
   for (const CaptureMode& mode : CaptureModeTable) {
     node.sizes.emplace_back(static_cast<int>(mode.Width), static_cast<int>(mode.Height));
@@ -153,10 +156,18 @@ std::string FormatText(const camera::VideoFormat& format) {
 // The camera's run: the node's requests carried out on the driver, its frames handed to the node.
 class Camera final : public camera::NodeEvents {
  public:
-  Camera(Context& context, CaptureSession& session, bool json)
-      : context_(context), session_(session), json_(json), stream_(session.VideoIn(), [this] { Wake(); }) {}
+  Camera(Context& context, CaptureSession& session, bool json, bool named)
+      : context_(context), session_(session), json_(json), named_(named), stream_(session.VideoIn(), [this] {
+          Wake();
+        }) {}
 
-  void Attach(camera::Node* node) { node_ = node; }
+  // The node the frames go to; none (before the node goes) waits for a wake-up the driver's
+  // callback may be giving it to end.
+  void Attach(camera::Node* node) {
+    std::lock_guard held(wakeLock_);
+    if (node == nullptr && node_ != nullptr) droppedBefore_ = node_->FramesDropped();
+    node_ = node;
+  }
 
   host::Status FormatChosen(const camera::VideoFormat& format) override {
     host::Status chosen = SetFormat(format);
@@ -194,6 +205,8 @@ class Camera final : public camera::NodeEvents {
       return host::Error{error};
     }
     const int current = ValueOf(*now, control);
+    // The camera lists name the input the camera shows, unless --name named it.
+    if (control == camera::Control::Input && !named_) node_->Describe(NodeDescriptionOf(current));
     Tell({{"event", "control"}, {"control", ControlName(control)}, {"value", current}},
          std::string(ControlName(control)) + " " + std::to_string(current));
     return current;
@@ -230,7 +243,9 @@ class Camera final : public camera::NodeEvents {
   }
 
  private:
+  // From the driver's callback.
   void Wake() {
+    std::lock_guard held(wakeLock_);
     if (node_ != nullptr) node_->Wake();
   }
 
@@ -239,7 +254,7 @@ class Camera final : public camera::NodeEvents {
           {"frames", stream_.Frames()},
           {"skips", stream_.Skips()},
           {"repeated", stream_.Repeats()},
-          {"dropped", node_ != nullptr ? node_->FramesDropped() : 0}},
+          {"dropped", node_ != nullptr ? node_->FramesDropped() : droppedBefore_}},
          text.empty() ? ""
                       : text + " (" + std::to_string(stream_.Frames()) + " frames, " + std::to_string(stream_.Skips()) +
                             " skipped)");
@@ -283,8 +298,11 @@ class Camera final : public camera::NodeEvents {
   Context& context_;
   CaptureSession& session_;
   bool json_;
+  bool named_;  // --name gave the description
   CameraStream stream_;
+  std::mutex wakeLock_;  // held while the driver's callback wakes the node
   camera::Node* node_ = nullptr;
+  std::uint64_t droppedBefore_ = 0;  // what the node dropped, once it is gone
   DWORD period_ = static_cast<DWORD>(kMicrosPerSecond * kDefaultRate.den / kDefaultRate.num);
   int iterations_ = 0;
 };
@@ -305,7 +323,7 @@ int RunCamera(Context& context, const CameraText& text) {
     return Fail(context, started.error().Message());
   auto controls = ReadSourceControls(session.ExternalIn());
   if (!controls) return Fail(context, controls.error().Message());
-  Camera camera(context, session, text.json);
+  Camera camera(context, session, text.json, text.name.has_value());
   const camera::NodeDescription description = DescribeNode(text, *controls, session.Format());
   auto node = cameras->Publish(description, camera);
   if (!node) return Fail(context, node.error().Message());

@@ -95,6 +95,7 @@ class PipeWireNode final : public Node {
   }
   void Publish(const Frame& frame) override;
   std::uint64_t FramesDropped() const override { return dropped_; }
+  void Describe(const std::string& description) override;
   std::uint32_t Id() const override {
     const std::uint32_t id = stream_ == nullptr ? SPA_ID_INVALID : pw_stream_get_node_id(stream_);
     return id == SPA_ID_INVALID ? 0 : id;
@@ -255,7 +256,7 @@ void PipeWireNode::OnStateChanged(void* self, pw_stream_state, pw_stream_state s
     node->daemonGone_ = std::string("the PipeWire daemon went away: ") + error;
   }
   if (state == PW_STREAM_STATE_UNCONNECTED && node->daemonGone_.empty()) {
-    node->daemonGone_ = "the PipeWire daemon went away: the node was disconnected";
+    node->daemonGone_ = "the PipeWire node was disconnected";
   }
   if (streaming == node->streaming_) return;
   node->streaming_ = streaming;
@@ -353,6 +354,14 @@ void PipeWireNode::SetControl(Control control, int value) {
   if (now) info->current = *now;
 }
 
+void PipeWireNode::Describe(const std::string& description) {
+  description_.description = description;
+  const spa_dict_item items[] = {SPA_DICT_ITEM_INIT(PW_KEY_NODE_DESCRIPTION, description_.description.c_str()),
+                                 SPA_DICT_ITEM_INIT(PW_KEY_DEVICE_PRODUCT_NAME, description_.description.c_str())};
+  const spa_dict dict = SPA_DICT_INIT_ARRAY(items);
+  if (stream_ != nullptr) pw_stream_update_properties(stream_, &dict);
+}
+
 void PipeWireNode::Publish(const Frame& frame) {
   if (!streaming_ || converter_ == nullptr) return;
   pw_buffer* buffer = pw_stream_dequeue_buffer(stream_);
@@ -421,7 +430,8 @@ void PipeWireNode::AddEnumFormat(spa_pod_builder& builder, std::vector<const spa
                       SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format, SPA_POD_Id(SpaFormatOf(format)), 0);
   spa_pod_builder_prop(&builder, SPA_FORMAT_VIDEO_size, 0);
   if (largest == nullptr) {
-    spa_pod_builder_rectangle(&builder, static_cast<std::uint32_t>(size.first), static_cast<std::uint32_t>(size.second));
+    spa_pod_builder_rectangle(&builder, static_cast<std::uint32_t>(size.first),
+                              static_cast<std::uint32_t>(size.second));
   } else {
     const std::uint32_t least = NeedsEvenWidth(format) ? 2 : 1;
     spa_pod_frame choice;
