@@ -3,7 +3,7 @@
 # prefix, moves the build folder out of the way, and captures with the installed tool; then makes
 # the Debian package and captures with what it installs (with dpkg under CI, which runs as root;
 # unpacked into a folder otherwise), and checks that both hold the man page and the bash
-# completion and that their tools load the modules beside them. Run by scripts/test.sh after the tests.
+# completion and that their tools load the modules beside them (the camera's among them). Run by scripts/test.sh after the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -56,6 +56,19 @@ check_media_modules() {
   echo "install test: $tool loads its media writers and file player modules"
 }
 
+# The camera verb of the tool at $1 loads the camera module of its tree: without a PipeWire daemon
+# it gets as far as the module's own refusal.
+check_camera_module() {
+  local tool=$1 name=$2 said
+  mkdir -p "$work/$name-run"
+  said=$(env -u PIPEWIRE_REMOTE XDG_RUNTIME_DIR="$work/$name-run" "$tool" --registry "$work/$name.reg" camera 2>&1 || true)
+  if [[ $said != *"cannot connect to PipeWire"* ]]; then
+    echo "install test: $tool did not reach its camera module: $said" >&2
+    exit 1
+  fi
+  echo "install test: $tool loads its camera module"
+}
+
 # Captures 5 frames through the GStreamer plugin in the folder $1 and checks they came.
 capture_with_plugin() {
   local plugins=$1 name=$2
@@ -98,6 +111,7 @@ mv "$build" "$moved"
 capture_with "$work/prefix/bin/orvcap" prefix
 check_desktop_module "$work/prefix/bin/orvcap" prefix
 check_media_modules "$work/prefix/bin/orvcap" prefix
+check_camera_module "$work/prefix/bin/orvcap" prefix
 capture_with_plugin "$(dirname "$(find "$work/prefix" -name libgstorvcap.so)")" prefix
 check_documents "$work/prefix" "$work/prefix/bin/orvcap"
 
@@ -105,6 +119,7 @@ dpkg-deb -x "$work/$(basename "$deb")" "$work/unpacked"
 capture_with "$work/unpacked/usr/bin/orvcap" unpacked
 check_desktop_module "$work/unpacked/usr/bin/orvcap" unpacked
 check_media_modules "$work/unpacked/usr/bin/orvcap" unpacked
+check_camera_module "$work/unpacked/usr/bin/orvcap" unpacked
 check_documents "$work/unpacked/usr" "$work/unpacked/usr/bin/orvcap"
 if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then
   dpkg -i "$work/$(basename "$deb")" >/dev/null
