@@ -111,9 +111,9 @@ class CameraBrowserTest : public CameraTest {
     for (int b = 0; b < 8; ++b) {
       const auto want = bars.Mean(b * bar + bar / 2, 90, b * bar + bar / 2 + 1, 91);
       for (int c = 0; c < 3; ++c) {
-        // The browsers' own YUV to RGB, after libswscale's RGB555 to YUV (see the formats' test).
-        EXPECT_NEAR(logged["bars"][b][c].get<double>(), want[c], 12.0) << "bar " << b << ", channel "
-                                                                       << "RGB"[c];
+        // The browsers' own YUV to RGB, of one pixel.
+        EXPECT_NEAR(logged["bars"][b][c].get<double>(), want[c], 6.0) << "bar " << b << ", channel "
+                                                                      << "RGB"[c];
       }
     }
   }

@@ -64,12 +64,10 @@ TEST_F(CameraTest, ConsumersGetTheColourBarsInEachFormat) {
   const RgbPicture bars = Snapshot();
   struct Case {
     const char* format;
-    // Per channel, on a bar's mean. RGB15 is the driver's own bytes. libswscale reads a 5-bit level
-    // as so many 32nds of full scale (31 is 248, not 255), so the YUV formats come out up to 3 %
-    // darker than the snapshot's levels read with the top bits repeated.
+    // Per channel, on a bar's mean: RGB15 is the driver's own bytes, the YUV formats round twice.
     double tolerance;
   };
-  for (const Case& c : {Case{"RGB15", 1.0}, Case{"YUY2", 12.0}, Case{"NV12", 12.0}, Case{"I420", 12.0}}) {
+  for (const Case& c : {Case{"RGB15", 1.0}, Case{"YUY2", 6.0}, Case{"NV12", 6.0}, Case{"I420", 6.0}}) {
     SCOPED_TRACE(c.format);
     const std::string file = session_.Folder().File(std::string(c.format) + ".rgb");
     ASSERT_EQ(Consume(c.format, 3, file), 0);

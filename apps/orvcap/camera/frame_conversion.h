@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "camera/pixel_formats.h"
 #include "host/expected.h"
@@ -13,7 +14,7 @@
 namespace camera {
 
 // Turns frames of one size into one format. Made once per format and size; converting allocates
-// nothing.
+// nothing. One thread converts at a time.
 class FrameConverter {
  public:
   // An error when the size does not suit the format (an odd width or height where the format
@@ -26,14 +27,18 @@ class FrameConverter {
   const FrameLayout& Layout() const { return layout_; }
   // Converts `dib` (at least `height` bottom-up rows of the size) into `out` (at least
   // Layout().bytes), top row first. False, writing nothing, when either is too short.
-  bool Convert(std::span<const std::uint8_t> dib, std::span<std::uint8_t> out) const;
+  bool Convert(std::span<const std::uint8_t> dib, std::span<std::uint8_t> out);
 
  private:
-  FrameConverter(PixelFormat format, int width, int height, void* scaler);
+  FrameConverter(PixelFormat format, int width, int height);
 
   int width_, height_;
   FrameLayout layout_;
-  void* scaler_;  // the SwsContext; none for RGB15, whose rows are copied
+  // The SwsContexts, none for RGB15, whose rows are copied: the driver's RGB555 widened to RGB24
+  // (its 5-bit levels to 8 bits with the top bits repeated), then RGB24 into the format.
+  void* widen_ = nullptr;
+  void* scaler_ = nullptr;
+  std::vector<std::uint8_t> rgb_;  // the widened frame
 };
 
 }  // namespace camera
