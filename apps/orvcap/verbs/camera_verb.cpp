@@ -366,11 +366,12 @@ Verb CameraVerb() {
           "Video/Source, media.role Camera), named for the card and its input (\"ORVCAP Composite\",\n"
           "\"ORVCAP S-Video\"), until SIGINT, SIGTERM or SIGHUP. Its formats are YUY2, NV12 and I420\n"
           "(limited-range BT.601) and the driver's own RGB15, at the capture table's sizes and any\n"
-          "size the driver takes, at 1/10 to 1000 frames a second; the format a consumer chooses is\n"
-          "set through the driver. The driver's stream runs only while a consumer runs the camera,\n"
-          "shared by every consumer, and stops when the last one leaves. Its controls (brightness,\n"
-          "contrast, saturation, and input and standard in its params) go through the driver's\n"
-          "Video Source dialog, also while video runs, and the driver keeps them as its settings:\n"
+          "size one frame buffer holds, at 1/10 to 1000 frames a second; the format a consumer\n"
+          "chooses is set through the driver. The driver's stream runs only while a consumer runs\n"
+          "the camera, shared by every consumer, and stops when the last one leaves. Its controls\n"
+          "(brightness, contrast, saturation, and input and standard in its params) go through the\n"
+          "driver's Video Source dialog, also while video runs, and the driver keeps them as its\n"
+          "settings:\n"
           "  pw-cli enum-params NODE Props\n"
           "  pw-cli set-param NODE Props '{ brightness: 200 }'\n"
           "  pw-cli set-param NODE Props '{ params: [ \"input\", 0 ] }'\n"
@@ -381,9 +382,9 @@ Verb CameraVerb() {
           "  --json              one JSON object a line on standard output for each event: the node\n"
           "                      published, a format chosen or refused, the stream started or\n"
           "                      stopped, a control set, and the frames while video runs\n"
-          "                      (frames, skips, dropped); see the README\n"
+          "                      (frames, skips, repeated, dropped); see the README\n"
           "  --input, --standard, --brightness N, --contrast N, --color N   set through the Video\n"
-          "                      Source dialog before the camera is published\n\n" +
+          "                      Source dialog before the camera is published\n" +
               BoardOptionsReference(),
           [](CLI::App& app) -> VerbRun {
             auto text = std::make_shared<CameraText>();
