@@ -16,13 +16,23 @@ namespace {
 
 constexpr auto kBrowserTimeout = std::chrono::seconds(60);
 
-// Waits one second of video, then logs one pixel from the middle of each of the eight bars.
+// Waits one second of video, then logs one pixel from the middle of each of the eight bars (or the
+// error getUserMedia gave).
 constexpr const char* kPage = R"(<!doctype html><html><body>
 <video id="v" autoplay muted playsinline></video><canvas id="c" width="320" height="240"></canvas>
 <script>
 (async () => {
   try {
-    const stream = await navigator.mediaDevices.getUserMedia({video: {width: 320, height: 240}});
+    // The portal's view of the graph may not have the camera yet: asked again a few times.
+    let stream = null;
+    for (let attempt = 1; !stream; ++attempt) {
+      try {
+        stream = await navigator.mediaDevices.getUserMedia({video: {width: 320, height: 240}});
+      } catch (e) {
+        if (e.name !== 'NotFoundError' || attempt === 10) throw e;
+        await new Promise(done => setTimeout(done, 500));
+      }
+    }
     const video = document.getElementById('v');
     video.srcObject = stream;
     await video.play();
@@ -62,11 +72,15 @@ class CameraBrowserTest : public CameraTest {
     server_ = std::make_unique<ToolProcess>(web);
     ASSERT_TRUE(server_->Start(
         "/usr/bin/env", {"python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", web}, {}));
-    ASSERT_TRUE(server_->WaitUntil([&] { return server_->Output().find(" port ") != std::string::npos; },
-                                   std::chrono::seconds(20)))
-        << server_->Errors();
-    const std::string told = server_->Output();
-    port_ = std::stoi(told.substr(told.find(" port ") + 6));
+    // "Serving HTTP on 127.0.0.1 port 41234 (http://127.0.0.1:41234/) ...", once its line is whole.
+    auto port = [&] {
+      const std::string told = server_->Output();
+      const std::size_t at = told.find(" port ");
+      if (at == std::string::npos || told.find('\n', at) == std::string::npos) return 0;
+      return std::atoi(told.c_str() + at + 6);
+    };
+    ASSERT_TRUE(server_->WaitUntil([&] { return port() > 0; }, std::chrono::seconds(20))) << server_->Errors();
+    port_ = port();
   }
 
   // Runs `browser` on the page in a session of its own until it logs the bars, then ends it and

@@ -92,7 +92,8 @@ class Node {
   virtual std::uint64_t FramesDropped() const = 0;
   // Gives the node another node.description.
   virtual void Describe(const std::string& description) = 0;
-  // The node's id in the PipeWire graph, once the daemon has given it (0 before).
+  // The node's id in the PipeWire graph, once the node is there with its params, ready for
+  // consumers (0 before).
   virtual std::uint32_t Id() const = 0;
 };
 

@@ -97,7 +97,7 @@ class PipeWireNode final : public Node {
   std::uint64_t FramesDropped() const override { return dropped_; }
   void Describe(const std::string& description) override;
   std::uint32_t Id() const override {
-    const std::uint32_t id = stream_ == nullptr ? SPA_ID_INVALID : pw_stream_get_node_id(stream_);
+    const std::uint32_t id = stream_ == nullptr || !ready_ ? SPA_ID_INVALID : pw_stream_get_node_id(stream_);
     return id == SPA_ID_INVALID ? 0 : id;
   }
 
@@ -137,6 +137,7 @@ class PipeWireNode final : public Node {
   spa_hook streamListener_{};
   std::string daemonGone_;  // why the connection to the daemon ended, once it has
   bool streaming_ = false;
+  bool ready_ = false;    // the node is in the graph with its params, ready for consumers
   bool refused_ = false;  // a consumer's format was refused: the node is made again
   std::unique_ptr<FrameConverter> converter_;
   std::atomic<std::uint64_t> dropped_{0};
@@ -147,6 +148,7 @@ void PipeWireNode::DestroyStream() {
   spa_hook_remove(&streamListener_);
   pw_stream_destroy(stream_);
   stream_ = nullptr;
+  ready_ = false;
   converter_.reset();
   if (streaming_) {
     streaming_ = false;
@@ -251,6 +253,7 @@ void PipeWireNode::OnCoreError(void* self, std::uint32_t id, int, int res, const
 void PipeWireNode::OnStateChanged(void* self, pw_stream_state, pw_stream_state state, const char* error) {
   auto* node = static_cast<PipeWireNode*>(self);
   const bool streaming = state == PW_STREAM_STATE_STREAMING;
+  node->ready_ = state == PW_STREAM_STATE_PAUSED || streaming;
   if (state == PW_STREAM_STATE_ERROR && node->daemonGone_.empty() && error != nullptr &&
       std::strstr(error, "connection") != nullptr) {
     node->daemonGone_ = std::string("the PipeWire daemon went away: ") + error;
