@@ -21,7 +21,7 @@ std::uint64_t MonotonicNanos() {
 
 host::Status CameraStream::Start(DWORD period, int buffers, DWORD frameBytes) {
   Stop();
-  auto allocated = AllocateFrameBuffers(buffers, frameBytes, "--buffers");
+  auto allocated = AllocateFrameBuffers(buffers, frameBytes, "buffers");
   if (!allocated) return allocated.error();
   buffers_ = std::move(*allocated);
   handback_ = std::make_unique<Handback>(buffers_.size());

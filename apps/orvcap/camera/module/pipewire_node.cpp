@@ -1,74 +1,30 @@
 // The card's camera node on libpipewire: a pw_stream of direction output that drives its own graph
-// (each frame the driver hands over is queued and the graph triggered), its formats offered as
-// EnumFormat, its controls as PropInfo and Props, and the module's entry points.
+// (each frame the driver hands over is converted into a buffer, queued, and the graph triggered),
+// with the params of node_params.h; the consumers' requests handed to the verb's NodeEvents.
+#include "camera/module/pipewire_node.h"
+
 #include <pipewire/pipewire.h>
 #include <spa/param/props.h>
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
 #include <spa/utils/result.h>
 
-#include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "camera/camera_node.h"
 #include "camera/frame_conversion.h"
+#include "camera/module/node_params.h"
 
 namespace camera {
 namespace {
 
 constexpr std::size_t kParamsBytes = 64 * 1024;  // every EnumFormat, PropInfo and Props param of the node
-constexpr int kDefaultBuffers = 4, kMinBuffers = 2, kMaxBuffers = 16;
-
-spa_video_format SpaFormatOf(PixelFormat format) {
-  switch (format) {
-    case PixelFormat::Rgb15:
-      return SPA_VIDEO_FORMAT_RGB15;
-    case PixelFormat::Yuy2:
-      return SPA_VIDEO_FORMAT_YUY2;
-    case PixelFormat::Nv12:
-      return SPA_VIDEO_FORMAT_NV12;
-    case PixelFormat::I420:
-      return SPA_VIDEO_FORMAT_I420;
-  }
-  return SPA_VIDEO_FORMAT_UNKNOWN;
-}
-
-bool PixelFormatOf(spa_video_format spa, PixelFormat& format) {
-  for (PixelFormat f : kPixelFormats) {
-    if (SpaFormatOf(f) == spa) {
-      format = f;
-      return true;
-    }
-  }
-  return false;
-}
-
-// The id of a picture control in Props; the input and the standard, which SPA names no id for,
-// go in Props' params as name and value.
-std::uint32_t PropIdOf(Control control) {
-  switch (control) {
-    case Control::Brightness:
-      return SPA_PROP_brightness;
-    case Control::Contrast:
-      return SPA_PROP_contrast;
-    case Control::Saturation:
-      return SPA_PROP_saturation;
-    case Control::Input:
-    case Control::Standard:
-      return SPA_PROP_params;
-  }
-  return SPA_ID_INVALID;
-}
-
-spa_fraction FractionOf(Rate rate) {
-  return SPA_FRACTION(static_cast<std::uint32_t>(rate.num), static_cast<std::uint32_t>(rate.den));
-}
 
 // The pw_init of the process, once.
 void InitPipeWire() {
@@ -112,17 +68,8 @@ class PipeWireNode final : public Node {
   // Sets a control the client named, when its value is within the control's range.
   void SetControl(Control control, int value);
   ControlInfo* ControlOf(Control control);
-  // The params the node offers, by kind: EnumFormat; PropInfo; Props; Buffers and Meta for the
-  // format chosen. A kind updated replaces only the params of its own ids.
-  void AddEnumFormats(spa_pod_builder& builder, std::vector<const spa_pod*>& params);
-  // One EnumFormat of `format`: `size`, or any size up to `largest` (`size` preferred).
-  void AddEnumFormat(spa_pod_builder& builder, std::vector<const spa_pod*>& params, PixelFormat format,
-                     std::pair<int, int> size, const std::pair<int, int>* largest);
-  void AddPropInfo(spa_pod_builder& builder, std::vector<const spa_pod*>& params);
-  void AddProps(spa_pod_builder& builder, std::vector<const spa_pod*>& params);
-  void AddBuffers(spa_pod_builder& builder, std::vector<const spa_pod*>& params);
-  using ParamsOf = void (PipeWireNode::*)(spa_pod_builder&, std::vector<const spa_pod*>&);
-  void UpdateParams(ParamsOf kind);
+  // Replaces the node's params of the ids that `add` adds (node_params.h) with them.
+  void UpdateParams(const std::function<void(spa_pod_builder&, std::vector<const spa_pod*>&)>& add);
 
   NodeDescription description_;
   std::vector<ControlInfo> controls_;
@@ -213,9 +160,9 @@ host::Status PipeWireNode::MakeStream() {
   std::vector<std::uint8_t> bytes(kParamsBytes);
   spa_pod_builder builder = SPA_POD_BUILDER_INIT(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
   std::vector<const spa_pod*> params;
-  AddEnumFormats(builder, params);
-  AddPropInfo(builder, params);
-  AddProps(builder, params);
+  AddEnumFormats(builder, description_, params);
+  AddPropInfo(builder, controls_, params);
+  AddProps(builder, controls_, params);
   const auto flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS);
   if (int res = pw_stream_connect(stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params.data(),
                                   static_cast<std::uint32_t>(params.size()));
@@ -301,7 +248,9 @@ void PipeWireNode::FormatChanged(const spa_pod* param) {
     return;
   }
   converter_ = std::move(*converter);
-  UpdateParams(&PipeWireNode::AddBuffers);
+  UpdateParams([this](spa_pod_builder& builder, std::vector<const spa_pod*>& params) {
+    AddBuffers(builder, converter_->Layout(), params);
+  });
 }
 
 void PipeWireNode::PropsChanged(const spa_pod* param) {
@@ -340,7 +289,8 @@ void PipeWireNode::PropsChanged(const spa_pod* param) {
         break;
     }
   }
-  UpdateParams(&PipeWireNode::AddProps);
+  UpdateParams(
+      [this](spa_pod_builder& builder, std::vector<const spa_pod*>& params) { AddProps(builder, controls_, params); });
 }
 
 ControlInfo* PipeWireNode::ControlOf(Control control) {
@@ -396,115 +346,20 @@ void PipeWireNode::Publish(const Frame& frame) {
   pw_stream_trigger_process(stream_);
 }
 
-void PipeWireNode::AddBuffers(spa_pod_builder& builder, std::vector<const spa_pod*>& params) {
-  if (converter_ == nullptr) return;
-  const FrameLayout& layout = converter_->Layout();
-  params.push_back(static_cast<const spa_pod*>(spa_pod_builder_add_object(
-      &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
-      SPA_POD_CHOICE_RANGE_Int(kDefaultBuffers, kMinBuffers, kMaxBuffers), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1),
-      SPA_PARAM_BUFFERS_size, SPA_POD_Int(static_cast<int>(layout.bytes)), SPA_PARAM_BUFFERS_stride,
-      SPA_POD_Int(layout.stride[0]))));
-  params.push_back(static_cast<const spa_pod*>(spa_pod_builder_add_object(
-      &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
-      SPA_PARAM_META_size, SPA_POD_Int(static_cast<int>(sizeof(spa_meta_header))))));
-}
-
-void PipeWireNode::AddEnumFormats(spa_pod_builder& builder, std::vector<const spa_pod*>& params) {
-  const std::pair<int, int> preferred = description_.size;
-  for (PixelFormat format : kPixelFormats) {
-    // One param a size of the capture table, the driver's size first (camera lists such as the
-    // browsers' read only fixed sizes), then each range of any size.
-    auto fits = [format](const std::pair<int, int>& size) {
-      return !(NeedsEvenWidth(format) && size.first % 2 != 0) && !(NeedsEvenHeight(format) && size.second % 2 != 0);
-    };
-    if (fits(preferred)) AddEnumFormat(builder, params, format, preferred, nullptr);
-    for (const auto& size : description_.sizes) {
-      if (size != preferred && fits(size)) AddEnumFormat(builder, params, format, size, nullptr);
-    }
-    for (const auto& largest : description_.sizeRanges) AddEnumFormat(builder, params, format, preferred, &largest);
-  }
-}
-
-void PipeWireNode::AddEnumFormat(spa_pod_builder& builder, std::vector<const spa_pod*>& params, PixelFormat format,
-                                 std::pair<int, int> size, const std::pair<int, int>* largest) {
-  spa_pod_frame object;
-  spa_pod_builder_push_object(&builder, &object, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat);
-  spa_pod_builder_add(&builder, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video), SPA_FORMAT_mediaSubtype,
-                      SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format, SPA_POD_Id(SpaFormatOf(format)), 0);
-  spa_pod_builder_prop(&builder, SPA_FORMAT_VIDEO_size, 0);
-  if (largest == nullptr) {
-    spa_pod_builder_rectangle(&builder, static_cast<std::uint32_t>(size.first),
-                              static_cast<std::uint32_t>(size.second));
-  } else {
-    const std::uint32_t least = NeedsEvenWidth(format) ? 2 : 1;
-    spa_pod_frame choice;
-    spa_pod_builder_push_choice(&builder, &choice, SPA_CHOICE_Range, 0);
-    spa_pod_builder_rectangle(&builder, static_cast<std::uint32_t>(std::min(size.first, largest->first)),
-                              static_cast<std::uint32_t>(std::min(size.second, largest->second)));
-    spa_pod_builder_rectangle(&builder, least, least);
-    spa_pod_builder_rectangle(&builder, static_cast<std::uint32_t>(largest->first),
-                              static_cast<std::uint32_t>(largest->second));
-    spa_pod_builder_pop(&builder, &choice);
-  }
-  const spa_fraction rate = FractionOf(description_.rate), minRate = FractionOf(description_.minRate),
-                     maxRate = FractionOf(description_.maxRate);
-  spa_pod_builder_add(&builder, SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&rate, &minRate, &maxRate),
-                      0);
-  params.push_back(static_cast<const spa_pod*>(spa_pod_builder_pop(&builder, &object)));
-}
-
-void PipeWireNode::AddPropInfo(spa_pod_builder& builder, std::vector<const spa_pod*>& params) {
-  for (const ControlInfo& info : controls_) {
-    const std::uint32_t id = PropIdOf(info.control);
-    spa_pod_frame object;
-    spa_pod_builder_push_object(&builder, &object, SPA_TYPE_OBJECT_PropInfo, SPA_PARAM_PropInfo);
-    spa_pod_builder_add(&builder, SPA_PROP_INFO_id, SPA_POD_Id(id), SPA_PROP_INFO_name,
-                        SPA_POD_String(info.name.c_str()), SPA_PROP_INFO_description,
-                        SPA_POD_String(info.description.c_str()), SPA_PROP_INFO_type,
-                        SPA_POD_CHOICE_RANGE_Int(info.defaultValue, info.min, info.max), 0);
-    if (id == SPA_PROP_params) spa_pod_builder_add(&builder, SPA_PROP_INFO_params, SPA_POD_Bool(true), 0);
-    params.push_back(static_cast<const spa_pod*>(spa_pod_builder_pop(&builder, &object)));
-  }
-}
-
-void PipeWireNode::AddProps(spa_pod_builder& builder, std::vector<const spa_pod*>& params) {
-  spa_pod_frame props;
-  spa_pod_builder_push_object(&builder, &props, SPA_TYPE_OBJECT_Props, SPA_PARAM_Props);
-  for (const ControlInfo& info : controls_) {
-    if (PropIdOf(info.control) != SPA_PROP_params) {
-      spa_pod_builder_add(&builder, PropIdOf(info.control), SPA_POD_Int(info.current), 0);
-    }
-  }
-  spa_pod_builder_prop(&builder, SPA_PROP_params, 0);
-  spa_pod_frame list;
-  spa_pod_builder_push_struct(&builder, &list);
-  for (const ControlInfo& info : controls_) {
-    if (PropIdOf(info.control) != SPA_PROP_params) continue;
-    spa_pod_builder_string(&builder, info.name.c_str());
-    spa_pod_builder_int(&builder, info.current);
-  }
-  spa_pod_builder_pop(&builder, &list);
-  params.push_back(static_cast<const spa_pod*>(spa_pod_builder_pop(&builder, &props)));
-}
-
-void PipeWireNode::UpdateParams(ParamsOf kind) {
+void PipeWireNode::UpdateParams(const std::function<void(spa_pod_builder&, std::vector<const spa_pod*>&)>& add) {
   std::vector<std::uint8_t> bytes(kParamsBytes);
   spa_pod_builder builder = SPA_POD_BUILDER_INIT(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
   std::vector<const spa_pod*> params;
-  (this->*kind)(builder, params);
+  add(builder, params);
   pw_stream_update_params(stream_, params.data(), static_cast<std::uint32_t>(params.size()));
 }
 
-class PipeWireCamera final : public CameraModule {
- public:
-  host::Expected<std::unique_ptr<Node>> Publish(const NodeDescription& description, NodeEvents& events) override {
-    auto node = std::make_unique<PipeWireNode>(description, events);
-    if (host::Status connected = node->Connect(); !connected) return connected.error();
-    return std::unique_ptr<Node>(std::move(node));
-  }
-};
-
 }  // namespace
-}  // namespace camera
 
-WIN16_HOST_MODULE_EXPORTS(orvcap_camera, camera::PipeWireCamera)
+host::Expected<std::unique_ptr<Node>> PublishPipeWireNode(const NodeDescription& description, NodeEvents& events) {
+  auto node = std::make_unique<PipeWireNode>(description, events);
+  if (host::Status connected = node->Connect(); !connected) return connected.error();
+  return std::unique_ptr<Node>(std::move(node));
+}
+
+}  // namespace camera
