@@ -29,3 +29,6 @@ bash bench/writer_bench.sh build
 echo "== the GStreamer source beside the tool's own capture, both on the virtual clock"
 cmake --build build -j "$(nproc)" --target gstorvcap orvcap
 bash bench/gst_bench.sh build
+echo "== the camera beside videotestsrc ! pipewiresink, in the producers' processor time per frame"
+cmake --build build -j "$(nproc)" --target orvcap orvcap_camera_module
+bash bench/camera_bench.sh build

@@ -3,9 +3,9 @@
 # prefix, moves the build folder out of the way, and captures with the installed tool; then makes
 # the Debian package and captures with what it installs (with dpkg under CI, which runs as root;
 # unpacked into a folder otherwise), and checks that both hold the man page and the bash
-# completion, that their tools load the modules beside them and that their GStreamer plugins
-# capture (the package's from GStreamer's own plugin folder, where GStreamer finds it without
-# GST_PLUGIN_PATH once installed). Run by scripts/test.sh after the tests.
+# completion, that their tools load the modules beside them (the camera's among them) and that
+# their GStreamer plugins capture (the package's from GStreamer's own plugin folder, where
+# GStreamer finds it without GST_PLUGIN_PATH once installed). Run by scripts/test.sh after the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -58,6 +58,19 @@ check_media_modules() {
   "$tool" --registry "$work/$name.reg" --source "composite=file:$work/clip.mkv" \
     capture -o "$work/$name-file.avi" --frames 3 --fast >/dev/null
   echo "install test: $tool loads its media writers and file player modules"
+}
+
+# The camera verb of the tool at $1 loads the camera module of its tree: without a PipeWire daemon
+# it gets as far as the module's own refusal.
+check_camera_module() {
+  local tool=$1 name=$2 said
+  mkdir -p "$work/$name-run"
+  said=$(env -u PIPEWIRE_REMOTE XDG_RUNTIME_DIR="$work/$name-run" "$tool" --registry "$work/$name.reg" camera 2>&1 || true)
+  if [[ $said != *"cannot connect to PipeWire"* ]]; then
+    echo "install test: $tool did not reach its camera module: $said" >&2
+    exit 1
+  fi
+  echo "install test: $tool loads its camera module"
 }
 
 # Captures 5 frames through the GStreamer plugin in the folder $1 (with no folder, the plugin that
@@ -126,6 +139,7 @@ mv "$build" "$moved"
 capture_with "$work/prefix/bin/orvcap" prefix
 check_desktop_module "$work/prefix/bin/orvcap" prefix
 check_media_modules "$work/prefix/bin/orvcap" prefix
+check_camera_module "$work/prefix/bin/orvcap" prefix
 capture_with_plugin "$(dirname "$(find "$work/prefix" -name libgstorvcap.so)")" prefix
 check_documents "$work/prefix" "$work/prefix/bin/orvcap"
 
@@ -136,6 +150,7 @@ check_media_modules "$work/unpacked/usr/bin/orvcap" unpacked
 # The package holds the plugin in the folder GStreamer searches, its run path reaching the module
 # folder from there.
 capture_with_plugin "$work/unpacked$system_plugindir" unpacked
+check_camera_module "$work/unpacked/usr/bin/orvcap" unpacked
 check_documents "$work/unpacked/usr" "$work/unpacked/usr/bin/orvcap"
 if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then
   dpkg -i "$work/$(basename "$deb")" >/dev/null

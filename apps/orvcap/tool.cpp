@@ -20,7 +20,7 @@ namespace {
 const std::vector<Verb>& Verbs() {
   static const std::vector<Verb> all = [] {
     std::vector<Verb> verbs{InfoVerb(),   SetupVerb(),   SettingsVerb(), CaptureVerb(), SnapshotVerb(),
-                            DialogVerb(), PreviewVerb(), ListVerb(),     SendVerb()};
+                            DialogVerb(), PreviewVerb(), ListVerb(),     SendVerb(),    CameraVerb()};
     std::sort(verbs.begin(), verbs.end(), [](const Verb& a, const Verb& b) { return a.name < b.name; });
     return verbs;
   }();

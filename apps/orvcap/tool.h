@@ -50,6 +50,7 @@ Verb DialogVerb();
 Verb PreviewVerb();
 Verb ListVerb();
 Verb SendVerb();
+Verb CameraVerb();
 
 int RunTool(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err);
 

@@ -177,7 +177,7 @@ TEST_F(CommandLineTest, TheBoardOptionsAreDescribedOnceAndEveryVerbsHelpRefersTo
   const std::string board = out_;
   EXPECT_NE(board.find("--fault FAULT"), std::string::npos) << board;
   EXPECT_NE(board.find("escape=CODE"), std::string::npos) << board;
-  for (const char* verb : {"capture", "dialog", "info", "preview", "settings", "setup", "snapshot"}) {
+  for (const char* verb : {"camera", "capture", "dialog", "info", "preview", "settings", "setup", "snapshot"}) {
     SCOPED_TRACE(verb);
     ASSERT_EQ(Run({"help", verb}), tool::kExitOk) << err_;
     const std::string help = out_;
