@@ -19,6 +19,7 @@
 #include "stop_request.h"
 #include "tool.h"
 #include "win16/host/host_module.h"
+#include "win16/host/printable.h"
 #include "win16/kernel/memory.h"
 
 namespace tool {
@@ -184,7 +185,7 @@ class Camera final : public camera::NodeEvents {
   void Started() override {
     host::Status started = stream_.Start(period_, kBuffers, session_.Format().biSizeImage);
     if (!started) {
-      context_.err << "orvcap: the driver's stream does not start: " << started.error().Message() << "\n";
+      Warn("the driver's stream does not start: " + started.error().Message());
       return;
     }
     TellFrames("started", "a consumer started the camera: the driver's stream runs");
@@ -201,7 +202,7 @@ class Camera final : public camera::NodeEvents {
     auto now = ReadSourceControls(session_.ExternalIn());
     if (!changed || !now) {
       const std::string error = !changed ? changed.error().Message() : now.error().Message();
-      context_.err << "orvcap: " << ControlName(control) << " " << value << " not set: " << error << "\n";
+      Warn(std::string(ControlName(control)) + " " + std::to_string(value) + " not set: " + error);
       return host::Error{error};
     }
     const int current = ValueOf(*now, control);
@@ -237,12 +238,15 @@ class Camera final : public camera::NodeEvents {
     if (json_) {
       WriteJson(context_.out, line);
     } else if (!text.empty()) {
-      context_.out << "orvcap: " << text << "\n";
+      context_.out << "orvcap: " << win16::Printable(text) << "\n";
     }
     context_.out.flush();
   }
 
  private:
+  // One line on standard error; the camera goes on.
+  void Warn(const std::string& message) { context_.err << "orvcap: " << win16::Printable(message) << "\n"; }
+
   // From the driver's callback.
   void Wake() {
     std::lock_guard held(wakeLock_);
@@ -284,15 +288,16 @@ class Camera final : public camera::NodeEvents {
     stream_.Stop();
     FormatOptions size;
     size.size = {format.width, format.height};
-    if (host::Status applied = session_.ApplyFormat(size); !applied) return applied;
+    host::Status applied = session_.ApplyFormat(size);
     const BITMAPINFOHEADER& now = session_.Format();
-    if (now.biWidth != format.width || now.biHeight != format.height) {
-      return host::Error{"the driver set " + std::to_string(now.biWidth) + "x" + std::to_string(now.biHeight) +
-                         " when asked for " + std::to_string(format.width) + "x" + std::to_string(format.height)};
+    if (applied && (now.biWidth != format.width || now.biHeight != format.height)) {
+      applied = host::Error{"the driver set " + std::to_string(now.biWidth) + "x" + std::to_string(now.biHeight) +
+                            " when asked for " + std::to_string(format.width) + "x" + std::to_string(format.height)};
     }
-    period_ = static_cast<DWORD>(std::llround(kMicrosPerSecond * format.rate.den / format.rate.num));
+    if (applied) period_ = static_cast<DWORD>(std::llround(kMicrosPerSecond * format.rate.den / format.rate.num));
+    // A stream that ran goes on, in the new format or, refused, in the one before.
     if (running) Started();
-    return {};
+    return applied;
   }
 
   Context& context_;
