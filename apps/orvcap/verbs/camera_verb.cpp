@@ -2,6 +2,7 @@
 // stream runs only while a consumer runs the node; the format a consumer chooses is set through
 // the driver (DVM_FORMAT and the stream's frame period), and the node's controls go through the
 // driver's Video Source dialog.
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -25,9 +26,9 @@
 namespace tool {
 namespace {
 
-constexpr int kIterateMillis = 100;  // how long the loop waits for the daemon, a frame or a signal
-constexpr int kStatusMillis = 1000;  // how often --json tells the frames while video runs
-constexpr int kBuffers = 4;          // frame buffers queued to the driver
+constexpr int kIterateMillis = 100;                      // how long the loop waits for the daemon, a frame or a signal
+constexpr std::chrono::milliseconds kStatusEvery{1000};  // how often --json tells the frames while video runs
+constexpr int kBuffers = 4;                              // frame buffers queued to the driver
 constexpr camera::Rate kMinRate{1, 10}, kMaxRate{1000, 1}, kDefaultRate{15, 1};
 constexpr double kMicrosPerSecond = 1e6;
 constexpr int kBytesPerPixel = 2;  // the driver's RGB555
@@ -219,8 +220,11 @@ class Camera final : public camera::NodeEvents {
         !taken) {
       return taken;
     }
-    if (stream_.Running() && ++iterations_ * kIterateMillis >= kStatusMillis) {
-      iterations_ = 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (!stream_.Running()) {
+      lastStatus_ = now;
+    } else if (now - lastStatus_ >= kStatusEvery) {
+      lastStatus_ = now;
       if (json_) TellFrames("frames", "");
     }
     return {};
@@ -309,7 +313,7 @@ class Camera final : public camera::NodeEvents {
   camera::Node* node_ = nullptr;
   std::uint64_t droppedBefore_ = 0;  // what the node dropped, once it is gone
   DWORD period_ = static_cast<DWORD>(kMicrosPerSecond * kDefaultRate.den / kDefaultRate.num);
-  int iterations_ = 0;
+  std::chrono::steady_clock::time_point lastStatus_;  // when --json last told the frames
 };
 
 int RunCamera(Context& context, const CameraText& text) {
