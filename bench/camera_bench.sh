@@ -25,7 +25,7 @@ export XDG_RUNTIME_DIR=$work/run HOME=$work/home XDG_CONFIG_HOME=$work/home/.con
 export XDG_DATA_HOME=$work/home/.local/share XDG_CACHE_HOME=$work/home/.cache XDG_STATE_HOME=$work/home/.local/state
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 mkdir -p "$HOME"
-unset PIPEWIRE_REMOTE
+unset PIPEWIRE_REMOTE PIPEWIRE_RUNTIME_DIR
 dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" >"$work/dbus.log" 2>&1 &
 pids+=($!)
 until [ -S "$XDG_RUNTIME_DIR/bus" ]; do sleep 0.01; done

@@ -65,7 +65,7 @@ check_media_modules() {
 check_camera_module() {
   local tool=$1 name=$2 said
   mkdir -p "$work/$name-run"
-  said=$(env -u PIPEWIRE_REMOTE XDG_RUNTIME_DIR="$work/$name-run" "$tool" --registry "$work/$name.reg" camera 2>&1 || true)
+  said=$(env -u PIPEWIRE_REMOTE -u PIPEWIRE_RUNTIME_DIR XDG_RUNTIME_DIR="$work/$name-run" "$tool" --registry "$work/$name.reg" camera 2>&1 || true)
   if [[ $said != *"cannot connect to PipeWire"* ]]; then
     echo "install test: $tool did not reach its camera module: $said" >&2
     exit 1

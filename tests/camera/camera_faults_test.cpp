@@ -58,6 +58,7 @@ TEST(CameraWithoutDaemon, SaysSoInOneLine) {
   std::filesystem::create_directories(run);
   ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
   ::unsetenv("PIPEWIRE_REMOTE");
+  ::unsetenv("PIPEWIRE_RUNTIME_DIR");
   ToolProcess setup(run);
   ASSERT_TRUE(setup.Start(ORVCAP_BIN_DIR "/orvcap", {"--registry", folder.File("registry.reg"), "setup"}, {}));
   ASSERT_EQ(setup.Wait(std::chrono::seconds(30)), 0);

@@ -2,6 +2,7 @@
 // stream runs only while a consumer runs the node; the format a consumer chooses is set through
 // the driver (DVM_FORMAT and the stream's frame period), and the node's controls go through the
 // driver's Video Source dialog.
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include "stop_request.h"
 #include "tool.h"
 #include "win16/host/host_module.h"
+#include "win16/host/printable.h"
 #include "win16/kernel/memory.h"
 
 namespace tool {
@@ -30,9 +32,9 @@ using client::FrameBytes;
 using client::kMaxHeight;
 using client::kMaxWidth;
 
-constexpr int kIterateMillis = 100;  // how long the loop waits for the daemon, a frame or a signal
-constexpr int kStatusMillis = 1000;  // how often --json tells the frames while video runs
-constexpr int kBuffers = 4;          // frame buffers queued to the driver
+constexpr int kIterateMillis = 100;                      // how long the loop waits for the daemon, a frame or a signal
+constexpr std::chrono::milliseconds kStatusEvery{1000};  // how often --json tells the frames while video runs
+constexpr int kBuffers = 4;                              // frame buffers queued to the driver
 constexpr camera::Rate kMinRate{1, 10}, kMaxRate{1000, 1}, kDefaultRate{15, 1};
 constexpr double kMicrosPerSecond = 1e6;
 constexpr int kBytesPerPixel = 2;  // the driver's RGB555
@@ -190,7 +192,7 @@ class Camera final : public camera::NodeEvents {
   void Started() override {
     host::Status started = stream_.Start(period_, kBuffers, session_.Format().biSizeImage);
     if (!started) {
-      context_.err << "orvcap: the driver's stream does not start: " << started.error().Message() << "\n";
+      Warn("the driver's stream does not start: " + started.error().Message());
       return;
     }
     TellFrames("started", "a consumer started the camera: the driver's stream runs");
@@ -207,7 +209,7 @@ class Camera final : public camera::NodeEvents {
     auto now = ReadSourceControls(session_.ExternalIn());
     if (!changed || !now) {
       const std::string error = !changed ? changed.error().Message() : now.error().Message();
-      context_.err << "orvcap: " << ControlName(control) << " " << value << " not set: " << error << "\n";
+      Warn(std::string(ControlName(control)) + " " + std::to_string(value) + " not set: " + error);
       return host::Error{error};
     }
     const int current = ValueOf(*now, control);
@@ -224,8 +226,11 @@ class Camera final : public camera::NodeEvents {
         !taken) {
       return taken;
     }
-    if (stream_.Running() && ++iterations_ * kIterateMillis >= kStatusMillis) {
-      iterations_ = 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (!stream_.Running()) {
+      lastStatus_ = now;
+    } else if (now - lastStatus_ >= kStatusEvery) {
+      lastStatus_ = now;
       if (json_) TellFrames("frames", "");
     }
     return {};
@@ -243,12 +248,15 @@ class Camera final : public camera::NodeEvents {
     if (json_) {
       WriteJson(context_.out, line);
     } else if (!text.empty()) {
-      context_.out << "orvcap: " << text << "\n";
+      context_.out << "orvcap: " << win16::Printable(text) << "\n";
     }
     context_.out.flush();
   }
 
  private:
+  // One line on standard error; the camera goes on.
+  void Warn(const std::string& message) { context_.err << "orvcap: " << win16::Printable(message) << "\n"; }
+
   // From the driver's callback.
   void Wake() {
     std::lock_guard held(wakeLock_);
@@ -290,15 +298,16 @@ class Camera final : public camera::NodeEvents {
     stream_.Stop();
     FormatOptions size;
     size.size = {format.width, format.height};
-    if (host::Status applied = session_.ApplyFormat(size); !applied) return applied;
+    host::Status applied = session_.ApplyFormat(size);
     const BITMAPINFOHEADER& now = session_.Format();
-    if (now.biWidth != format.width || now.biHeight != format.height) {
-      return host::Error{"the driver set " + std::to_string(now.biWidth) + "x" + std::to_string(now.biHeight) +
-                         " when asked for " + std::to_string(format.width) + "x" + std::to_string(format.height)};
+    if (applied && (now.biWidth != format.width || now.biHeight != format.height)) {
+      applied = host::Error{"the driver set " + std::to_string(now.biWidth) + "x" + std::to_string(now.biHeight) +
+                            " when asked for " + std::to_string(format.width) + "x" + std::to_string(format.height)};
     }
-    period_ = static_cast<DWORD>(std::llround(kMicrosPerSecond * format.rate.den / format.rate.num));
+    if (applied) period_ = static_cast<DWORD>(std::llround(kMicrosPerSecond * format.rate.den / format.rate.num));
+    // A stream that ran goes on, in the new format or, refused, in the one before.
     if (running) Started();
-    return {};
+    return applied;
   }
 
   Context& context_;
@@ -310,7 +319,7 @@ class Camera final : public camera::NodeEvents {
   camera::Node* node_ = nullptr;
   std::uint64_t droppedBefore_ = 0;  // what the node dropped, once it is gone
   DWORD period_ = static_cast<DWORD>(kMicrosPerSecond * kDefaultRate.den / kDefaultRate.num);
-  int iterations_ = 0;
+  std::chrono::steady_clock::time_point lastStatus_;  // when --json last told the frames
 };
 
 int RunCamera(Context& context, const CameraText& text) {
