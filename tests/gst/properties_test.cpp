@@ -27,6 +27,7 @@ constexpr Setting kSettings[] = {
     {"bob", "off"},
     {"buffers", "9"},
     {"fast", "true"},
+    {"keep-settings", "true"},
     {"board", "board.txt"},
     {"source", "composite=bars:pal"},
     {"fault", "no-decoder"},

@@ -38,6 +38,8 @@ class ToolProcess {
   // at most `timeout`; false when it did not, or the process ended first.
   bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds timeout);
   void Signal(int signal);
+  // The process's id, once started.
+  pid_t Pid() const { return pid_; }
   // Types `keys` on the terminal.
   void Type(const std::string& keys);
   // Waits for the process's end: its exit status, kSignalled, or kTimedOut (it is killed then).
