@@ -146,7 +146,8 @@ gboolean Stop(GstBaseSrc* base) {
   if (!source) return TRUE;
   if (host::Status closed = source->Close(); !closed) PostWarning(self, closed.error().Message());
   if (std::string saved = source->SavedSettings(); !saved.empty()) {
-    GST_INFO_OBJECT(self, "saved as the driver's settings: %s (keep-settings=true applies the properties to one run only)",
+    GST_INFO_OBJECT(self,
+                    "saved as the driver's settings: %s (keep-settings=true applies the properties to one run only)",
                     saved.c_str());
   }
   if (host::Status traced = source->StopTrace(); !traced) {

@@ -17,10 +17,14 @@ struct SettingWords {
 };
 
 constexpr SettingWords kWords[] = {
-    {&kInputStandardSetting, "Standard", Shown::Standard},  {&kInputConnectorSetting, "Input", Shown::Connector},
-    {&kContrastSetting, "Contrast", Shown::Number},         {&kBrightnessSetting, "Brightness", Shown::Number},
-    {&kColorSetting, "Color", Shown::Number},               {&kAutoDetectSetting, "Auto Detect", Shown::Switch},
-    {&kModeIndexSetting, "size", Shown::Size},              {&kFilterVideoSetting, "Filter Video", Shown::Switch},
+    {&kInputStandardSetting, "Standard", Shown::Standard},
+    {&kInputConnectorSetting, "Input", Shown::Connector},
+    {&kContrastSetting, "Contrast", Shown::Number},
+    {&kBrightnessSetting, "Brightness", Shown::Number},
+    {&kColorSetting, "Color", Shown::Number},
+    {&kAutoDetectSetting, "Auto Detect", Shown::Switch},
+    {&kModeIndexSetting, "size", Shown::Size},
+    {&kFilterVideoSetting, "Filter Video", Shown::Switch},
     {&kBobVideoSetting, "Bob Video", Shown::Switch},
 };
 

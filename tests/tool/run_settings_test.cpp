@@ -65,8 +65,7 @@ class RunSettings : public ::testing::Test {
     args.insert(args.end(), {"capture", "-o", dir_.File("long.avi"), "--frames", "100000", "--mode", "0"});
     args.insert(args.end(), extra.begin(), extra.end());
     ASSERT_TRUE(capture.Start(kTool, args, {.terminal = true}));
-    ASSERT_TRUE(capture.WaitUntil([&] { return capture.Output().find("frame ") != std::string::npos; },
-                                  kStartTimeout))
+    ASSERT_TRUE(capture.WaitUntil([&] { return capture.Output().find("frame ") != std::string::npos; }, kStartTimeout))
         << capture.Output();
   }
   TempDir dir_;

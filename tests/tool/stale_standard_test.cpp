@@ -30,9 +30,8 @@ const std::string kSavedNtsc =
 class StaleStandard : public ::testing::Test {
  protected:
   int Tool(std::vector<std::string> args) {
-    return orvcap_test::RunToolProcessWith(dir_.Path().string(),
-                                           orvcap_test::RegistryAndDriver(dir_.File("stale.reg")), std::move(args),
-                                           {}, kRunTimeout, out_, err_);
+    return orvcap_test::RunToolProcessWith(dir_.Path().string(), orvcap_test::RegistryAndDriver(dir_.File("stale.reg")),
+                                           std::move(args), {}, kRunTimeout, out_, err_);
   }
   // The store with the settings given, each as `settings set` stores it.
   void Store(const std::vector<std::pair<std::string, std::string>>& settings) {

@@ -99,9 +99,8 @@ int RunPreview(Context& context, PreviewOptions& options) {
   std::unique_ptr<desktop::Preview> window = std::move(*opened);
 
   const auto atClose = options.keepSettings ? client::DriverSession::SettingsAtClose::PutBack
-                                             : client::DriverSession::SettingsAtClose::Stored;
-  if (host::Status driver =
-          session.OpenDriver(context, client::DriverSession::Channels::ExternalInAndVideoIn, atClose);
+                                            : client::DriverSession::SettingsAtClose::Stored;
+  if (host::Status driver = session.OpenDriver(context, client::DriverSession::Channels::ExternalInAndVideoIn, atClose);
       !driver) {
     return Fail(context, driver.error().Message());
   }

@@ -39,8 +39,7 @@ class DriverSession {
   host::Status StartPlatform(const Context& context);
   // Loads the driver module and opens `channels`. A driver whose settings will be stored holds
   // the card's in-use mark (card_in_use.h) until it is closed.
-  host::Status OpenDriver(const Context& context, Channels channels,
-                          SettingsAtClose atClose = SettingsAtClose::Stored);
+  host::Status OpenDriver(const Context& context, Channels channels, SettingsAtClose atClose = SettingsAtClose::Stored);
   // Closes the channels and the driver, which saves its settings then, and puts the store back
   // where the session is to leave it as it was. An error when the driver could not save them
   // since the session was made, or the store could not be put back.

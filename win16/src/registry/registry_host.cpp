@@ -193,7 +193,8 @@ RegistryOutcome RegistryRestoreValues(std::string_view keyPath, std::span<const 
     bool changed = false;
     for (const RegistryValueRestore& v : values) {
       if (!Holds(key, v.name, v.after) || Holds(key, v.name, v.before)) continue;
-      changed = (v.before ? key->SetValue(v.name, v.before->type, v.before->data) : key->DeleteValue(v.name)) || changed;
+      changed =
+          (v.before ? key->SetValue(v.name, v.before->type, v.before->data) : key->DeleteValue(v.name)) || changed;
     }
     return changed;
   };
