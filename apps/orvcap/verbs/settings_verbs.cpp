@@ -173,7 +173,9 @@ std::string SettingsHelp() {
       "under " +
       client::SettingsKeyFor("<display driver's key name>") +
       ", which orvcap setup\n"
-      "creates.\n\n"
+      "creates. A capture, snapshot, preview or orvcapsrc that has the driver open meanwhile stores\n"
+      "its own settings when its driver closes, replacing what set or reset stored: they then say\n"
+      "so, naming its process.\n\n"
       "  --json   one JSON object: the key, the store and each setting as loaded (show), the value\n"
       "           stored (set), or the values removed (reset); see the README\n\nsettings:\n";
   for (const client::SettingInfo& s : client::Settings()) {
