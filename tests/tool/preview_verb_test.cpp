@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/xvfb_server.h"
 #include "tool.h"
@@ -52,6 +53,10 @@ TEST(PreviewVerb, DetectsAStaleStandardAndKeepSettingsLeavesTheStoreAsItWas) {
   if (!server.Start(why)) GTEST_SKIP() << why;
   setenv("SDL_VIDEODRIVER", "x11", 1);
   orvcap_test::TempDir dir;
+  // The window's process keeps libdbus's buffers of the X session's bus to its end, as this one does.
+  orvcap_test::WriteFile(dir.File("lsan.supp"), "leak:libdbus-1.so\n");
+  const std::string suppressions = "suppressions=" + dir.File("lsan.supp") + ":print_suppressions=0";
+  orvcap_test::ScopedEnv leaks(orvcap_test::ScopedEnv::Values{{"LSAN_OPTIONS", suppressions.c_str()}});
   const std::vector<std::string> files = orvcap_test::RegistryAndDriver(dir.File("registry.reg"));
   std::string out, err;
   auto tool = [&](std::vector<std::string> args) {
