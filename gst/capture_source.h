@@ -76,7 +76,10 @@ class CaptureSource {
   void Interrupt();
   void ClearInterrupt();
   // One line when the decoder finds no signal or does not lock to it, empty otherwise.
-  std::string SignalWarning() { return session_.SignalWarning(); }
+  std::string SignalWarning() { return session_.SignalWarning("standard=auto"); }
+  // After Close: what the driver's close stored as its settings, as a person reads it; empty
+  // when it stored nothing new or the store was put back.
+  std::string SavedSettings() const { return client::DescribeChanges(session_.SavedChanges()); }
 
   // Ends the stream as a client ends it (stop, reset, fini), frees the buffers.
   void StopStream();

@@ -145,6 +145,11 @@ gboolean Stop(GstBaseSrc* base) {
   }
   if (!source) return TRUE;
   if (host::Status closed = source->Close(); !closed) PostWarning(self, closed.error().Message());
+  if (std::string saved = source->SavedSettings(); !saved.empty()) {
+    GST_INFO_OBJECT(self,
+                    "saved as the driver's settings: %s (keep-settings=true applies the properties to one run only)",
+                    saved.c_str());
+  }
   if (host::Status traced = source->StopTrace(); !traced) {
     PostError(self, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_WRITE, traced.error().Message());
   }

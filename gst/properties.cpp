@@ -140,6 +140,10 @@ constexpr std::array kProperties{
              "Run on the platform's virtual clock as a non-live source, as fast as downstream takes frames; "
              "otherwise live, in real time",
              Flag{&Properties::fast, false}},
+    Property{"keep-settings", "Keep settings",
+             "Apply the source and format properties to this run only: the driver's settings are put back as "
+             "they were once it has closed; otherwise the driver keeps what they set as its settings",
+             Flag{&Properties::keepSettings, false}},
     Property{"board", "board", "A board configuration file: source and fault words, one a line",
              Text{&Properties::board}},
     Property{"source", "source",
@@ -232,6 +236,7 @@ SourceSettings ToSettings(const Properties& p) {
   settings.capture.format.filter = Switched(p.filter);
   settings.capture.format.bob = Switched(p.bob);
   settings.capture.fast = p.fast;
+  settings.capture.keepSettings = p.keepSettings;
   return settings;
 }
 

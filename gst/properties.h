@@ -25,6 +25,7 @@ struct Properties {
   int filter = kSwitchSetting, bob = kSwitchSetting;
   guint buffers = kDefaultBuffers;
   bool fast = false;
+  bool keepSettings = false;
   std::string board, source, fault, registry, driver, trace;
 };
 

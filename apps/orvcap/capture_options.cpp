@@ -38,6 +38,7 @@ void DefineCaptureOptions(CLI::App& app, CaptureOptionsText& text) {
   AddOptionalValue(app, "--mode", text.mode);
   AddOptionalValue(app, "--size", text.size);
   AddFlag(app, "--fast", text.fast);
+  AddFlag(app, "--keep-settings", text.keepSettings);
 }
 
 namespace {
@@ -105,12 +106,14 @@ host::Expected<client::CaptureOptions> ReadCaptureOptions(const CaptureOptionsTe
   if (host::Status source = ReadSource(text, options.source); !source) return source.error();
   if (host::Status format = ReadFormat(text, options.format); !format) return format.error();
   options.fast = text.fast;
+  options.keepSettings = text.keepSettings;
   return options;
 }
 
 std::string CaptureOptionsHelp() {
   return "\nsource and format (applied through the driver's Video Source and Video Format dialogs;\n"
-         "the driver keeps them as its settings):\n"
+         "the driver keeps them as its settings; with Auto Detect on and no --standard, a stored\n"
+         "standard the input does not carry is detected again at the start):\n"
          "  --input composite|svideo   the input connector\n"
          "  --standard pal|ntsc|auto   the video standard, or its automatic detection\n"
          "  --brightness N, --contrast N, --color N   picture controls, 0 to 255\n"
@@ -129,7 +132,10 @@ std::string CaptureOptionsHelp() {
          std::to_string(client::kMaxWidth) + "x" +
          std::to_string(win16::kMaxBlockSize / client::DibStride(client::kMaxWidth)) +
          " at the most width)\n"
-         "  --fast                     run on the virtual clock, as fast as the machine allows\n" +
+         "  --fast                     run on the virtual clock, as fast as the machine allows\n"
+         "  --keep-settings            the options apply to this run only: the driver's settings are\n"
+         "                             put back as they were once it has closed (without it, a run\n"
+         "                             whose driver stores other settings says so)\n" +
          BoardOptionsReference();
 }
 

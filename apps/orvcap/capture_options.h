@@ -19,6 +19,7 @@ namespace tool {
 struct CaptureOptionsText {
   std::optional<std::string> input, standard, brightness, contrast, color, mode, size;
   bool fast = false;
+  bool keepSettings = false;
 };
 // Adds those options to a verb's command line.
 void DefineCaptureOptions(CLI::App& app, CaptureOptionsText& text);

@@ -5,8 +5,8 @@
 #include "client/driver_tables.h"
 #include "client/platform_setup.h"
 #include "client/settings_table.h"
+#include "client/stored_settings.h"
 #include "frame_rate.h"
-#include "settings_changes.h"
 #include "win16/user/window.h"
 
 namespace tool {
@@ -56,7 +56,7 @@ struct LoadedSettings {
 host::Expected<LoadedSettings> LoadSettings() {
   auto key = client::SettingsKey();
   if (!key) return key.error();
-  return LoadedSettings{SettingsAsLoaded(*key)};
+  return LoadedSettings{client::SettingsAsLoaded(*key)};
 }
 
 // The Video Source dialog: each input selected in turn with the decoder's status read, then

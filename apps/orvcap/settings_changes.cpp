@@ -3,20 +3,7 @@
 #include <iomanip>
 #include <ostream>
 
-#include "win16/registry/registry_host.h"
-
 namespace tool {
-
-std::vector<client::LoadedSetting> SettingsAsLoaded(const std::string& key) {
-  bool keyExists = win16::RegistryKeyExists(key);
-  std::vector<client::LoadedSetting> values;
-  for (const client::SettingInfo& s : client::Settings()) {
-    std::optional<std::vector<std::uint8_t>> data;
-    if (auto v = win16::RegistryGetValue(key, client::ValueName(s))) data = v->data;
-    values.push_back(client::LoadAsDriver(s, keyExists, data));
-  }
-  return values;
-}
 
 void PrintSettingsChanges(std::ostream& out, const std::vector<client::LoadedSetting>& before,
                           const std::vector<client::LoadedSetting>& after) {
@@ -33,6 +20,12 @@ void PrintSettingsChanges(std::ostream& out, const std::vector<client::LoadedSet
     ++i;
   }
   if (!any) out << "settings changed: none\n";
+}
+
+void NoteSavedSettings(std::ostream& err, const std::vector<client::SettingChange>& changes) {
+  if (changes.empty()) return;
+  err << "orvcap: saved as the driver's settings: " << client::DescribeChanges(changes)
+      << "; orvcap settings reset restores the defaults\n";
 }
 
 }  // namespace tool

@@ -1,5 +1,5 @@
-// The nine settings as the driver would load them, taken before and after a verb changes them,
-// and what changed between the two.
+// What changed in the nine settings as the driver loads them: between two readings a verb took,
+// and what a run's driver stored at its close.
 #pragma once
 
 #include <cstdint>
@@ -8,16 +8,18 @@
 #include <vector>
 
 #include "client/settings_table.h"
+#include "client/stored_settings.h"
 
 namespace tool {
-
-// The nine values under the settings key, in the order the driver loads them, each as the driver
-// reads it (a default where nothing usable is stored), as `orvcap settings` shows them.
-std::vector<client::LoadedSetting> SettingsAsLoaded(const std::string& key);
 
 // "settings changed: none", or the heading and one line per value that differs:
 // "  VFW.Contrast        108 -> 200".
 void PrintSettingsChanges(std::ostream& out, const std::vector<client::LoadedSetting>& before,
                           const std::vector<client::LoadedSetting>& after);
+
+// One line on `err` when a run's driver stored settings other than those it loaded, which the
+// next run inherits: "orvcap: saved as the driver's settings: Standard NTSC -> PAL; orvcap
+// settings reset restores the defaults". Nothing when it stored none.
+void NoteSavedSettings(std::ostream& err, const std::vector<client::SettingChange>& changes);
 
 }  // namespace tool

@@ -3,6 +3,7 @@
 #include "board/escape_client.h"
 #include "client/dib_stride.h"
 #include "client/driver_tables.h"
+#include "client/standard_detection.h"
 #include "escape/registers.h"
 #include "win16/host/headless.h"
 #include "win16/user/user.h"
@@ -44,8 +45,10 @@ CaptureSession::~CaptureSession() {
 
 host::Status CaptureSession::Finish() { return driver_.Finish(); }
 
-std::optional<DecoderSignal> CaptureSession::Signal() {
-  board::EscapeClient decoder(Board());
+std::optional<DecoderSignal> CaptureSession::Signal() { return ReadDecoderSignal(Board()); }
+
+std::optional<DecoderSignal> ReadDecoderSignal(board::Board& board) {
+  board::EscapeClient decoder(board);
   namespace reg = escape::decoder::reg;
   using escape::GetBits;
   board::EscapeClient::Answer status = decoder.DecoderRead(reg::kStatus);
@@ -61,12 +64,13 @@ std::optional<DecoderSignal> CaptureSession::Signal() {
   return signal;
 }
 
-std::string CaptureSession::SignalWarning() {
+std::string CaptureSession::SignalWarning(const std::string& detection) {
   std::optional<DecoderSignal> signal = Signal();
   if (!signal) return {};
   if (!signal->present) return "no signal on the " + signal->input + " input: the frames are black";
   if (!signal->locked) {
-    return "the decoder does not lock to the signal on the " + signal->input + " input (is the standard right?)";
+    return "the decoder does not lock to the signal on the " + signal->input + " input (is the standard right? " +
+           detection + " detects it)";
   }
   return {};
 }
@@ -75,17 +79,24 @@ host::Status CaptureSession::Start(const Context& context, const CaptureOptions&
   if (host::Status platform = driver_.StartPlatform(context); !platform) return platform;
   fast_ = options.fast;
   if (fast_) clock_.emplace(true);
-  if (host::Status opened = driver_.OpenDriver(context, DriverSession::Channels::ExternalInAndVideoIn); !opened) {
+  const auto atClose =
+      options.keepSettings ? DriverSession::SettingsAtClose::PutBack : DriverSession::SettingsAtClose::Stored;
+  if (host::Status opened = driver_.OpenDriver(context, DriverSession::Channels::ExternalInAndVideoIn, atClose);
+      !opened) {
     return opened;
   }
   if (options.source.Any()) {
-    if (host::Status applied = ApplySource(options.source); !applied) return applied;
+    if (host::Status applied = ApplySourceOptions(driver_.ExternalIn(), options.source); !applied) return applied;
+  }
+  // A standard the options name is the one asked for; otherwise the stored one may be stale.
+  if (options.followSignal && !options.source.standard) {
+    if (host::Status followed = FollowTheSignal(driver_, context); !followed) return followed;
   }
   return ApplyFormat(options.format);
 }
 
-host::Status CaptureSession::ApplySource(const SourceOptions& source) {
-  return RunDriverDialog(driver_.ExternalIn(), [&](HWND dialog, win16::HeadlessDesktop& desktop) {
+host::Status ApplySourceOptions(vfw::Channel& externalIn, const SourceOptions& source) {
+  return RunDriverDialog(externalIn, [&](HWND dialog, win16::HeadlessDesktop& desktop) {
     using win16::ScriptAction;
     if (source.connector) {
       INT16 id = *source.connector == 1 ? IDC_COMPOSITE : IDC_SVIDEO;

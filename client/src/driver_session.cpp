@@ -18,7 +18,13 @@ host::Status DriverSession::StartPlatform(const Context& context) {
   return {};
 }
 
-host::Status DriverSession::OpenDriver(const Context& context, Channels channels) {
+host::Status DriverSession::OpenDriver(const Context& context, Channels channels, SettingsAtClose atClose) {
+  atClose_ = atClose;
+  if (auto key = SettingsKey()) {
+    settingsKey_ = *key;
+    atOpen_ = ReadStoredSettings(*key);
+  }
+  if (atClose_ == SettingsAtClose::Stored) inUse_.Take();
   auto driver = vfw::Driver::Load(DriverPath(context));
   if (!driver) return host::Error{driver.error().what};
   driver_ = std::move(*driver);
@@ -33,10 +39,21 @@ host::Status DriverSession::OpenDriver(const Context& context, Channels channels
 }
 
 host::Status DriverSession::Finish() {
+  std::optional<StoredSettings> beforeClose;
+  if (driver_ && settingsKey_) beforeClose = ReadStoredSettings(*settingsKey_);
   videoIn_.reset();
   externalIn_.reset();
   driver_.reset();
-  return settingsSaved_.Saved();
+  inUse_.Release();
+  host::Status saved = settingsSaved_.Saved();
+  if (!beforeClose) return saved;
+  const StoredSettings afterClose = ReadStoredSettings(*settingsKey_);
+  if (atClose_ == SettingsAtClose::Stored) {
+    savedChanges_ = ChangedSettings(*beforeClose, afterClose);
+    return saved;
+  }
+  host::Status putBack = PutBackStoredSettings(*settingsKey_, *beforeClose, afterClose);
+  return saved ? putBack : saved;
 }
 
 }  // namespace client

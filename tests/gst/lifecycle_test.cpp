@@ -1,15 +1,20 @@
 // orvcapsrc's life in a pipeline: a driver that refuses to open is an error naming its DV_ERR
 // code, starts and stops repeated leave no client memory behind (and nothing else, under the
 // sanitizers' leak check), one source at a time holds the platform,
-// and the properties reach the driver through its dialogs, which keeps them as its settings.
+// and the properties reach the driver through its dialogs, which keeps them as its settings (or,
+// with keep-settings, puts the store back as it was); a stored standard the input does not carry
+// is detected at the start when Auto Detect is on.
 #include <sstream>
 
 #include "gst/gst_fixture.h"
+#include "support/temp_dir.h"
 #include "tool.h"
 #include "win16/kernel/memory.h"
 
 namespace orvcap_test {
 namespace {
+
+using orvcap_test::ReadFile;
 
 std::string Settings(const std::string& registry) {
   std::ostringstream out, err;
@@ -83,6 +88,36 @@ TEST_F(GstSourceTest, PropertiesReachTheDriverThroughItsDialogsAndStayItsSetting
   // Unset properties keep what the driver has: a second run with none changes nothing.
   ASSERT_TRUE(Run(Source("fast=true num-buffers=1") + " ! fakesink").eos);
   EXPECT_EQ(Settings(Registry()), settings);
+}
+
+TEST_F(GstSourceTest, KeepSettingsAppliesThePropertiesToTheRunAndLeavesTheStoreAsItWas) {
+  std::ostringstream out, err;
+  ASSERT_EQ(tool::RunTool({"--registry", Registry(), "setup"}, out, err), tool::kExitOk) << err.str();
+  ASSERT_EQ(tool::RunTool({"--registry", Registry(), "settings", "set", "Contrast", "140"}, out, err), tool::kExitOk);
+  const std::string before = ReadFile(Registry());
+  // The composite input carries NTSC: PAL asked for is taken, and the decoder does not lock.
+  PipelineRun run =
+      Run(Source("fast=true num-buffers=2 keep-settings=true standard=pal contrast=90 bob=on") + " ! fakesink");
+  ASSERT_TRUE(run.eos) << run.error;
+  ASSERT_EQ(run.warnings.size(), 1u);
+  EXPECT_EQ(run.warnings.front(),
+            "the decoder does not lock to the signal on the composite input (is the standard right? standard=auto "
+            "detects it)");
+  EXPECT_EQ(ReadFile(Registry()), before);
+}
+
+TEST_F(GstSourceTest, AStaleStoredStandardIsDetectedAtTheStartWithAutoDetectOn) {
+  std::ostringstream out, err;
+  ASSERT_EQ(tool::RunTool({"--registry", Registry(), "setup"}, out, err), tool::kExitOk) << err.str();
+  for (const char* name : {"InputStandard", "AutoDetect"}) {
+    const char* value = std::string(name) == "AutoDetect" ? "1" : "0";
+    ASSERT_EQ(tool::RunTool({"--registry", Registry(), "settings", "set", name, value}, out, err), tool::kExitOk);
+  }
+  // The composite input carries NTSC, and the store says PAL.
+  PipelineRun run = Run(Source("fast=true num-buffers=2") + " ! fakesink");
+  ASSERT_TRUE(run.eos) << run.error;
+  EXPECT_TRUE(run.warnings.empty()) << run.warnings.front();
+  EXPECT_NE(Settings(Registry()).find("VFW.InputStandard      1\n"), std::string::npos) << Settings(Registry());
 }
 
 TEST_F(GstSourceTest, ABadBoardWordIsAnErrorNamingIt) {

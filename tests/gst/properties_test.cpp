@@ -18,21 +18,14 @@ struct Setting {
   const char* value;
 };
 constexpr Setting kSettings[] = {
-    {"input", "svideo"},
-    {"standard", "auto"},
-    {"brightness", "200"},
-    {"contrast", "90"},
-    {"color", "40"},
-    {"filter", "on"},
-    {"bob", "off"},
-    {"buffers", "9"},
-    {"fast", "true"},
-    {"board", "board.txt"},
-    {"source", "composite=bars:pal"},
-    {"fault", "no-decoder"},
-    {"registry", "settings.reg"},
-    {"driver", "other.drv"},
-    {"trace", "calls.jsonl"},
+    {"input", "svideo"},     {"standard", "auto"},
+    {"brightness", "200"},   {"contrast", "90"},
+    {"color", "40"},         {"filter", "on"},
+    {"bob", "off"},          {"buffers", "9"},
+    {"fast", "true"},        {"keep-settings", "true"},
+    {"board", "board.txt"},  {"source", "composite=bars:pal"},
+    {"fault", "no-decoder"}, {"registry", "settings.reg"},
+    {"driver", "other.drv"}, {"trace", "calls.jsonl"},
 };
 
 // The properties the element adds to its base classes.

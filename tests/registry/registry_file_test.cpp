@@ -222,6 +222,37 @@ std::optional<Bytes> DataOf(const std::string& keyPath, const std::string& name)
   return value->data;
 }
 
+TEST_F(RegistryFile, RestoringPutsBackOnlyValuesThatStillHoldWhatTheWriterLeft) {
+  ASSERT_TRUE(Use());
+  ASSERT_TRUE(win16::RegistryCreateKey(kVfwPath));
+  for (const char* name : {"Changed", "Other", "Same"}) {
+    ASSERT_TRUE(win16::RegistrySetValue(kVfwPath, name, REG_SZ, Bytes{'1', 0}));
+  }
+  const std::string before = ReadFile(file_);
+  const win16::RegistryValue one{"x", REG_SZ, Bytes{'1', 0}}, two{"x", REG_SZ, Bytes{'2', 0}};
+  const win16::RegistryValue dword{"x", REG_DWORD, Bytes{'2', 0, 0, 0}};
+  // What a writer did, and what another program did after it.
+  ASSERT_TRUE(win16::RegistrySetValue(kVfwPath, "Changed", REG_SZ, two.data));
+  ASSERT_TRUE(win16::RegistrySetValue(kVfwPath, "Other", REG_SZ, two.data));
+  ASSERT_TRUE(win16::RegistrySetValue(kVfwPath, "New", REG_SZ, two.data));
+  ASSERT_TRUE(win16::RegistrySetValue(kVfwPath, "Other", REG_DWORD, dword.data));
+  const std::vector<win16::RegistryValueRestore> restores = {
+      {"Changed", one, two},        // still as the writer left it: back to 1
+      {"Other", one, two},          // changed since by another program: stays
+      {"New", std::nullopt, two},   // the writer added it: deleted
+      {"Gone", std::nullopt, two},  // already gone: nothing to do
+      {"Same", one, one},           // the writer left it as it was
+  };
+  ASSERT_TRUE(win16::RegistryRestoreValues(kVfwPath, restores));
+  EXPECT_EQ(DataOf(kVfwPath, "Changed"), Bytes({'1', 0}));
+  EXPECT_EQ(win16::RegistryGetValue(kVfwPath, "Other")->type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_FALSE(win16::RegistryGetValue(kVfwPath, "New"));
+  // With the other program's change undone too, the file is the one before, byte for byte.
+  const std::vector<win16::RegistryValueRestore> other = {{"Other", one, dword}};
+  ASSERT_TRUE(win16::RegistryRestoreValues(kVfwPath, other));
+  EXPECT_EQ(ReadFile(file_), before);
+}
+
 // What another program does to the file: it replaces it with new text, as a save does.
 void ReplaceAsAnotherProgram(const std::string& file, const std::string& text) {
   const std::string other = file + ".other";

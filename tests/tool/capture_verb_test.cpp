@@ -335,15 +335,21 @@ TEST_F(CaptureVerbTest, StandardAutoDetectsTheSignalAlsoWhenDetectionWasOnAlread
 TEST_F(CaptureVerbTest, ANoSignalOrUnlockedInputIsWarnedOfOnce) {
   struct Case {
     std::vector<std::string> fault;
-    const char* warning;  // nullptr: none
+    const char* warning;               // nullptr: none
+    std::vector<std::string> options;  // the verb's
   };
   const Case cases[] = {
-      {{}, nullptr},
-      {{"--fault", "no-signal=composite"}, "warning: no signal on the composite input: the frames are black"},
-      {{"--fault", "no-signal=svideo", "--fault", "no-signal=composite"}, "warning: no signal on the composite input"},
+      {{}, nullptr, {}},
+      {{"--fault", "no-signal=composite"}, "warning: no signal on the composite input: the frames are black", {}},
+      {{"--fault", "no-signal=svideo", "--fault", "no-signal=composite"},
+       "warning: no signal on the composite input",
+       {}},
+      // The standard asked for is kept: the input carries the other one.
       {{"--fault", "wrong-standard=composite"},
-       "warning: the decoder does not lock to the signal on the composite input"},
-      {{"--fault", "no-signal=svideo"}, nullptr},  // not the input captured
+       "warning: the decoder does not lock to the signal on the composite input (is the standard right? --standard "
+       "auto detects it)",
+       {"--standard", "ntsc"}},
+      {{"--fault", "no-signal=svideo"}, nullptr, {}},  // not the input captured
   };
   for (const Case& c : cases) {
     for (const char* verb : {"capture", "snapshot"}) {
@@ -351,6 +357,7 @@ TEST_F(CaptureVerbTest, ANoSignalOrUnlockedInputIsWarnedOfOnce) {
       std::vector<std::string> args = c.fault;
       std::string path = dir_ + (std::string(verb) == "capture" ? "/signal.avi" : "/signal.bmp");
       args.insert(args.end(), {verb, "-o", path, "--fast"});
+      args.insert(args.end(), c.options.begin(), c.options.end());
       if (std::string(verb) == "capture") args.insert(args.end(), {"--frames", "2"});
       ASSERT_EQ(Tool(args), tool::kExitOk) << err_;
       std::size_t at = err_.find("warning:");

@@ -47,7 +47,7 @@ TEST_F(CommandLineTest, ValuesFollowTheirOptionEitherWayAndGlobalOptionsStandOnE
       // PAL on the input while the driver keeps NTSC: the board word after the verb took effect.
       {{"capture", "-o", avi, "--frames", "1", "--fast", "--source", "composite=bars:pal"},
        tool::kExitOk,
-       "does not lock to the signal on the composite input",
+       "the composite input carries PAL, not the stored NTSC",
        ""},
       {{"--source=svideo=none", "capture", "-o", avi, "--frames", "1", "--fast", "--input=svideo"},
        tool::kExitOk,

@@ -22,6 +22,7 @@
 #include "json_output.h"
 #include "numbers.h"
 #include "progress_line.h"
+#include "settings_changes.h"
 #include "stop_request.h"
 #include "tool.h"
 #include "win16/host/host_module.h"
@@ -373,7 +374,7 @@ int Capture(Context& context, const client::CaptureOptions& options, const Strea
   StreamRun run =
       TakeFrames(session, **stream, handback, **writer, request, period, stop, progress, format.biSizeImage);
   progress.Done();
-  std::string signalWarning = session.SignalWarning();
+  std::string signalWarning = session.SignalWarning("--standard auto");
   StreamEnd end = TellAndEndStream(*stream, handback);
   // A file that refused a frame holds what it took already: an encoder's frames still held are
   // dropped, so a file that took none is not kept.
@@ -385,6 +386,7 @@ int Capture(Context& context, const client::CaptureOptions& options, const Strea
                    : DiscardFile(context, request, **writer, run, stop);
   if (!signalWarning.empty()) context.err << "orvcap: warning: " << signalWarning << "\n";
   if (host::Status finished = session.Finish(); !finished) status = Fail(context, finished.error().Message());
+  NoteSavedSettings(context.err, session.SavedChanges());
   return status;
 }
 

@@ -87,7 +87,7 @@ int RunDialog(Context& context, DialogOptions& options) {
   auto key = client::SettingsKey();
   if (!key) return Fail(context, key.error().Message());
   const std::string settingsKey = *key;
-  const std::vector<client::LoadedSetting> settingsBefore = SettingsAsLoaded(settingsKey);
+  const std::vector<client::LoadedSetting> settingsBefore = client::SettingsAsLoaded(settingsKey);
 
   win16::HeadlessDesktop scripted(actions);
   std::unique_ptr<desktop::Screen> screen;
@@ -136,7 +136,7 @@ int RunDialog(Context& context, DialogOptions& options) {
   if (!shown) return Fail(context, shown.error().Message());
   auto printOutcome = [&] {
     context.out << "ended with: " << win16::DialogResultName(result) << "\n";
-    PrintSettingsChanges(context.out, settingsBefore, SettingsAsLoaded(settingsKey));
+    PrintSettingsChanges(context.out, settingsBefore, client::SettingsAsLoaded(settingsKey));
   };
   if (!scriptError.empty()) {
     printOutcome();

@@ -130,7 +130,9 @@ int RunList(Context& context, const ListText& text) {
   }
   client::CaptureSession session;
   client::CaptureOptions options;
-  options.fast = true;  // the dialogs' timers and the decoder's waits on the virtual clock
+  options.fast = true;           // the dialogs' timers and the decoder's waits on the virtual clock
+  options.keepSettings = true;   // what the dialogs and their detection change is put back
+  options.followSignal = false;  // the standard listed is the driver's own
   if (host::Status started = session.Start(context, options); !started) return Fail(context, started.error().Message());
   auto listing = ReadCardListing(session);
   if (!listing) return Fail(context, listing.error().Message());

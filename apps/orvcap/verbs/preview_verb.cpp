@@ -6,10 +6,12 @@
 
 #include "client/driver_session.h"
 #include "client/output_guard.h"
+#include "client/standard_detection.h"
 #include "command_line.h"
 #include "desktop/desktop_module.h"
 #include "desktop_installed.h"
 #include "numbers.h"
+#include "settings_changes.h"
 #include "stop_request.h"
 #include "tool.h"
 #include "vfw/capture.h"
@@ -26,11 +28,13 @@ struct PreviewOptions {
   std::vector<std::string> args;
   std::int64_t frames = -1;  // stop after this many frames; -1: until the window is closed
   std::string screenshot;
+  bool keepSettings = false;  // the dialogs' changes apply to this run only
 };
 
 void DefineOptions(CLI::App& app, PreviewOptions& options) {
   AddOptionalValue(app, "--frames", options.framesText);
   AddFileOption(app, "--screenshot", options.screenshot, "the screenshot");
+  AddFlag(app, "--keep-settings", options.keepSettings);
   AddArguments(app, options.args);
 }
 
@@ -94,9 +98,14 @@ int RunPreview(Context& context, PreviewOptions& options) {
   if (!opened) return Fail(context, opened.error().Message());
   std::unique_ptr<desktop::Preview> window = std::move(*opened);
 
-  if (host::Status driver = session.OpenDriver(context, client::DriverSession::Channels::ExternalInAndVideoIn);
+  const auto atClose = options.keepSettings ? client::DriverSession::SettingsAtClose::PutBack
+                                            : client::DriverSession::SettingsAtClose::Stored;
+  if (host::Status driver = session.OpenDriver(context, client::DriverSession::Channels::ExternalInAndVideoIn, atClose);
       !driver) {
     return Fail(context, driver.error().Message());
+  }
+  if (host::Status followed = client::FollowTheSignal(session, context); !followed) {
+    return Fail(context, followed.error().Message());
   }
 
   FrameSource source(session.VideoIn(), *window);
@@ -148,6 +157,7 @@ int RunPreview(Context& context, PreviewOptions& options) {
   }
   context.out << "frames shown: " << source.Frames() << ", skipped: " << skipped << "\n";
   if (host::Status saved = session.Finish(); !saved) return Fail(context, saved.error().Message());
+  NoteSavedSettings(context.err, session.SavedChanges());
   if (stop.Requested()) {
     context.err << "orvcap: stopped by " << stop.Cause() << ": the driver closed\n";
     return stop.ExitStatus();
@@ -159,7 +169,7 @@ int RunPreview(Context& context, PreviewOptions& options) {
 
 Verb PreviewVerb() {
   return {"preview", "show the captured video live, with the two dialogs at hand",
-          "[--frames N] [--screenshot FILE]\n\n"
+          "[--frames N] [--screenshot FILE] [--keep-settings]\n\n"
           "Opens both channels on the emulated board and shows the frames DVM_FRAME captures, 25 a\n"
           "second, in a window. S opens the Video Source dialog, F the Video Format dialog; the video\n"
           "goes on while a dialog is open and shows its changes at once. Esc or closing the window ends.\n"
@@ -167,9 +177,13 @@ Verb PreviewVerb() {
           "many times its size, F11 switches to full screen and back. The status line under the picture\n"
           "shows the capture size, the frames shown per second and the frame times skipped.\n"
           "SIGINT, SIGTERM or SIGHUP end it too (an open dialog is given up) and the channels close as\n"
-          "usual; the exit status is then 128 + the signal's number.\n\n"
+          "usual; the exit status is then 128 + the signal's number. With Auto Detect on, a stored\n"
+          "standard the input does not carry is detected again at the start. The driver keeps what\n"
+          "the dialogs set as its settings, and the preview says so when it ends.\n\n"
           "  --frames N         end after N frames\n"
-          "  --screenshot FILE  save the last frame shown as a PNG picture\n" +
+          "  --screenshot FILE  save the last frame shown as a PNG picture\n"
+          "  --keep-settings    what the dialogs set applies to this preview only: the driver's\n"
+          "                     settings are put back as they were once it has closed\n" +
               BoardOptionsReference(),
           [](CLI::App& app) -> VerbRun {
             auto options = std::make_shared<PreviewOptions>();

@@ -5,12 +5,13 @@
 #include <ostream>
 
 #include "client/board_setup.h"
+#include "client/card_in_use.h"
 #include "client/platform_setup.h"
 #include "client/settings_table.h"
 #include "command_line.h"
 #include "json_output.h"
 #include "numbers.h"
-#include "settings_changes.h"
+#include "client/stored_settings.h"
 #include "tool.h"
 #include "win16/registry/registry.h"
 #include "win16/registry/registry_host.h"
@@ -44,7 +45,7 @@ nlohmann::json StoreJson() {
 
 void ShowSettingsJson(Context& context, const std::string& key) {
   nlohmann::json settings = nlohmann::json::array();
-  std::vector<client::LoadedSetting> loadedValues = SettingsAsLoaded(key);
+  std::vector<client::LoadedSetting> loadedValues = client::SettingsAsLoaded(key);
   for (std::size_t i = 0; i < loadedValues.size(); ++i) {
     const client::LoadedSetting& loaded = loadedValues[i];
     settings.push_back({{"name", client::ValueName(client::Settings()[i])},
@@ -65,7 +66,7 @@ int ShowSettings(Context& context, const std::string& key, bool json) {
   const bool keyExists = win16::RegistryKeyExists(key);
   context.out << "key:   " << key << (keyExists ? "" : "  (missing: run orvcap setup)") << "\n"
               << "store: " << (win16::RegistryFile().empty() ? "(memory)" : win16::RegistryFile()) << "\n\n";
-  std::vector<client::LoadedSetting> loadedValues = SettingsAsLoaded(key);
+  std::vector<client::LoadedSetting> loadedValues = client::SettingsAsLoaded(key);
   for (std::size_t i = 0; i < loadedValues.size(); ++i) {
     const client::SettingInfo& s = client::Settings()[i];
     const client::LoadedSetting& loaded = loadedValues[i];
@@ -74,6 +75,23 @@ int ShowSettings(Context& context, const std::string& key, bool json) {
     context.out << "\n";
   }
   return kExitOk;
+}
+
+// After a change of the stored settings: one line when runs of other processes have the driver
+// open, since each driver stores its own settings at its close and so replaces the change.
+void NoteCardUsers(Context& context) {
+  const std::vector<pid_t> users = client::CardUsers();
+  if (users.empty()) return;
+  std::string ids;
+  for (pid_t pid : users) ids += (ids.empty() ? "" : ", ") + std::to_string(pid);
+  if (users.size() == 1) {
+    context.err << "orvcap: a capture (process " << ids
+                << ") is using the card: its driver will store its own settings when it ends, replacing this\n";
+  } else {
+    context.err << "orvcap: captures (processes " << ids
+                << ") are using the card: their drivers will store their own settings when they end, replacing "
+                   "this\n";
+  }
 }
 
 // A setting and the value to store, as `settings set NAME VALUE` names them.
@@ -101,6 +119,7 @@ int SetSetting(Context& context, const std::string& key, const SettingValue& set
   } else {
     context.out << client::ValueName(*set.setting) << " = " << set.value << "\n";
   }
+  NoteCardUsers(context);
   return kExitOk;
 }
 
@@ -114,6 +133,7 @@ int ResetSettings(Context& context, const std::string& key, bool json) {
   } else {
     context.out << "removed the nine settings; the driver loads its defaults\n";
   }
+  NoteCardUsers(context);
   return kExitOk;
 }
 
@@ -153,7 +173,9 @@ std::string SettingsHelp() {
       "under " +
       client::SettingsKeyFor("<display driver's key name>") +
       ", which orvcap setup\n"
-      "creates.\n\n"
+      "creates. A capture, snapshot, preview or orvcapsrc that has the driver open meanwhile stores\n"
+      "its own settings when its driver closes, replacing what set or reset stored: they then say\n"
+      "so, naming its process.\n\n"
       "  --json   one JSON object: the key, the store and each setting as loaded (show), the value\n"
       "           stored (set), or the values removed (reset); see the README\n\nsettings:\n";
   for (const client::SettingInfo& s : client::Settings()) {

@@ -7,6 +7,7 @@
 #include "client/output_guard.h"
 #include "command_line.h"
 #include "json_output.h"
+#include "settings_changes.h"
 #include "tool.h"
 #include "win16/host/host_module.h"
 #include "writers/image_writer.h"
@@ -61,10 +62,11 @@ int RunSnapshot(Context& context, const SnapshotText& text) {
   } else {
     context.out << "wrote " << output << ": " << format.biWidth << "x" << format.biHeight << " RGB555 frame\n";
   }
-  if (std::string warning = session.SignalWarning(); !warning.empty()) {
+  if (std::string warning = session.SignalWarning("--standard auto"); !warning.empty()) {
     context.err << "orvcap: warning: " << warning << "\n";
   }
   if (host::Status finished = session.Finish(); !finished) return Fail(context, finished.error().Message());
+  NoteSavedSettings(context.err, session.SavedChanges());
   return kExitOk;
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "client/context.h"
 #include "client/driver_session.h"
@@ -45,6 +46,11 @@ struct CaptureOptions {
   SourceOptions source;
   FormatOptions format;
   bool fast = false;  // run on the virtual clock as fast as the machine allows
+  // The options apply to this run alone: the store is put back as it was once the driver closed.
+  bool keepSettings = false;
+  // A stored standard the input does not carry is detected again at the start (FollowTheSignal);
+  // off for a client that reports the driver's settings as they are.
+  bool followSignal = true;
 };
 
 // What the decoder reports for the selected input, asked through the display driver.
@@ -59,6 +65,11 @@ struct DecoderSignal {
 // `script` is called once the dialog is up and appends the actions a person would take, which
 // must end the dialog. An error when the dialog did not run or the script did not end it.
 host::Status RunDriverDialog(vfw::Channel& channel, const std::function<void(HWND, win16::HeadlessDesktop&)>& script);
+// Sets `source` through the Video Source dialog of `externalIn`, as a person would.
+host::Status ApplySourceOptions(vfw::Channel& externalIn, const SourceOptions& source);
+// The decoder's status for the selected input, read through the board as the driver reads it;
+// nothing when the decoder does not answer.
+std::optional<DecoderSignal> ReadDecoderSignal(board::Board& board);
 
 class CaptureSession {
  public:
@@ -73,13 +84,16 @@ class CaptureSession {
   // could not save them.
   host::Status Finish();
   // One line when the decoder, asked through the display driver as the driver asks it, finds no
-  // signal on the selected input or does not lock to it: the frames are black or unstable then.
-  // Empty otherwise, and when the decoder does not answer.
-  std::string SignalWarning();
+  // signal on the selected input or does not lock to it: the frames are black or unstable then;
+  // `detection` names the client's way to detect the standard ("--standard auto"). Empty
+  // otherwise, and when the decoder does not answer.
+  std::string SignalWarning(const std::string& detection);
   // The decoder's status for the selected input, as the driver reads it; nothing when the decoder
   // does not answer.
   std::optional<DecoderSignal> Signal();
 
+  // What the driver's close stored (DriverSession::SavedChanges), after Finish.
+  const std::vector<SettingChange>& SavedChanges() const { return driver_.SavedChanges(); }
   vfw::Channel& VideoIn() { return driver_.VideoIn(); }
   vfw::Channel& ExternalIn() { return driver_.ExternalIn(); }
   board::Board& Board() { return driver_.Board(); }
@@ -90,8 +104,6 @@ class CaptureSession {
   host::Status ApplyFormat(const FormatOptions& format);
 
  private:
-  host::Status ApplySource(const SourceOptions& source);
-
   DriverSession driver_;
   BITMAPINFOHEADER format_{};
   bool fast_ = false;

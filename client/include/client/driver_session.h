@@ -4,10 +4,15 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "client/board_setup.h"
+#include "client/card_in_use.h"
 #include "client/context.h"
 #include "client/settings_save_check.h"
+#include "client/stored_settings.h"
 #include "host/expected.h"
 #include "vfw/capture.h"
 
@@ -18,6 +23,10 @@ class DriverSession {
   // The channels to open. The capture unit starts with the external-in channel, so it is always
   // opened first, as a capture application opens it.
   enum class Channels { ExternalIn, ExternalInAndVideoIn };
+  // What becomes of the settings the driver stores when it closes: they stay as the driver's
+  // settings, as the driver means them to, or the store is put back as it was before the close,
+  // so that what the run set applies to that run alone.
+  enum class SettingsAtClose { Stored, PutBack };
 
   DriverSession() = default;
   ~DriverSession();
@@ -28,11 +37,19 @@ class DriverSession {
   // companion subscribes at attach); a note on the context's err when the driver's settings key
   // does not exist.
   host::Status StartPlatform(const Context& context);
-  // Loads the driver module and opens `channels`.
-  host::Status OpenDriver(const Context& context, Channels channels);
-  // Closes the channels and the driver, which saves its settings then. An error when the driver
-  // could not save them since the session was made.
+  // Loads the driver module and opens `channels`. A driver whose settings will be stored holds
+  // the card's in-use mark (card_in_use.h) until it is closed.
+  host::Status OpenDriver(const Context& context, Channels channels, SettingsAtClose atClose = SettingsAtClose::Stored);
+  // Closes the channels and the driver, which saves its settings then, and puts the store back
+  // where the session is to leave it as it was. An error when the driver could not save them
+  // since the session was made, or the store could not be put back.
   host::Status Finish();
+
+  // The settings as the store held them when the driver loaded them.
+  const StoredSettings& StoredAtOpen() const { return atOpen_; }
+  // After Finish: what the driver's close changed in the stored settings, as the driver loads
+  // them; empty when the store was put back.
+  const std::vector<SettingChange>& SavedChanges() const { return savedChanges_; }
 
   vfw::Channel& ExternalIn() { return *externalIn_; }
   // The video-in channel; opened only with Channels::ExternalInAndVideoIn.
@@ -41,6 +58,11 @@ class DriverSession {
 
  private:
   SettingsSaveCheck settingsSaved_;
+  SettingsAtClose atClose_ = SettingsAtClose::Stored;
+  std::optional<std::string> settingsKey_;  // the driver's settings key, once the driver loads
+  StoredSettings atOpen_;
+  std::vector<SettingChange> savedChanges_;
+  CardInUse inUse_;
   BoardSession board_;
   std::unique_ptr<vfw::Driver> driver_;
   std::unique_ptr<vfw::Channel> externalIn_;

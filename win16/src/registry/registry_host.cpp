@@ -169,6 +169,39 @@ RegistryOutcome RegistryDeleteValues(std::string_view keyPath, std::span<const s
   return outcome;
 }
 
+namespace {
+
+// Whether the value of `name` in `key` holds what `held` says: that type and data, or nothing.
+bool Holds(const RegistryKey* key, std::string_view name, const std::optional<RegistryValue>& held) {
+  const RegistryValue* value = key == nullptr ? nullptr : key->FindValue(name);
+  if (value == nullptr || !held) return value == nullptr && !held;
+  return value->type == held->type && value->data == held->data;
+}
+
+}  // namespace
+
+RegistryOutcome RegistryRestoreValues(std::string_view keyPath, std::span<const RegistryValueRestore> values) {
+  RegistryOutcome outcome;
+  KeyPath path;
+  if (!ParseFullPath(keyPath, path, outcome)) return outcome;
+  PlatformRegistry& r = Registry();
+  std::lock_guard lock(r.mutex);
+  RefreshRegistryLocked(r);
+  auto change = [&](RegistryStore& s) {
+    RegistryKey* key = s.FindKey(path);
+    if (key == nullptr) return false;
+    bool changed = false;
+    for (const RegistryValueRestore& v : values) {
+      if (!Holds(key, v.name, v.after) || Holds(key, v.name, v.before)) continue;
+      changed =
+          (v.before ? key->SetValue(v.name, v.before->type, v.before->data) : key->DeleteValue(v.name)) || changed;
+    }
+    return changed;
+  };
+  if (!ChangeRegistry(r, change, outcome.message)) outcome.code = ERROR_CANTWRITE;
+  return outcome;
+}
+
 // Reads from the key at `keyPath` under the store's lock: `read` gets the key and gives the
 // answer; nothing when the path is not a key path or names no key.
 template <class Read>

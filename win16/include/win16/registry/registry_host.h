@@ -84,6 +84,17 @@ RegistryOutcome RegistrySetValue(std::string_view keyPath, std::string_view name
 // Deletes values of an existing key in one change. A name the key does not hold is skipped
 // unless `mustExist`, when nothing is deleted and the answer is ERROR_FILE_NOT_FOUND.
 RegistryOutcome RegistryDeleteValues(std::string_view keyPath, std::span<const std::string> names, bool mustExist);
+// A value as a writer found it and as it left it, for putting back what the writer changed.
+struct RegistryValueRestore {
+  std::string name;
+  std::optional<RegistryValue> before;  // nothing: the writer found no such value
+  std::optional<RegistryValue> after;   // nothing: the writer left no such value
+};
+// Puts values of a key back as they were before a writer changed them, in one change under the
+// lock: each value that still holds the type and data the writer left takes those it had before
+// again (or is deleted where there was none); a value someone changed since is left as it is, and
+// so is a key that no longer exists. Nothing is written when nothing is put back.
+RegistryOutcome RegistryRestoreValues(std::string_view keyPath, std::span<const RegistryValueRestore> values);
 std::optional<RegistryValue> RegistryGetValue(std::string_view keyPath, std::string_view name);
 // Whether the key exists (a root always does), without copying anything out of the store.
 bool RegistryKeyExists(std::string_view keyPath);
