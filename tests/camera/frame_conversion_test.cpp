@@ -1,7 +1,7 @@
 // The driver's frames turned into the formats consumers take: each format's planes where its
 // layout says, top-down, at the levels of the driver's RGB (white and black at the limits of
 // limited-range BT.601), and frames that do not fit refused.
-#include "camera/frame_conversion.h"
+#include "client/frame_conversion.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 
 namespace {
 
-using camera::FrameConverter;
-using camera::PixelFormat;
+using client::FrameConverter;
+using client::PixelFormat;
 
 constexpr int kWidth = 8, kHeight = 4;
 constexpr std::uint16_t kWhite = 0x7fff, kBlack = 0;
@@ -49,7 +49,7 @@ TEST(FrameConversion, EachFormatHoldsThePictureTopDownAtBT601Levels) {
       {PixelFormat::I420, 0, 3 * 8, 32, 32 + 4},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(camera::PixelFormatName(c.format)));
+    SCOPED_TRACE(std::string(client::PixelFormatName(c.format)));
     auto converter = FrameConverter::Make(c.format, kWidth, kHeight);
     ASSERT_TRUE(converter) << converter.error().Message();
     std::vector<std::uint8_t> out((*converter)->Layout().bytes, 0xaa);
@@ -83,7 +83,7 @@ TEST(FrameConversion, SizesTheFormatCannotHoldAndShortBuffersAreRefused) {
   for (const Case& c : {Case{PixelFormat::Yuy2, 7, 4}, Case{PixelFormat::Nv12, 8, 3}, Case{PixelFormat::I420, 7, 4},
                         Case{PixelFormat::Rgb15, 0, 4}}) {
     EXPECT_FALSE(FrameConverter::Make(c.format, c.width, c.height))
-        << camera::PixelFormatName(c.format) << " " << c.width << "x" << c.height;
+        << client::PixelFormatName(c.format) << " " << c.width << "x" << c.height;
   }
   EXPECT_TRUE(FrameConverter::Make(PixelFormat::Rgb15, 7, 3));
   auto converter = FrameConverter::Make(PixelFormat::Nv12, kWidth, kHeight);

@@ -1,4 +1,4 @@
-#include "frame_conversion.h"
+#include "client/frame_conversion.h"
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -10,7 +10,7 @@ extern "C" {
 
 #include "client/dib_stride.h"
 
-namespace camera {
+namespace client {
 namespace {
 
 constexpr int kRgb24Bytes = 3;
@@ -92,4 +92,4 @@ bool FrameConverter::Convert(std::span<const std::uint8_t> dib, std::span<std::u
   return true;
 }
 
-}  // namespace camera
+}  // namespace client

@@ -8,10 +8,10 @@
 #include <span>
 #include <vector>
 
-#include "camera/pixel_formats.h"
+#include "client/pixel_formats.h"
 #include "host/expected.h"
 
-namespace camera {
+namespace client {
 
 // Turns frames of one size into one format. Made once per format and size; converting allocates
 // nothing. One thread converts at a time.
@@ -41,4 +41,4 @@ class FrameConverter {
   std::vector<std::uint8_t> rgb_;  // the widened frame
 };
 
-}  // namespace camera
+}  // namespace client
