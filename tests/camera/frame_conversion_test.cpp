@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -72,6 +73,38 @@ TEST(FrameConversion, Rgb15IsTheDriversBytesTopDown) {
     EXPECT_TRUE(std::equal(out.begin() + row * stride, out.begin() + (row + 1) * stride,
                            dib.begin() + (kHeight - 1 - row) * stride))
         << "row " << row;
+  }
+}
+
+TEST(FrameConversion, PlanesAtStridesOfTheirOwnHoldTheRowsOfTheBlock) {
+  constexpr int kPadding = 12;  // bytes past each row's own, as a pool with padded rows leaves them
+  const std::vector<std::uint8_t> dib = WhiteOverBlack();
+  for (PixelFormat format : {PixelFormat::Rgb15, PixelFormat::Yuy2, PixelFormat::Nv12, PixelFormat::I420}) {
+    SCOPED_TRACE(std::string(client::PixelFormatName(format)));
+    auto converter = FrameConverter::Make(format, kWidth, kHeight);
+    ASSERT_TRUE(converter) << converter.error().Message();
+    const client::FrameLayout& layout = (*converter)->Layout();
+    std::vector<std::uint8_t> block(layout.bytes);
+    ASSERT_TRUE((*converter)->Convert(dib, block));
+    // Each plane in a memory of its own, at its block stride and kPadding more.
+    std::vector<std::vector<std::uint8_t>> memory;
+    client::FramePlanes planes;
+    std::vector<int> rows;
+    for (int p = 0; p < layout.planes; ++p) {
+      const std::size_t end = p + 1 < layout.planes ? layout.offset[p + 1] : layout.bytes;
+      rows.push_back(static_cast<int>((end - layout.offset[p]) / static_cast<std::size_t>(layout.stride[p])));
+      memory.emplace_back(static_cast<std::size_t>(rows.back() * (layout.stride[p] + kPadding)));
+      planes.data[p] = memory.back().data();
+      planes.stride[p] = layout.stride[p] + kPadding;
+    }
+    ASSERT_TRUE((*converter)->Convert(dib, planes));
+    for (int p = 0; p < layout.planes; ++p) {
+      for (int row = 0; row < rows[p]; ++row) {
+        const auto* mine = memory[p].data() + row * planes.stride[p];
+        const auto* blocks = block.data() + layout.offset[p] + row * layout.stride[p];
+        EXPECT_TRUE(std::equal(mine, mine + layout.stride[p], blocks)) << "plane " << p << " row " << row;
+      }
+    }
   }
 }
 
