@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/output_guard.h"
+#include "client/source_controls.h"
 #include "client/stream_client.h"
 #include "win16/kernel/trace.h"
 #include "win16/mmsystem/clock.h"
@@ -59,7 +60,8 @@ std::string CaptureSource::TakeNotes() {
 }
 
 host::Status CaptureSource::SetSize(int width, int height) {
-  StopStream();
+  std::lock_guard lock(driverLock_);
+  EndStreamHeld();
   client::FormatOptions format;
   format.size = {width, height};
   if (host::Status applied = session_.ApplyFormat(format); !applied) return applied;
@@ -72,7 +74,8 @@ host::Status CaptureSource::SetSize(int width, int height) {
 }
 
 host::Status CaptureSource::StartStream(DWORD period, int buffers) {
-  StopStream();
+  std::lock_guard lock(driverLock_);
+  EndStreamHeld();
   auto allocated = client::AllocateFrameBuffers(buffers, Format().biSizeImage, "buffers");
   if (!allocated) return allocated.error();
   buffers_ = std::move(*allocated);
@@ -93,13 +96,13 @@ host::Status CaptureSource::StartStream(DWORD period, int buffers) {
   stream_ = std::move(*stream);
   for (auto& buffer : buffers_) {
     if (auto added = stream_->AddBuffer(*buffer); !added) {
-      StopStream();
+      EndStreamHeld();
       return host::Error{added.error().Message()};
     }
   }
   startMicros_ = win16::ClockMicros();
   if (auto started = stream_->Start(); !started) {
-    StopStream();
+    EndStreamHeld();
     return host::Error{started.error().Message()};
   }
   period_ = period;
@@ -108,6 +111,11 @@ host::Status CaptureSource::StartStream(DWORD period, int buffers) {
 }
 
 void CaptureSource::StopStream() {
+  std::lock_guard lock(driverLock_);
+  EndStreamHeld();
+}
+
+void CaptureSource::EndStreamHeld() {
   if (stream_) client::EndStream(stream_, *handback_);
   pending_.clear();
   nextPending_ = 0;
@@ -119,7 +127,10 @@ void CaptureSource::StopStream() {
 host::Expected<CaptureSource::Taken> CaptureSource::TakeFilled() {
   while (nextPending_ == pending_.size()) {
     if (interrupted_) return Taken::Interrupted;
-    if (Fast() && !client::DeliverNextFrameEvent()) return host::Error{"the capture engine gives no frame events"};
+    if (Fast()) {
+      std::lock_guard lock(driverLock_);
+      if (!client::DeliverNextFrameEvent()) return host::Error{"the capture engine gives no frame events"};
+    }
     handback_->Take(pending_, Fast() ? std::chrono::milliseconds(0) : kWaitSlice);
     nextPending_ = 0;
     const std::uint64_t stall = client::StallMicros(period_);
@@ -153,6 +164,7 @@ host::Status CaptureSource::GiveBackFrame() {
   vfw::FrameBuffer* buffer = current_;
   current_ = nullptr;
   frame_ = TakenFrame{};
+  std::lock_guard lock(driverLock_);
   if (auto added = stream_->AddBuffer(*buffer); !added) return host::Error{added.error().Message()};
   return {};
 }
@@ -199,8 +211,31 @@ host::Status CaptureSource::CheckTrace() {
   return host::Error{error};
 }
 
+std::string CaptureSource::SignalWarning() {
+  std::lock_guard lock(driverLock_);
+  return session_.SignalWarning("standard=auto");
+}
+
+host::Expected<client::SourceControls> CaptureSource::Controls() {
+  std::lock_guard lock(driverLock_);
+  if (!controls_) {
+    auto read = client::ReadSourceControls(session_.ExternalIn());
+    if (!read) return read.error();
+    controls_ = *read;
+  }
+  return *controls_;
+}
+
+host::Status CaptureSource::ChangeControl(client::SourceControl control, int value) {
+  std::lock_guard lock(driverLock_);
+  // Whatever the dialog took, what it shows now is read again when next asked for.
+  controls_.reset();
+  return client::ChangeSourceControl(session_.ExternalIn(), control, value);
+}
+
 host::Status CaptureSource::Close() {
-  StopStream();
+  std::lock_guard lock(driverLock_);
+  EndStreamHeld();
   return session_.Finish();
 }
 

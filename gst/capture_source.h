@@ -4,7 +4,8 @@
 //
 // The platform is one per process (one driver module, one board, one clock, one registry store),
 // so one capture source at a time runs in a process; a second one is refused while the first is
-// open.
+// open. The streaming thread takes the frames; the application's thread may change the Video
+// Source dialog's controls meanwhile, and the two take turns in the driver.
 #pragma once
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "client/capture_session.h"
+#include "client/source_controls.h"
 #include "client/stream_handback.h"
 #include "host/expected.h"
 
@@ -76,7 +78,14 @@ class CaptureSource {
   void Interrupt();
   void ClearInterrupt();
   // One line when the decoder finds no signal or does not lock to it, empty otherwise.
-  std::string SignalWarning() { return session_.SignalWarning("standard=auto"); }
+  std::string SignalWarning();
+
+  // The Video Source dialog's settings as the driver holds them: read from the dialog the first
+  // time they are asked for and after each change, kept in between.
+  host::Expected<client::SourceControls> Controls();
+  // Changes one of them through the dialog, also while the stream runs (the next frames the driver
+  // fills show it); the driver keeps it as its setting. An error when the dialog did not take it.
+  host::Status ChangeControl(client::SourceControl control, int value);
   // After Close: what the driver's close stored as its settings, as a person reads it; empty
   // when it stored nothing new or the store was put back.
   std::string SavedSettings() const { return client::DescribeChanges(session_.SavedChanges()); }
@@ -107,6 +116,8 @@ class CaptureSource {
     bool held_ = false;
   };
 
+  // StopStream with driverLock_ held.
+  void EndStreamHeld();
   // Waits until a buffer the driver handed back is pending (Frame), or the wait is interrupted.
   host::Expected<Taken> TakeFilled();
   // Takes the next filled frame into frame_, queueing the buffers the driver handed back empty to
@@ -121,6 +132,11 @@ class CaptureSource {
   std::uint64_t StreamMicros() const;
 
   PlatformClaim claim_;  // first, so that it is given back after everything else is gone
+  // Held while the source is in the driver, so that a control changed from the application's
+  // thread waits for the streaming thread's call, and the other way round; never while waiting
+  // for a frame.
+  std::mutex driverLock_;
+  std::optional<client::SourceControls> controls_;  // as the dialog showed them last
   bool tracing_ = false;
   bool traceFailureTold_ = false;
   std::ostringstream out_, err_;

@@ -1,8 +1,10 @@
 // orvcapsrc: the driver's stream as a GStreamer push source. Every frame comes through the
 // capture runtime, DRIVERPROC, the companion's INTERRUPTEVENT and the driver's callback, as in a
-// capture with the tool.
+// capture with the tool, and is handed on in the driver's own RGB15 or converted into the YUV
+// format downstream takes. The Video Source dialog's picture controls are its colour balance.
 #include "orvcapsrc.h"
 
+#include <gst/video/colorbalance.h>
 #include <gst/video/video.h>
 
 #include <algorithm>
@@ -11,10 +13,11 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string_view>
 
 #include "capture_source.h"
-#include "client/dib_stride.h"
-#include "client/driver_tables.h"
+#include "client/frame_conversion.h"
+#include "offered_caps.h"
 #include "properties.h"
 #include "win16/kernel/memory.h"
 
@@ -25,15 +28,10 @@ namespace {
 
 using orvcap_gst::CaptureSource;
 
-constexpr int kMinRateDenominator = 10;  // the slowest rate: one frame in 10 s
-constexpr int kMaxRate = 1000;
+using orvcap_gst::OfferedCaps;
+
 constexpr int kDefaultRate = 15;
 constexpr double kMicrosPerSecond = 1e6;
-
-// The driver's RGB555 is a little-endian 16-bit word, 0RRRRRGGGGGBBBBB: GStreamer's RGB15 on a
-// little-endian machine.
-static_assert(G_BYTE_ORDER == G_LITTLE_ENDIAN, "RGB15 is the driver's RGB555 only on a little-endian machine");
-constexpr const char* kFormat = "RGB15";
 
 // Where the timestamps of the stream's frames start: the pipeline's time of stream time 0.
 struct Timeline {
@@ -50,12 +48,17 @@ struct State {
   orvcap_gst::Properties properties;
   std::unique_ptr<CaptureSource> source;
   GstVideoInfo info{};
+  // The driver's frames into the negotiated format (their rows copied top-down for RGB15).
+  std::unique_ptr<client::FrameConverter> converter;
   DWORD period = 0;   // microseconds
   guint buffers = 0;  // the buffer count of the running element
   Timeline timeline;
   std::atomic<bool> resumed{false};  // live: back in PLAYING, the timeline to be anchored again
   bool warnedSignal = false;
+  GList* channels = nullptr;  // the colour balance's, one for each picture control
 };
+
+void InitColorBalance(GstColorBalanceInterface* balance);
 
 }  // namespace
 
@@ -64,36 +67,12 @@ struct _GstOrvcapSrc {
   State* state;
 };
 
-G_DEFINE_TYPE(GstOrvcapSrc, gst_orvcap_src, GST_TYPE_PUSH_SRC)
+G_DEFINE_TYPE_WITH_CODE(GstOrvcapSrc, gst_orvcap_src, GST_TYPE_PUSH_SRC,
+                        G_IMPLEMENT_INTERFACE(GST_TYPE_COLOR_BALANCE, InitColorBalance))
 
 namespace {
 
 State& StateOf(gpointer object) { return *GST_ORVCAP_SRC(object)->state; }
-
-GstStructure* RawVideo() {
-  return gst_structure_new("video/x-raw", "format", G_TYPE_STRING, kFormat, "framerate", GST_TYPE_FRACTION_RANGE, 1,
-                           kMinRateDenominator, kMaxRate, 1, nullptr);
-}
-
-GstStructure* RawVideoOfSize(int width, int height) {
-  GstStructure* s = RawVideo();
-  gst_structure_set(s, "width", G_TYPE_INT, width, "height", G_TYPE_INT, height, nullptr);
-  return s;
-}
-
-// The sizes the element offers: the driver's current format first, the capture table's sizes,
-// then any size.
-GstCaps* OfferedCaps(const BITMAPINFOHEADER* current) {
-  GstCaps* caps = gst_caps_new_empty();
-  if (current != nullptr) caps = gst_caps_merge_structure(caps, RawVideoOfSize(current->biWidth, current->biHeight));
-  for (const CaptureMode& mode : CaptureModeTable) {
-    caps = gst_caps_merge_structure(caps, RawVideoOfSize(static_cast<int>(mode.Width), static_cast<int>(mode.Height)));
-  }
-  GstStructure* any = RawVideo();
-  gst_structure_set(any, "width", GST_TYPE_INT_RANGE, 1, client::kMaxWidth, "height", GST_TYPE_INT_RANGE, 1,
-                    client::kMaxHeight, nullptr);
-  return gst_caps_merge_structure(caps, any);
-}
 
 void PostError(GstOrvcapSrc* self, GQuark domain, gint code, const std::string& message) {
   gst_element_message_full(GST_ELEMENT(self), GST_MESSAGE_ERROR, domain, code, g_strdup(message.c_str()), nullptr,
@@ -197,6 +176,17 @@ gboolean SetCaps(GstBaseSrc* base, GstCaps* caps) {
     return FALSE;
   }
   const int width = GST_VIDEO_INFO_WIDTH(&info), height = GST_VIDEO_INFO_HEIGHT(&info);
+  std::optional<client::PixelFormat> pixels = orvcap_gst::PixelFormatOf(GST_VIDEO_INFO_FORMAT(&info));
+  if (!pixels) {
+    PostError(self, GST_CORE_ERROR, GST_CORE_ERROR_NEGOTIATION,
+              std::string("caps of a format the element does not offer: ") + GST_VIDEO_INFO_NAME(&info));
+    return FALSE;
+  }
+  auto converter = client::FrameConverter::Make(*pixels, width, height);
+  if (!converter) {
+    PostError(self, GST_CORE_ERROR, GST_CORE_ERROR_NEGOTIATION, converter.error().Message());
+    return FALSE;
+  }
   const std::size_t frameBytes = client::FrameBytes(width, height);
   if (frameBytes > win16::kMaxBlockSize) {
     PostError(self, GST_CORE_ERROR, GST_CORE_ERROR_NEGOTIATION,
@@ -212,6 +202,7 @@ gboolean SetCaps(GstBaseSrc* base, GstCaps* caps) {
     return FALSE;
   }
   state.info = info;
+  state.converter = std::move(*converter);
   state.period =
       static_cast<DWORD>(std::llround(kMicrosPerSecond * GST_VIDEO_INFO_FPS_D(&info) / GST_VIDEO_INFO_FPS_N(&info)));
   state.timeline.anchored = false;
@@ -340,17 +331,20 @@ gboolean DecideAllocation(GstBaseSrc* base, GstQuery* query) {
   return GST_BASE_SRC_CLASS(gst_orvcap_src_parent_class)->decide_allocation(base, query);
 }
 
-// Copies `frame` turned top-down into `buffer` and stamps it. False when the frame does not fill
+// Converts `frame` into `buffer`, top row first, and stamps it. False when the frame does not fill
 // the buffer's picture.
 bool FillFrame(State& state, const orvcap_gst::TakenFrame& frame, GstBuffer* buffer, GstClockTime pts,
                GstClockTime duration) {
   Timeline& timeline = state.timeline;
   GstVideoFrame video;
   if (!gst_video_frame_map(&video, &state.info, buffer, GST_MAP_WRITE)) return false;
-  const bool copied =
-      client::CopyDibTopDown(frame.dib, GST_VIDEO_INFO_WIDTH(&state.info), GST_VIDEO_INFO_HEIGHT(&state.info),
-                             static_cast<std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&video, 0)),
-                             static_cast<std::size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(&video, 0)));
+  // The planes where the buffer's video meta or its caps place them.
+  client::FramePlanes planes;
+  for (guint p = 0; p < GST_VIDEO_FRAME_N_PLANES(&video) && p < planes.data.size(); ++p) {
+    planes.data[p] = static_cast<std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&video, p));
+    planes.stride[p] = GST_VIDEO_FRAME_PLANE_STRIDE(&video, p);
+  }
+  const bool copied = state.converter->Convert(frame.dib, planes);
   gst_video_frame_unmap(&video);
   GST_BUFFER_PTS(buffer) = pts;
   GST_BUFFER_DTS(buffer) = pts;
@@ -422,9 +416,24 @@ GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition)
   return GST_ELEMENT_CLASS(gst_orvcap_src_parent_class)->change_state(element, transition);
 }
 
+// The colour balance channel of a picture control's property, or null for another property.
+GstColorBalanceChannel* ChannelOfProperty(State& state, const char* property) {
+  GList* channel = state.channels;
+  for (const orvcap_gst::PictureControl& control : orvcap_gst::kPictureControls) {
+    if (std::string_view(control.property) == property) return GST_COLOR_BALANCE_CHANNEL(channel->data);
+    channel = channel->next;
+  }
+  return nullptr;
+}
+
+// Sets a property; one of the Video Source dialog's reaches a running element's driver at once,
+// and a picture control's new value is told as a colour balance change.
 void SetPropertyOf(GObject* object, guint id, const GValue* value, GParamSpec* property) {
+  auto* self = GST_ORVCAP_SRC(object);
   State& state = StateOf(object);
   bool fast = false;
+  std::optional<orvcap_gst::LiveChange> change;
+  host::Status changed;
   {
     std::lock_guard lock(state.lock);
     if (!orvcap_gst::SetProperty(state.properties, id, value)) {
@@ -432,8 +441,17 @@ void SetPropertyOf(GObject* object, guint id, const GValue* value, GParamSpec* p
       return;
     }
     fast = state.properties.fast;
+    change = orvcap_gst::LiveChangeOf(state.properties, id);
+    if (change && state.source) changed = state.source->ChangeControl(change->control, change->value);
   }
   gst_base_src_set_live(GST_BASE_SRC(object), !fast);
+  if (!changed) {
+    PostWarning(self, std::string("the driver's Video Source dialog did not take ") + property->name + " " +
+                          std::to_string(change->value) + ": " + changed.error().Message());
+    return;
+  }
+  GstColorBalanceChannel* channel = change ? ChannelOfProperty(state, property->name) : nullptr;
+  if (channel != nullptr) gst_color_balance_value_changed(GST_COLOR_BALANCE(self), channel, change->value);
 }
 
 void GetPropertyOf(GObject* object, guint id, GValue* value, GParamSpec* property) {
@@ -443,8 +461,62 @@ void GetPropertyOf(GObject* object, guint id, GValue* value, GParamSpec* propert
 }
 
 void Finalize(GObject* object) {
-  delete GST_ORVCAP_SRC(object)->state;
+  State* state = GST_ORVCAP_SRC(object)->state;
+  g_list_free_full(state->channels, g_object_unref);
+  delete state;
   G_OBJECT_CLASS(gst_orvcap_src_parent_class)->finalize(object);
+}
+
+// The colour balance: the picture controls with the driver's ranges.
+GList* MakeChannels() {
+  GList* channels = nullptr;
+  for (const orvcap_gst::PictureControl& control : orvcap_gst::kPictureControls) {
+    auto* channel = GST_COLOR_BALANCE_CHANNEL(g_object_new(GST_TYPE_COLOR_BALANCE_CHANNEL, nullptr));
+    channel->label = g_strdup(control.channel);
+    channel->min_value = static_cast<gint>(control.setting->Low);
+    channel->max_value = static_cast<gint>(control.setting->High);
+    channels = g_list_append(channels, channel);
+  }
+  return channels;
+}
+
+const orvcap_gst::PictureControl* ControlOfChannel(GstColorBalanceChannel* channel) {
+  for (const orvcap_gst::PictureControl& control : orvcap_gst::kPictureControls) {
+    if (channel != nullptr && std::string_view(control.channel) == channel->label) return &control;
+  }
+  return nullptr;
+}
+
+const GList* ListChannels(GstColorBalance* balance) { return StateOf(balance).channels; }
+
+// Through the control's property, within the channel's range.
+void SetBalance(GstColorBalance* balance, GstColorBalanceChannel* channel, gint value) {
+  const orvcap_gst::PictureControl* control = ControlOfChannel(channel);
+  if (control == nullptr) return;
+  g_object_set(balance, control->property, std::clamp(value, channel->min_value, channel->max_value), nullptr);
+}
+
+// What the running driver holds; before it runs, the property's value, or the driver's default
+// where the property leaves its setting.
+gint GetBalance(GstColorBalance* balance, GstColorBalanceChannel* channel) {
+  const orvcap_gst::PictureControl* control = ControlOfChannel(channel);
+  if (control == nullptr) return 0;
+  State& state = StateOf(balance);
+  std::lock_guard lock(state.lock);
+  if (state.source) {
+    if (auto controls = state.source->Controls()) return (*controls).*control->level;
+  }
+  const int set = state.properties.*control->field;
+  return set != orvcap_gst::kKeepSetting ? set : static_cast<gint>(control->setting->Default);
+}
+
+GstColorBalanceType BalanceType(GstColorBalance*) { return GST_COLOR_BALANCE_HARDWARE; }
+
+void InitColorBalance(GstColorBalanceInterface* balance) {
+  balance->list_channels = ListChannels;
+  balance->set_value = SetBalance;
+  balance->get_value = GetBalance;
+  balance->get_balance_type = BalanceType;
 }
 
 }  // namespace
@@ -462,9 +534,13 @@ static void gst_orvcap_src_class_init(GstOrvcapSrcClass* klass) {
   gst_element_class_set_static_metadata(
       element, "ORVCAP video capture source", "Source/Video",
       "Captures video from the emulated graphics board through the ORVCAP capture driver, loaded by the capture "
-      "runtime with both channels open: one buffer per frame the driver fills, RGB15 top-down. Live in real time, "
-      "or with fast=true a non-live source on the platform's virtual clock. The platform holds one driver and one "
-      "board per process, so one orvcapsrc runs at a time in a process; a second one fails to start",
+      "runtime with both channels open: one buffer per frame the driver fills, top-down, in the driver's own RGB15 "
+      "or converted into YUY2, NV12 or I420 (limited-range BT.601) for downstream that takes no RGB. Brightness, "
+      "contrast and colour (its colour balance channels BRIGHTNESS, CONTRAST and SATURATION), input and standard "
+      "go through the driver's Video Source dialog, also while it plays, and the driver keeps them as its "
+      "settings. Live in real time, or with fast=true a non-live source on the platform's virtual clock. The "
+      "platform holds one driver and one board per process, so one orvcapsrc runs at a time in a process; a "
+      "second one fails to start",
       "orvcap developers <orvcap@localhost>");
   GstCaps* offered = OfferedCaps(nullptr);
   gst_element_class_add_pad_template(element, gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, offered));
@@ -485,6 +561,7 @@ static void gst_orvcap_src_class_init(GstOrvcapSrcClass* klass) {
 
 static void gst_orvcap_src_init(GstOrvcapSrc* self) {
   self->state = new State();
+  self->state->channels = MakeChannels();
   gst_base_src_set_live(GST_BASE_SRC(self), TRUE);
   gst_base_src_set_format(GST_BASE_SRC(self), GST_FORMAT_TIME);
 }

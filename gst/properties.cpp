@@ -107,29 +107,64 @@ struct Text {  // a string, none by default; an empty one reads back as none
   }
 };
 
+// The value of a property that holds a whole number (a choice or a level).
+struct WholeNumber {
+  const Properties& properties;
+  std::optional<int> operator()(const Choice& kind) const { return properties.*kind.field; }
+  std::optional<int> operator()(const Level& kind) const { return properties.*kind.field; }
+  template <class Kind>
+  std::optional<int> operator()(const Kind&) const {
+    return std::nullopt;
+  }
+};
+
+// The properties are read when the element starts; those of the Video Source dialog also change
+// while it plays.
+constexpr auto kMutableReady = static_cast<GParamFlags>(GST_PARAM_MUTABLE_READY);
+constexpr auto kMutablePlaying = static_cast<GParamFlags>(GST_PARAM_MUTABLE_PLAYING);
+
 struct Property {
   const char* name;
   const char* nick;
   const char* blurb;
   std::variant<Choice, Level, Count, Flag, Text> kind;
-  // The states in which it may change: the properties are read when the element starts.
-  GParamFlags mutability = static_cast<GParamFlags>(GST_PARAM_MUTABLE_READY);
+  // The states in which it may change.
+  GParamFlags mutability = kMutableReady;
+  // The dialog's control it changes in a running element.
+  std::optional<client::SourceControl> live;
 };
+
+// The choices are the dialog's own numbers.
+static_assert(kInputSVideo == client::kSVideoConnector && kInputComposite == client::kCompositeConnector);
+static_assert(kStandardPal == static_cast<int>(client::StandardChoice::Pal) &&
+              kStandardNtsc == static_cast<int>(client::StandardChoice::Ntsc) &&
+              kStandardAuto == static_cast<int>(client::StandardChoice::Auto));
 
 // Every property of the element, in the order they are installed and numbered.
 constexpr std::array kProperties{
-    Property{"input", "Input", "The input connector, set through the driver's Video Source dialog",
-             Choice{InputType, &Properties::input, kInputSetting}},
-    Property{"standard", "Standard", "The video standard, or its detection, set through the Video Source dialog",
-             Choice{StandardType, &Properties::standard, kStandardSetting}},
+    Property{"input", "Input",
+             "The input connector, set through the driver's Video Source dialog, also while the element plays",
+             Choice{InputType, &Properties::input, kInputSetting}, kMutablePlaying, client::SourceControl::Connector},
+    Property{"standard", "Standard",
+             "The video standard, or its detection, set through the Video Source dialog, also while the element "
+             "plays",
+             Choice{StandardType, &Properties::standard, kStandardSetting}, kMutablePlaying,
+             client::SourceControl::Standard},
     Property{"brightness", "brightness",
-             "Brightness 0 to 255 through the Video Source dialog; -1 keeps the driver's setting",
-             Level{&Properties::brightness, kKeepSetting, kMaxLevel, kKeepSetting}},
-    Property{"contrast", "contrast", "Contrast 0 to 255 through the Video Source dialog; -1 keeps the driver's setting",
-             Level{&Properties::contrast, kKeepSetting, kMaxLevel, kKeepSetting}},
+             "Brightness 0 to 255 through the Video Source dialog, also while the element plays (the colour "
+             "balance's BRIGHTNESS); -1 keeps the driver's setting",
+             Level{&Properties::brightness, kKeepSetting, kMaxLevel, kKeepSetting}, kMutablePlaying,
+             client::SourceControl::Brightness},
+    Property{"contrast", "contrast",
+             "Contrast 0 to 255 through the Video Source dialog, also while the element plays (the colour "
+             "balance's CONTRAST); -1 keeps the driver's setting",
+             Level{&Properties::contrast, kKeepSetting, kMaxLevel, kKeepSetting}, kMutablePlaying,
+             client::SourceControl::Contrast},
     Property{"color", "color",
-             "Colour saturation 0 to 255 through the Video Source dialog; -1 keeps the driver's setting",
-             Level{&Properties::color, kKeepSetting, kMaxLevel, kKeepSetting}},
+             "Colour saturation 0 to 255 through the Video Source dialog, also while the element plays (the "
+             "colour balance's SATURATION); -1 keeps the driver's setting",
+             Level{&Properties::color, kKeepSetting, kMaxLevel, kKeepSetting}, kMutablePlaying,
+             client::SourceControl::Color},
     Property{"filter", "Filter", "The video filter, set through the driver's Video Format dialog",
              Choice{SwitchType, &Properties::filter, kSwitchSetting}},
     Property{"bob", "Bob", "Bob (one field a frame), set through the driver's Video Format dialog",
@@ -214,6 +249,14 @@ bool GetProperty(const Properties& properties, guint id, GValue* value) {
   if (p == nullptr) return false;
   std::visit([&](const auto& kind) { kind.Get(properties, value); }, p->kind);
   return true;
+}
+
+std::optional<LiveChange> LiveChangeOf(const Properties& properties, guint id) {
+  const Property* p = PropertyOf(id);
+  if (p == nullptr || !p->live) return std::nullopt;
+  std::optional<int> value = std::visit(WholeNumber{properties}, p->kind);
+  if (!value || *value == kKeepSetting) return std::nullopt;
+  return LiveChange{*p->live, *value};
 }
 
 SourceSettings ToSettings(const Properties& p) {

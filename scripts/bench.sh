@@ -29,6 +29,8 @@ bash bench/writer_bench.sh build
 echo "== the GStreamer source beside the tool's own capture, both on the virtual clock"
 cmake --build build -j "$(nproc)" --target gstorvcap orvcap
 bash bench/gst_bench.sh build
+echo "== the GStreamer source's processor time per 640x480 frame beside the tool's own capture"
+bash bench/gst_cpu_bench.sh build
 echo "== the camera beside videotestsrc ! pipewiresink, in the producers' processor time per frame"
 cmake --build build -j "$(nproc)" --target orvcap orvcap_camera_module
 bash bench/camera_bench.sh build

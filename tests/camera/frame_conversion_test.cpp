@@ -1,10 +1,11 @@
 // The driver's frames turned into the formats consumers take: each format's planes where its
 // layout says, top-down, at the levels of the driver's RGB (white and black at the limits of
 // limited-range BT.601), and frames that do not fit refused.
-#include "camera/frame_conversion.h"
+#include "client/frame_conversion.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -12,8 +13,8 @@
 
 namespace {
 
-using camera::FrameConverter;
-using camera::PixelFormat;
+using client::FrameConverter;
+using client::PixelFormat;
 
 constexpr int kWidth = 8, kHeight = 4;
 constexpr std::uint16_t kWhite = 0x7fff, kBlack = 0;
@@ -49,7 +50,7 @@ TEST(FrameConversion, EachFormatHoldsThePictureTopDownAtBT601Levels) {
       {PixelFormat::I420, 0, 3 * 8, 32, 32 + 4},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(camera::PixelFormatName(c.format)));
+    SCOPED_TRACE(std::string(client::PixelFormatName(c.format)));
     auto converter = FrameConverter::Make(c.format, kWidth, kHeight);
     ASSERT_TRUE(converter) << converter.error().Message();
     std::vector<std::uint8_t> out((*converter)->Layout().bytes, 0xaa);
@@ -75,6 +76,38 @@ TEST(FrameConversion, Rgb15IsTheDriversBytesTopDown) {
   }
 }
 
+TEST(FrameConversion, PlanesAtStridesOfTheirOwnHoldTheRowsOfTheBlock) {
+  constexpr int kPadding = 12;  // bytes past each row's own, as a pool with padded rows leaves them
+  const std::vector<std::uint8_t> dib = WhiteOverBlack();
+  for (PixelFormat format : {PixelFormat::Rgb15, PixelFormat::Yuy2, PixelFormat::Nv12, PixelFormat::I420}) {
+    SCOPED_TRACE(std::string(client::PixelFormatName(format)));
+    auto converter = FrameConverter::Make(format, kWidth, kHeight);
+    ASSERT_TRUE(converter) << converter.error().Message();
+    const client::FrameLayout& layout = (*converter)->Layout();
+    std::vector<std::uint8_t> block(layout.bytes);
+    ASSERT_TRUE((*converter)->Convert(dib, block));
+    // Each plane in a memory of its own, at its block stride and kPadding more.
+    std::vector<std::vector<std::uint8_t>> memory;
+    client::FramePlanes planes;
+    std::vector<int> rows;
+    for (int p = 0; p < layout.planes; ++p) {
+      const std::size_t end = p + 1 < layout.planes ? layout.offset[p + 1] : layout.bytes;
+      rows.push_back(static_cast<int>((end - layout.offset[p]) / static_cast<std::size_t>(layout.stride[p])));
+      memory.emplace_back(static_cast<std::size_t>(rows.back() * (layout.stride[p] + kPadding)));
+      planes.data[p] = memory.back().data();
+      planes.stride[p] = layout.stride[p] + kPadding;
+    }
+    ASSERT_TRUE((*converter)->Convert(dib, planes));
+    for (int p = 0; p < layout.planes; ++p) {
+      for (int row = 0; row < rows[p]; ++row) {
+        const auto* mine = memory[p].data() + row * planes.stride[p];
+        const auto* blocks = block.data() + layout.offset[p] + row * layout.stride[p];
+        EXPECT_TRUE(std::equal(mine, mine + layout.stride[p], blocks)) << "plane " << p << " row " << row;
+      }
+    }
+  }
+}
+
 TEST(FrameConversion, SizesTheFormatCannotHoldAndShortBuffersAreRefused) {
   struct Case {
     PixelFormat format;
@@ -83,7 +116,7 @@ TEST(FrameConversion, SizesTheFormatCannotHoldAndShortBuffersAreRefused) {
   for (const Case& c : {Case{PixelFormat::Yuy2, 7, 4}, Case{PixelFormat::Nv12, 8, 3}, Case{PixelFormat::I420, 7, 4},
                         Case{PixelFormat::Rgb15, 0, 4}}) {
     EXPECT_FALSE(FrameConverter::Make(c.format, c.width, c.height))
-        << camera::PixelFormatName(c.format) << " " << c.width << "x" << c.height;
+        << client::PixelFormatName(c.format) << " " << c.width << "x" << c.height;
   }
   EXPECT_TRUE(FrameConverter::Make(PixelFormat::Rgb15, 7, 3));
   auto converter = FrameConverter::Make(PixelFormat::Nv12, kWidth, kHeight);

@@ -1,7 +1,7 @@
 // The Video Source dialog's settings read and changed through the driver's own dialog, driven
 // headless, as the camera's controls are: each change reads back as the dialog shows it, and the
 // other settings stay as they were.
-#include "camera/source_controls.h"
+#include "client/source_controls.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 
 namespace {
 
-using tool::SourceControl;
-using tool::StandardChoice;
+using client::SourceControl;
+using client::StandardChoice;
 
 class SourceControlsTest : public ::testing::Test {
  protected:
@@ -25,7 +25,7 @@ class SourceControlsTest : public ::testing::Test {
     std::ostringstream out, err;
     ASSERT_EQ(tool::RunTool({"--registry", context_.global.registry, "setup"}, out, err), tool::kExitOk) << err.str();
     client::CaptureOptions options;
-    options.source.connector = tool::kCompositeConnector;
+    options.source.connector = client::kCompositeConnector;
     options.source.standard = "ntsc";
     options.source.brightness = 100;
     options.source.contrast = 110;
@@ -42,12 +42,12 @@ class SourceControlsTest : public ::testing::Test {
 };
 
 TEST_F(SourceControlsTest, ReadShowsTheSettingsTheSessionApplied) {
-  auto controls = tool::ReadSourceControls(session_.ExternalIn());
+  auto controls = client::ReadSourceControls(session_.ExternalIn());
   ASSERT_TRUE(controls) << controls.error().Message();
   EXPECT_EQ(controls->brightness, 100);
   EXPECT_EQ(controls->contrast, 110);
   EXPECT_EQ(controls->color, 120);
-  EXPECT_EQ(controls->connector, tool::kCompositeConnector);
+  EXPECT_EQ(controls->connector, client::kCompositeConnector);
   EXPECT_EQ(controls->standard, StandardChoice::Ntsc);
 }
 
@@ -61,16 +61,16 @@ TEST_F(SourceControlsTest, EachChangeReadsBackAndLeavesTheOthers) {
       {SourceControl::Brightness, 200},
       {SourceControl::Contrast, 0},
       {SourceControl::Color, 255},
-      {SourceControl::Connector, tool::kSVideoConnector},
+      {SourceControl::Connector, client::kSVideoConnector},
       {SourceControl::Standard, static_cast<int>(StandardChoice::Pal)},
       {SourceControl::Standard, static_cast<int>(StandardChoice::Auto)},
       {SourceControl::Standard, static_cast<int>(StandardChoice::Ntsc)},
-      {SourceControl::Connector, tool::kCompositeConnector},
+      {SourceControl::Connector, client::kCompositeConnector},
   };
-  tool::SourceControls expected{100, 110, 120, tool::kCompositeConnector, StandardChoice::Ntsc};
+  client::SourceControls expected{100, 110, 120, client::kCompositeConnector, StandardChoice::Ntsc};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.control) * 1000 + c.value);
-    host::Status changed = tool::ChangeSourceControl(session_.ExternalIn(), c.control, c.value);
+    host::Status changed = client::ChangeSourceControl(session_.ExternalIn(), c.control, c.value);
     ASSERT_TRUE(changed) << changed.error().Message();
     switch (c.control) {
       case SourceControl::Brightness:
@@ -89,7 +89,7 @@ TEST_F(SourceControlsTest, EachChangeReadsBackAndLeavesTheOthers) {
         expected.standard = static_cast<StandardChoice>(c.value);
         break;
     }
-    auto now = tool::ReadSourceControls(session_.ExternalIn());
+    auto now = client::ReadSourceControls(session_.ExternalIn());
     ASSERT_TRUE(now) << now.error().Message();
     EXPECT_EQ(now->brightness, expected.brightness);
     EXPECT_EQ(now->contrast, expected.contrast);

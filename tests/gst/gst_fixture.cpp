@@ -1,5 +1,7 @@
 #include "gst/gst_fixture.h"
 
+#include <gst/app/gstappsink.h>
+
 #include <cstdlib>
 
 #include "gst/glib_quark_block.h"
@@ -64,6 +66,34 @@ std::string MessageText(GstMessage* message) {
   g_clear_error(&error);
   g_free(debug);
   return text;
+}
+
+std::optional<PulledFrame> PullFrame(GstElement* appsink, GstClockTime timeout) {
+  GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(appsink), timeout);
+  if (sample == nullptr) return std::nullopt;
+  PulledFrame pulled;
+  GstVideoFrame video;
+  if (!gst_video_info_from_caps(&pulled.info, gst_sample_get_caps(sample)) ||
+      !gst_video_frame_map(&video, &pulled.info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
+    gst_sample_unref(sample);
+    return std::nullopt;
+  }
+  for (guint plane = 0; plane < GST_VIDEO_FRAME_N_PLANES(&video); ++plane) {
+    // The plane's first component gives its rows and the bytes of each.
+    gint components[GST_VIDEO_MAX_COMPONENTS];
+    gst_video_format_info_component(video.info.finfo, plane, components);
+    const int rowBytes =
+        GST_VIDEO_FRAME_COMP_WIDTH(&video, components[0]) * GST_VIDEO_FRAME_COMP_PSTRIDE(&video, components[0]);
+    const int rows = GST_VIDEO_FRAME_COMP_HEIGHT(&video, components[0]);
+    const auto* data = static_cast<const char*>(GST_VIDEO_FRAME_PLANE_DATA(&video, plane));
+    const auto stride = static_cast<std::size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(&video, plane));
+    std::string rowsOfPlane;
+    for (int y = 0; y < rows; ++y) rowsOfPlane.append(data + y * stride, static_cast<std::size_t>(rowBytes));
+    pulled.planes.push_back(std::move(rowsOfPlane));
+  }
+  gst_video_frame_unmap(&video);
+  gst_sample_unref(sample);
+  return pulled;
 }
 
 GstElement* ParsePipeline(const std::string& description, std::string& error) {

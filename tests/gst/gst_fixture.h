@@ -5,8 +5,10 @@
 
 #include <gst/check/gstharness.h>
 #include <gst/gst.h>
+#include <gst/video/video.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,16 @@ struct PipelineRun {
   std::vector<SeenBuffer> buffers;  // what the element called "src" pushed
   std::vector<SeenQos> qos;
 };
+
+// A video frame an appsink handed over: its caps' format and size, and each plane's rows, top row
+// first, without the stride's padding.
+struct PulledFrame {
+  GstVideoInfo info{};
+  std::vector<std::string> planes;
+};
+
+// The next frame of `appsink`; nothing at its end, after `timeout`, or for a sample that is no video.
+std::optional<PulledFrame> PullFrame(GstElement* appsink, GstClockTime timeout = 10 * GST_SECOND);
 
 // `description` parsed into a pipeline; nullptr, with the parser's message in `error`, when it does
 // not parse.

@@ -15,11 +15,20 @@
 #include <utility>
 #include <vector>
 
-#include "camera/pixel_formats.h"
+#include "client/pixel_formats.h"
 #include "host/expected.h"
 #include "win16/host/host_module.h"
 
 namespace camera {
+
+// The formats and their layouts are the client library's, as every front-end hands frames on in them.
+using client::FrameLayout;
+using client::kPixelFormats;
+using client::LayoutOf;
+using client::NeedsEvenHeight;
+using client::NeedsEvenWidth;
+using client::PixelFormat;
+using client::PixelFormatName;
 
 struct Rate {
   int num = 0, den = 1;  // frames per second: num / den

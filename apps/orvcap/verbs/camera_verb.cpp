@@ -11,10 +11,10 @@
 
 #include "camera/camera_node.h"
 #include "camera/camera_stream.h"
-#include "camera/source_controls.h"
 #include "capture_options.h"
 #include "client/capture_session.h"
 #include "client/driver_tables.h"
+#include "client/source_controls.h"
 #include "command_line.h"
 #include "json_output.h"
 #include "stop_request.h"
@@ -27,10 +27,16 @@ namespace tool {
 namespace {
 
 using client::CaptureSession;
+using client::ChangeSourceControl;
 using client::FormatOptions;
 using client::FrameBytes;
+using client::kCompositeConnector;
 using client::kMaxHeight;
 using client::kMaxWidth;
+using client::ReadSourceControls;
+using client::SourceControl;
+using client::SourceControls;
+using client::StandardChoice;
 
 constexpr int kIterateMillis = 100;                      // how long the loop waits for the daemon, a frame or a signal
 constexpr std::chrono::milliseconds kStatusEvery{1000};  // how often --json tells the frames while video runs

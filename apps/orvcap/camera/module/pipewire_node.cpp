@@ -18,11 +18,13 @@
 #include <vector>
 
 #include "camera/camera_node.h"
-#include "camera/frame_conversion.h"
+#include "client/frame_conversion.h"
 #include "camera/module/node_params.h"
 
 namespace camera {
 namespace {
+
+using client::FrameConverter;
 
 constexpr std::size_t kParamsBytes = 64 * 1024;  // every EnumFormat, PropInfo and Props param of the node
 

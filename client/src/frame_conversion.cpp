@@ -1,4 +1,4 @@
-#include "frame_conversion.h"
+#include "client/frame_conversion.h"
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -10,7 +10,7 @@ extern "C" {
 
 #include "client/dib_stride.h"
 
-namespace camera {
+namespace client {
 namespace {
 
 constexpr int kRgb24Bytes = 3;
@@ -70,10 +70,20 @@ FrameConverter::~FrameConverter() {
 }
 
 bool FrameConverter::Convert(std::span<const std::uint8_t> dib, std::span<std::uint8_t> out) {
-  const std::size_t dibStride = client::DibStride(width_);
-  if (dib.size() < dibStride * height_ || out.size() < layout_.bytes) return false;
+  if (out.size() < layout_.bytes) return false;
+  FramePlanes planes;
+  for (int p = 0; p < layout_.planes; ++p) {
+    planes.data[p] = out.data() + layout_.offset[p];
+    planes.stride[p] = layout_.stride[p];
+  }
+  return Convert(dib, planes);
+}
+
+bool FrameConverter::Convert(std::span<const std::uint8_t> dib, const FramePlanes& out) {
+  const std::size_t dibStride = DibStride(width_);
+  if (dib.size() < dibStride * height_) return false;
   if (scaler_ == nullptr) {
-    return client::CopyDibTopDown(dib, width_, height_, out.data(), static_cast<std::size_t>(layout_.stride[0]));
+    return CopyDibTopDown(dib, width_, height_, out.data[0], static_cast<std::size_t>(out.stride[0]));
   }
   // The DIB's last row is the picture's top: read upwards from it.
   const std::uint8_t* top[1] = {dib.data() + dibStride * (height_ - 1)};
@@ -84,12 +94,12 @@ bool FrameConverter::Convert(std::span<const std::uint8_t> dib, std::span<std::u
   std::uint8_t* planes[4] = {};
   int strides[4] = {};
   for (int p = 0; p < layout_.planes; ++p) {
-    planes[p] = out.data() + layout_.offset[p];
-    strides[p] = layout_.stride[p];
+    planes[p] = out.data[p];
+    strides[p] = out.stride[p];
   }
   const std::uint8_t* widened[1] = {rgb_.data()};
   sws_scale(static_cast<SwsContext*>(scaler_), widened, rgbStride, 0, height_, planes, strides);
   return true;
 }
 
-}  // namespace camera
+}  // namespace client

@@ -1,19 +1,20 @@
-// The raw video formats the camera node offers, and where the planes of a frame of each lie in
-// its block: the usual layouts of those formats (GStreamer's defaults: every plane's rows padded
-// to 4 bytes, the planes one after another in one block), so that a consumer reading the block
-// with or without the strides finds the same pixels.
+// The raw video formats the clients hand the driver's frames on in (the camera node, the GStreamer
+// element), and where the planes of a frame of each lie in its block: the usual layouts of those
+// formats (GStreamer's defaults: every plane's rows padded to 4 bytes, the planes one after another
+// in one block), so that a consumer reading the block with or without the strides finds the same
+// pixels.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <string_view>
 
-namespace camera {
+namespace client {
 
 // RGB15 is the driver's own RGB555; the YUV formats are limited-range BT.601, as cameras give them.
 enum class PixelFormat { Rgb15, Yuy2, Nv12, I420 };
 
-// Every format, in the order a consumer is offered them: the ones browsers take first.
+// Every format, in the order the camera node offers them: the ones browsers take first.
 inline constexpr std::array<PixelFormat, 4> kPixelFormats{PixelFormat::Yuy2, PixelFormat::Nv12, PixelFormat::I420,
                                                           PixelFormat::Rgb15};
 
@@ -81,4 +82,4 @@ constexpr FrameLayout LayoutOf(PixelFormat format, int width, int height) {
   return layout;
 }
 
-}  // namespace camera
+}  // namespace client

@@ -1,4 +1,4 @@
-#include "camera/source_controls.h"
+#include "client/source_controls.h"
 
 #include <string>
 
@@ -7,7 +7,7 @@
 #include "win16/host/headless.h"
 #include "win16/user/user.h"
 
-namespace tool {
+namespace client {
 namespace {
 
 bool Checked(HWND dialog, INT16 id) { return SendMessage(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0) != 0; }
@@ -46,7 +46,7 @@ void ChooseStandard(HWND dialog, win16::HeadlessDesktop& desktop, StandardChoice
 
 host::Expected<SourceControls> ReadSourceControls(vfw::Channel& externalIn) {
   SourceControls controls;
-  host::Status read = client::RunDriverDialog(externalIn, [&](HWND dialog, win16::HeadlessDesktop& desktop) {
+  host::Status read = RunDriverDialog(externalIn, [&](HWND dialog, win16::HeadlessDesktop& desktop) {
     controls.brightness = ScrollPosition(dialog, IDC_BRIGHTNESS);
     controls.contrast = ScrollPosition(dialog, IDC_CONTRAST);
     controls.color = ScrollPosition(dialog, IDC_COLOR);
@@ -62,7 +62,7 @@ host::Expected<SourceControls> ReadSourceControls(vfw::Channel& externalIn) {
 }
 
 host::Status ChangeSourceControl(vfw::Channel& externalIn, SourceControl control, int value) {
-  return client::RunDriverDialog(externalIn, [&](HWND dialog, win16::HeadlessDesktop& desktop) {
+  return RunDriverDialog(externalIn, [&](HWND dialog, win16::HeadlessDesktop& desktop) {
     using win16::ScriptAction;
     switch (control) {
       case SourceControl::Brightness:
@@ -83,4 +83,4 @@ host::Status ChangeSourceControl(vfw::Channel& externalIn, SourceControl control
   });
 }
 
-}  // namespace tool
+}  // namespace client

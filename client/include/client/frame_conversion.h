@@ -3,15 +3,23 @@
 // driver's own RGB15. On libswscale; the header names none of its types.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
 
-#include "camera/pixel_formats.h"
+#include "client/pixel_formats.h"
 #include "host/expected.h"
 
-namespace camera {
+namespace client {
+
+// Where the planes of one frame lie in the caller's memory: each plane's top row and the bytes
+// from one row to the next.
+struct FramePlanes {
+  std::array<std::uint8_t*, 3> data{};
+  std::array<int, 3> stride{};
+};
 
 // Turns frames of one size into one format. Made once per format and size; converting allocates
 // nothing. One thread converts at a time.
@@ -28,6 +36,9 @@ class FrameConverter {
   // Converts `dib` (at least `height` bottom-up rows of the size) into `out` (at least
   // Layout().bytes), top row first. False, writing nothing, when either is too short.
   bool Convert(std::span<const std::uint8_t> dib, std::span<std::uint8_t> out);
+  // The same into `planes`, Layout().planes of them, each with room for the format's rows of the
+  // size at its stride (a mapped video frame's). False, writing nothing, when `dib` is too short.
+  bool Convert(std::span<const std::uint8_t> dib, const FramePlanes& planes);
 
  private:
   FrameConverter(PixelFormat format, int width, int height);
@@ -41,4 +52,4 @@ class FrameConverter {
   std::vector<std::uint8_t> rgb_;  // the widened frame
 };
 
-}  // namespace camera
+}  // namespace client

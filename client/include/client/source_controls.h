@@ -7,7 +7,7 @@
 #include "host/expected.h"
 #include "vfw/capture.h"
 
-namespace tool {
+namespace client {
 
 // How the standard is chosen: the dialog's PAL and NTSC buttons, or its Auto Detect box.
 enum class StandardChoice { Pal = 0, Ntsc = 1, Auto = 2 };
@@ -32,4 +32,4 @@ host::Expected<SourceControls> ReadSourceControls(vfw::Channel& externalIn);
 // not take it.
 host::Status ChangeSourceControl(vfw::Channel& externalIn, SourceControl control, int value);
 
-}  // namespace tool
+}  // namespace client
