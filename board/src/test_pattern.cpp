@@ -41,6 +41,18 @@ void WriteMasked(std::uint8_t* __restrict samples, const std::uint8_t* __restric
   for (int x = 0; x < n; ++x) samples[x] = mask[x] != 0 ? lit : unlit;
 }
 
+// The characters of the text, in the order of the cell images: any other is blank.
+constexpr char kCellCharacters[] = "0123456789:. ";
+constexpr int kBlankCellImage = 12;
+static_assert(sizeof kCellCharacters - 1 == TestPatternGenerator::kCellImageCount &&
+              kCellCharacters[kBlankCellImage] == ' ');
+int CellImageOf(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c == ':') return 10;
+  if (c == '.') return 11;
+  return kBlankCellImage;
+}
+
 std::uint8_t ClampByte(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
 
 }  // namespace
@@ -128,6 +140,7 @@ void TestPatternGenerator::Configure(Picture picture, int width, int height) {
   textTop_ = std::max(elementBottom_ + 2, (height - height / kTextMarginDenominator - kGlyphHeight * scaleY_) / 2 * 2);
   textLeft_ = width / 16;
   textMask_.assign(static_cast<std::size_t>(kGlyphHeight) * static_cast<std::size_t>(std::max(width, 0)), 0);
+  MakeCellImages();
   std::fill(std::begin(maskText_), std::end(maskText_), '\0');  // blank masks
   elementDrawn_ = false;
 }
@@ -203,17 +216,35 @@ void TestPatternGenerator::PaintElement(Raster& raster, int field, int left, std
   for (int line = elementTop_ + field; line < elementBottom_; line += 2) std::memset(raster.Y(line) + x0, luma, n);
 }
 
+void TestPatternGenerator::MakeCellImages() {
+  // Each column of a cell, the gap after the glyph included, scaleX samples wide.
+  int cellWidth = kGlyphAdvance * scaleX_;
+  cellImages_.assign(static_cast<std::size_t>(kCellImageCount) * kGlyphHeight * static_cast<std::size_t>(cellWidth), 0);
+  for (int image = 0; image < kCellImageCount; ++image) {
+    const std::uint8_t* glyph = GlyphOf(kCellCharacters[image]);
+    for (int row = 0; row < kGlyphHeight; ++row) {
+      std::uint8_t* samples = CellImage(image) + static_cast<std::size_t>(row) * static_cast<std::size_t>(cellWidth);
+      for (int col = 0; col < kGlyphWidth; ++col) {
+        if ((glyph[row] & (0x10 >> col)) != 0)
+          std::memset(samples + col * scaleX_, 1, static_cast<std::size_t>(scaleX_));
+      }
+    }
+  }
+}
+
+std::uint8_t* TestPatternGenerator::CellImage(int image) {
+  return cellImages_.data() + static_cast<std::size_t>(image) * kGlyphHeight * kGlyphAdvance * scaleX_;
+}
+
 void TestPatternGenerator::WriteCellMask(int cell, char c, int span) {
-  // Each column of the cell, the gap after the glyph included, scaleX samples wide.
-  const std::uint8_t* glyph = GlyphOf(c);
-  int left = cell * kGlyphAdvance * scaleX_;
+  int cellWidth = kGlyphAdvance * scaleX_;
+  int left = cell * cellWidth, n = std::min(cellWidth, span - left);
+  if (n <= 0) return;
+  const std::uint8_t* image = CellImage(CellImageOf(c));
   for (int row = 0; row < kGlyphHeight; ++row) {
     std::uint8_t* mask = textMask_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width_);
-    for (int col = 0; col < kGlyphAdvance; ++col) {
-      std::uint8_t lit = col < kGlyphWidth && (glyph[row] & (0x10 >> col)) != 0 ? 1 : 0;
-      int x0 = left + col * scaleX_, x1 = std::min(x0 + scaleX_, span);
-      for (int x = x0; x < x1; ++x) mask[x] = lit;
-    }
+    std::memcpy(mask + left, image + static_cast<std::size_t>(row) * static_cast<std::size_t>(cellWidth),
+                static_cast<std::size_t>(n));
   }
 }
 

@@ -99,6 +99,8 @@ class TestPatternGenerator {
   // Text of one frame: six digits of frame counter, two spaces, HH:MM:SS.mmm of field 0.
   static constexpr int kTextLength = 20;
   static void FormatText(const FrameStamp& stamp, char (&text)[kTextLength + 1]);
+  // The characters the text holds: the digits, ':', '.' and a blank.
+  static constexpr int kCellImageCount = 13;
 
  private:
   // The background's bars or cross-hatch, over the black of a raster just made.
@@ -109,15 +111,19 @@ class TestPatternGenerator {
   void DrawText(Raster& raster, const char* text);
   // The masks of text cell `cell` for character `c`, up to `span` samples across the text.
   void WriteCellMask(int cell, char c, int span);
+  // The masks of a cell for each character the text may hold, made for the text's scale.
+  void MakeCellImages();
+  std::uint8_t* CellImage(int image);
 
   Picture picture_ = Picture::None;
   int width_ = 0, height_ = 0;
   int elementWidth_ = 0, elementTop_ = 0, elementBottom_ = 0;
   int textTop_ = 0, textLeft_ = 0, scaleX_ = 1, scaleY_ = 2;
-  std::vector<std::uint8_t> textMask_;  // each row of the glyphs across the text, `width_` apart
-  char maskText_[kTextLength] = {};     // the characters the masks hold
-  int elementLeft_[2] = {};             // where the last Render drew the element, per field
-  bool elementDrawn_ = false;           // whether the raster holds it there
+  std::vector<std::uint8_t> cellImages_;  // per character: its cell's glyph rows, a cell wide each
+  std::vector<std::uint8_t> textMask_;    // each row of the glyphs across the text, `width_` apart
+  char maskText_[kTextLength] = {};       // the characters the masks hold
+  int elementLeft_[2] = {};               // where the last Render drew the element, per field
+  bool elementDrawn_ = false;             // whether the raster holds it there
 };
 
 // The glyphs of the built-in font: 5 x 7, for the digits, ':', '.' and ' '. Row r of a glyph is
