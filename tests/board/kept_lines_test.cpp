@@ -450,13 +450,21 @@ class KeptRows : public ::testing::Test {
 };
 
 // From the capture table's sizes to the largest DIB the engine takes, shrunk and enlarged, rows
-// repeated and left out: rows are kept while their lines stay, and never more than a row for
-// each line of the window, nor more than one frame of the destination.
+// repeated and left out, and the window's own size with and without the filter (the rows then a
+// straight copy of their lines): rows are kept while their lines stay, and never more than a row
+// for each line of the window, nor more than one frame of the destination.
 TEST_F(KeptRows, AtEverySizeALineThatStaysIsCopiedFromItsKeptRowWithinAFrameOfMemory) {
-  for (Size size : {Size{176, 144}, Size{640, 480}, Size{1024, 768}, Size{1280, 960}, Size{1920, 1080},
-                    Size{4094, 2049}, Size{4096, 4096}}) {
-    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+  struct Case {
+    Size size;
+    bool filter;
+  };
+  for (Case c : {Case{{176, 144}, true}, Case{{320, 240}, false}, Case{{320, 240}, true}, Case{{640, 480}, true},
+                 Case{{1024, 768}, true}, Case{{1280, 960}, true}, Case{{1920, 1080}, true}, Case{{4094, 2049}, true},
+                 Case{{4096, 4096}, true}}) {
+    Size size = c.size;
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + (c.filter ? " filtered" : ""));
     board::FrameRequest r = Whole(size.width, size.height);
+    r.filter = c.filter ? 1 : 0;
     board::FrameEngine engine;
     WriteWindow(1, true);
     Take(engine, r);  // the lines are seen
