@@ -147,10 +147,11 @@ inline std::uint16_t* FrameEngine::KeptRow(std::size_t run) {
   return kept_.data() + place * columns_.size();
 }
 
-bool FrameEngine::KeepsRows(const CaptureUnit& unit, bool filter) const {
-  // A copy of the line costs as much as the row itself; the versions name the lines of the
-  // window the unit writes.
-  return !kept_.empty() && (scaling_ != Scaling::Copy || filter) && ReadsWrittenWindow(unit);
+bool FrameEngine::KeepsRows(const CaptureUnit& unit) const {
+  // The versions name the lines of the window the unit writes. Also a row that is a straight copy
+  // of its line is kept: the kept rows of consecutive DIB lines go in one copy, where the lines
+  // they come from lie apart in the window (a pitch each, two for a field's).
+  return !kept_.empty() && ReadsWrittenWindow(unit);
 }
 
 // The pixels extLeft .. extRight - 1 of a destination row's frame line; what lies outside the
@@ -182,7 +183,7 @@ void FrameEngine::Transfer(const CaptureUnit& unit, const FrameRequest& r, std::
   int dstWidth = r.dstRight - r.dstLeft;
   auto rowBytes = static_cast<std::size_t>(dstWidth) * 2;
   bool filter = r.filter != 0;
-  bool keeps = KeepsRows(unit, filter);
+  bool keeps = KeepsRows(unit);
   RunCopy copies;
   const std::uint8_t* before = nullptr;  // the row before, in the DIB
   for (std::size_t row = 0; row < rowStart_.size(); ++row) {

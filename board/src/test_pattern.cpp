@@ -31,9 +31,26 @@ constexpr std::uint8_t kColonGlyph[kGlyphHeight] = {0x00, 0x0C, 0x0C, 0x00, 0x0C
 constexpr std::uint8_t kPointGlyph[kGlyphHeight] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C};
 constexpr std::uint8_t kBlankGlyph[kGlyphHeight] = {};
 
-// Sets the samples whose mask byte is 1 to `value`, the others unchanged.
-void LightMasked(std::uint8_t* __restrict samples, const std::uint8_t* __restrict mask, int n, std::uint8_t value) {
-  for (int x = 0; x < n; ++x) samples[x] = mask[x] != 0 ? value : samples[x];
+// Everything Render draws lies in the band, whose background is black, and is white: both of
+// the same chroma, so that drawing and restoring write the luma only.
+static_assert(kWhite.cb == kBlack.cb && kWhite.cr == kBlack.cr);
+
+// Sets the samples whose mask byte is 1 to `lit`, the others to `unlit`.
+void WriteMasked(std::uint8_t* __restrict samples, const std::uint8_t* __restrict mask, int n, std::uint8_t lit,
+                 std::uint8_t unlit) {
+  for (int x = 0; x < n; ++x) samples[x] = mask[x] != 0 ? lit : unlit;
+}
+
+// The characters of the text, in the order of the cell images: any other is blank.
+constexpr char kCellCharacters[] = "0123456789:. ";
+constexpr int kBlankCellImage = 12;
+static_assert(sizeof kCellCharacters - 1 == TestPatternGenerator::kCellImageCount &&
+              kCellCharacters[kBlankCellImage] == ' ');
+int CellImageOf(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c == ':') return 10;
+  if (c == '.') return 11;
+  return kBlankCellImage;
 }
 
 std::uint8_t ClampByte(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
@@ -123,21 +140,19 @@ void TestPatternGenerator::Configure(Picture picture, int width, int height) {
   textTop_ = std::max(elementBottom_ + 2, (height - height / kTextMarginDenominator - kGlyphHeight * scaleY_) / 2 * 2);
   textLeft_ = width / 16;
   textMask_.assign(static_cast<std::size_t>(kGlyphHeight) * static_cast<std::size_t>(std::max(width, 0)), 0);
+  MakeCellImages();
   std::fill(std::begin(maskText_), std::end(maskText_), '\0');  // blank masks
-  drawnCount_ = 0;
+  elementDrawn_ = false;
 }
 
 void TestPatternGenerator::DrawBackground(Raster& raster) {
   raster.Resize(width_, height_);
-  DrawPicture(raster, {0, 0, width_, height_});
-  drawnCount_ = 0;
+  DrawPicture(raster);
+  elementDrawn_ = false;
 }
 
-void TestPatternGenerator::DrawPicture(Raster& raster, const Area& clip) const {
-  // Fills the part of a rectangle inside the clip.
-  auto fill = [&](int x0, int y0, int x1, int y1, Ycc colour) {
-    raster.Fill(std::max(x0, clip.x0), std::max(y0, clip.y0), std::min(x1, clip.x1), std::min(y1, clip.y1), colour);
-  };
+void TestPatternGenerator::DrawPicture(Raster& raster) const {
+  auto fill = [&](int x0, int y0, int x1, int y1, Ycc colour) { raster.Fill(x0, y0, x1, y1, colour); };
   int bandTop = height_ * kBandTopNumerator / kBandTopDenominator / 2 * 2;
   if (picture_ == Picture::Bars) {
     for (int i = 0; i < kBarCount; ++i) {
@@ -157,11 +172,6 @@ void TestPatternGenerator::DrawPicture(Raster& raster, const Area& clip) const {
       fill(0, y, width_, y + 2, line);
     }
   }
-}
-
-void TestPatternGenerator::RestoreBackground(Raster& raster, const Area& area) const {
-  raster.Fill(area.x0, area.y0, area.x1, area.y1, kBlack);
-  DrawPicture(raster, area);
 }
 
 int TestPatternGenerator::ElementLeft(std::uint64_t micros) const {
@@ -198,36 +208,50 @@ void TestPatternGenerator::FormatText(const FrameStamp& stamp, char (&text)[kTex
   *p = '\0';
 }
 
-void TestPatternGenerator::DrawElement(Raster& raster, int field, int left) {
+void TestPatternGenerator::PaintElement(Raster& raster, int field, int left, std::uint8_t luma) const {
   int x0 = std::max(left, 0), x1 = std::min(left + elementWidth_, width_);
-  if (x0 < x1) raster.MarkChanged(elementTop_ + field, elementBottom_);
-  for (int line = elementTop_ + field; line < elementBottom_; line += 2) {
-    if (x0 >= x1) break;
-    auto n = static_cast<std::size_t>(x1 - x0);
-    std::memset(raster.Y(line) + x0, kWhite.y, n);
-    std::memset(raster.Cb(line) + x0, kWhite.cb, n);
-    std::memset(raster.Cr(line) + x0, kWhite.cr, n);
-  }
+  if (x0 >= x1) return;
+  raster.MarkChanged(elementTop_ + field, elementBottom_);
+  auto n = static_cast<std::size_t>(x1 - x0);
+  for (int line = elementTop_ + field; line < elementBottom_; line += 2) std::memset(raster.Y(line) + x0, luma, n);
 }
 
-void TestPatternGenerator::WriteCellMask(int cell, char c, int span) {
-  // Each column of the cell, the gap after the glyph included, scaleX samples wide.
-  const std::uint8_t* glyph = GlyphOf(c);
-  int left = cell * kGlyphAdvance * scaleX_;
-  for (int row = 0; row < kGlyphHeight; ++row) {
-    std::uint8_t* mask = textMask_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width_);
-    for (int col = 0; col < kGlyphAdvance; ++col) {
-      std::uint8_t lit = col < kGlyphWidth && (glyph[row] & (0x10 >> col)) != 0 ? 1 : 0;
-      int x0 = left + col * scaleX_, x1 = std::min(x0 + scaleX_, span);
-      for (int x = x0; x < x1; ++x) mask[x] = lit;
+void TestPatternGenerator::MakeCellImages() {
+  // Each column of a cell, the gap after the glyph included, scaleX samples wide.
+  int cellWidth = kGlyphAdvance * scaleX_;
+  cellImages_.assign(static_cast<std::size_t>(kCellImageCount) * kGlyphHeight * static_cast<std::size_t>(cellWidth), 0);
+  for (int image = 0; image < kCellImageCount; ++image) {
+    const std::uint8_t* glyph = GlyphOf(kCellCharacters[image]);
+    for (int row = 0; row < kGlyphHeight; ++row) {
+      std::uint8_t* samples = CellImage(image) + static_cast<std::size_t>(row) * static_cast<std::size_t>(cellWidth);
+      for (int col = 0; col < kGlyphWidth; ++col) {
+        if ((glyph[row] & (0x10 >> col)) != 0)
+          std::memset(samples + col * scaleX_, 1, static_cast<std::size_t>(scaleX_));
+      }
     }
   }
 }
 
+std::uint8_t* TestPatternGenerator::CellImage(int image) {
+  return cellImages_.data() + static_cast<std::size_t>(image) * kGlyphHeight * kGlyphAdvance * scaleX_;
+}
+
+void TestPatternGenerator::WriteCellMask(int cell, char c, int span) {
+  int cellWidth = kGlyphAdvance * scaleX_;
+  int left = cell * cellWidth, n = std::min(cellWidth, span - left);
+  if (n <= 0) return;
+  const std::uint8_t* image = CellImage(CellImageOf(c));
+  for (int row = 0; row < kGlyphHeight; ++row) {
+    std::uint8_t* mask = textMask_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width_);
+    std::memcpy(mask + left, image + static_cast<std::size_t>(row) * static_cast<std::size_t>(cellWidth),
+                static_cast<std::size_t>(n));
+  }
+}
+
 void TestPatternGenerator::DrawText(Raster& raster, const char* text) {
-  // Each row of the glyphs as a mask of the text's width, which then lights the raster's lines
-  // of that row in one pass each. The masks keep the last text: only the cells whose character
-  // changed are written again.
+  // Each row of the glyphs as a mask of the text's width, which then writes the raster's lines
+  // of that row whole in one pass each (the black under the text with it). The masks keep the
+  // last text: only the cells whose character changed are written again.
   int span = std::min(kTextLength * kGlyphAdvance * scaleX_, width_ - textLeft_);
   if (span <= 0) return;
   bool ended = false;
@@ -244,25 +268,26 @@ void TestPatternGenerator::DrawText(Raster& raster, const char* text) {
     for (int sub = 0; sub < scaleY_; ++sub) {
       int line = textTop_ + row * scaleY_ + sub;
       if (line >= height_) return;
-      LightMasked(raster.Y(line) + textLeft_, mask, span, kWhite.y);
+      WriteMasked(raster.Y(line) + textLeft_, mask, span, kWhite.y, kBlack.y);
     }
   }
 }
 
 void TestPatternGenerator::Render(Raster& raster, const FrameStamp& stamp) {
   if (picture_ == Picture::None || picture_ == Picture::File) return;
-  for (int i = 0; i < drawnCount_; ++i) RestoreBackground(raster, drawn_[i]);
-  drawnCount_ = 0;
-  for (int field = 0; field < 2; ++field) {
-    int left = ElementLeft(stamp.fieldMicros[field]);
-    DrawElement(raster, field, left);
-    drawn_[drawnCount_++] = {left, elementTop_, left + elementWidth_, elementBottom_};
+  // The last frame's element painted back black, on its own field's lines only; the text's lines
+  // are written whole, so nothing of the last text stays.
+  for (int field = 0; field < 2 && elementDrawn_; ++field) {
+    PaintElement(raster, field, elementLeft_[field], kBlack.y);
   }
   char text[kTextLength + 1];
   FormatText(stamp, text);
   DrawText(raster, text);
-  drawn_[drawnCount_++] = {textLeft_, textTop_, textLeft_ + kTextLength * kGlyphAdvance * scaleX_,
-                           textTop_ + kGlyphHeight * scaleY_};
+  for (int field = 0; field < 2; ++field) {
+    elementLeft_[field] = ElementLeft(stamp.fieldMicros[field]);
+    PaintElement(raster, field, elementLeft_[field], kWhite.y);
+  }
+  elementDrawn_ = true;
 }
 
 }  // namespace board

@@ -264,6 +264,56 @@ INSTANTIATE_TEST_SUITE_P(PicturesAndStandards, LineStamps,
                            return std::string(board::NameOf(param.param.picture)) + board::NameOf(param.param.standard);
                          });
 
+// A raster brought from frame to frame holds, line for line, what a background just drawn and
+// brought to that frame once holds: nothing of an earlier element or text stays. Rasters of either
+// standard's size, one of a small capture's size (the text at its smallest scale), one so narrow
+// that the text ends at its right edge, and a large one.
+struct RasterCase {
+  const char* name;
+  Picture picture;
+  int width, height;
+};
+constexpr RasterCase kRasterCases[] = {
+    {"BarsNtsc", Picture::Bars, 640, 480},    {"PatternPal", Picture::Pattern, 768, 576},
+    {"BarsSmall", Picture::Bars, 176, 144},   {"PatternTextClipped", Picture::Pattern, 100, 60},
+    {"BarsLarge", Picture::Bars, 1500, 1000},
+};
+
+void PrintTo(const RasterCase& c, std::ostream* os) { *os << c.name; }
+
+class RenderedFrames : public ::testing::TestWithParam<RasterCase> {};
+
+TEST_P(RenderedFrames, EachFrameHoldsWhatAFreshBackgroundBroughtToItHolds) {
+  const RasterCase& c = GetParam();
+  board::TestPatternGenerator g;
+  g.Configure(c.picture, c.width, c.height);
+  board::Raster raster;
+  g.DrawBackground(raster);
+  // Consecutive frames over more than a pass of the element (which enters at the left, leaves at
+  // the right and comes in again), the same frame again, and jumps.
+  std::vector<std::uint64_t> frames;
+  for (std::uint64_t frame = 0; frame < 80; ++frame) frames.push_back(frame);
+  for (std::uint64_t frame : {79u, 81u, 150u, 151u, 9'999u, 10'000u}) frames.push_back(frame);
+  for (std::uint64_t frame : frames) {
+    board::FrameStamp stamp;
+    stamp.frame = frame;
+    stamp.fieldMicros[0] = board::FieldStartMicros(Standard::Ntsc, frame, 0);
+    stamp.fieldMicros[1] = board::FieldStartMicros(Standard::Ntsc, frame, 1);
+    g.Render(raster, stamp);
+    board::TestPatternGenerator freshGenerator;
+    freshGenerator.Configure(c.picture, c.width, c.height);
+    board::Raster fresh;
+    freshGenerator.DrawBackground(fresh);
+    freshGenerator.Render(fresh, stamp);
+    for (int line = 0; line <= c.height; ++line) {
+      ASSERT_EQ(LineSamples(raster, line), LineSamples(fresh, line)) << "frame " << frame << " line " << line;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PicturesAndSizes, RenderedFrames, ::testing::ValuesIn(kRasterCases),
+                         [](const ::testing::TestParamInfo<RasterCase>& param) { return param.param.name; });
+
 // The capture path on its own, with the decoder and unit in the state the driver's set-up leaves.
 class WrittenLines : public BoardTest {
  protected:
@@ -400,13 +450,21 @@ class KeptRows : public ::testing::Test {
 };
 
 // From the capture table's sizes to the largest DIB the engine takes, shrunk and enlarged, rows
-// repeated and left out: rows are kept while their lines stay, and never more than a row for
-// each line of the window, nor more than one frame of the destination.
+// repeated and left out, and the window's own size with and without the filter (the rows then a
+// straight copy of their lines): rows are kept while their lines stay, and never more than a row
+// for each line of the window, nor more than one frame of the destination.
 TEST_F(KeptRows, AtEverySizeALineThatStaysIsCopiedFromItsKeptRowWithinAFrameOfMemory) {
-  for (Size size : {Size{176, 144}, Size{640, 480}, Size{1024, 768}, Size{1280, 960}, Size{1920, 1080},
-                    Size{4094, 2049}, Size{4096, 4096}}) {
-    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+  struct Case {
+    Size size;
+    bool filter;
+  };
+  for (Case c : {Case{{176, 144}, true}, Case{{320, 240}, false}, Case{{320, 240}, true}, Case{{640, 480}, true},
+                 Case{{1024, 768}, true}, Case{{1280, 960}, true}, Case{{1920, 1080}, true}, Case{{4094, 2049}, true},
+                 Case{{4096, 4096}, true}}) {
+    Size size = c.size;
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + (c.filter ? " filtered" : ""));
     board::FrameRequest r = Whole(size.width, size.height);
+    r.filter = c.filter ? 1 : 0;
     board::FrameEngine engine;
     WriteWindow(1, true);
     Take(engine, r);  // the lines are seen

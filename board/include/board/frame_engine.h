@@ -10,17 +10,16 @@
 // row): such rows follow each other, and each after the first of its run is a copy of the row
 // before it in the DIB.
 //
-// Rows that cost more than a copy (filtered or scaled to another width) are kept, one per frame
-// line a run of rows reads: a run whose frame line has the same version in the unit
-// (capture_unit.h) as when its row was kept, under the same filter setting, is copied from what
-// was kept. A row is kept once its line stayed the same from one frame to the next, so that a
-// picture that changes everywhere every frame (a file) costs no more than before. What is kept is
-// bounded by what the destination needs: at most one row per destination row, and one per frame
-// line of the window (2 x 576 at the most) besides one for the rows outside it, so never more than
-// one frame of the destination; for a window the unit cannot place, nothing. The kept rows lie
-// in the order of the DIB's lines (reversed for a bottom-up DIB), so that rows kept for
-// consecutive lines of a DIB whose lines follow each other without padding are copied in one
-// piece.
+// Rows are kept, one per frame line a run of rows reads: a run whose frame line has the same
+// version in the unit (capture_unit.h) as when its row was kept, under the same filter setting,
+// is copied from what was kept. Also a row that is a straight copy of its line is kept, since
+// kept rows go into the DIB in one copy where their lines lie apart in the window. A row is kept once its line stayed
+// the same from one frame to the next, so that a picture that changes everywhere every frame (a file) costs no more
+// than before. What is kept is bounded by what the destination needs: at most one row per destination row, and one per
+// frame line of the window (2 x 576 at the most) besides one for the rows outside it, so never more than one frame of
+// the destination; for a window the unit cannot place, nothing. The kept rows lie in the order of the DIB's lines
+// (reversed for a bottom-up DIB), so that rows kept for consecutive lines of a DIB whose lines follow each other
+// without padding are copied in one piece.
 #pragma once
 
 #include <cstdint>
@@ -87,7 +86,7 @@ class FrameEngine {
   void PrepareHeldRows();
   const std::uint16_t* SourceRow(const CaptureUnit& unit, std::size_t row);
   // Whether this transfer keeps rows (and takes kept ones) where their lines' versions allow.
-  bool KeepsRows(const CaptureUnit& unit, bool filter) const;
+  bool KeepsRows(const CaptureUnit& unit) const;
   // Where the row of run `run` is kept, in the order of the DIB's lines.
   std::uint16_t* KeptRow(std::size_t run);
   void ScaleRow(const std::uint16_t* src, bool filter, std::uint16_t* out);

@@ -99,28 +99,31 @@ class TestPatternGenerator {
   // Text of one frame: six digits of frame counter, two spaces, HH:MM:SS.mmm of field 0.
   static constexpr int kTextLength = 20;
   static void FormatText(const FrameStamp& stamp, char (&text)[kTextLength + 1]);
+  // The characters the text holds: the digits, ':', '.' and a blank.
+  static constexpr int kCellImageCount = 13;
 
  private:
-  struct Area {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  };
-  // The background's bars or cross-hatch inside `clip`, over what the raster holds there.
-  void DrawPicture(Raster& raster, const Area& clip) const;
-  // The background inside `area`, as DrawBackground drew it.
-  void RestoreBackground(Raster& raster, const Area& area) const;
-  void DrawElement(Raster& raster, int field, int left);
+  // The background's bars or cross-hatch, over the black of a raster just made.
+  void DrawPicture(Raster& raster) const;
+  // The moving element of field `field` at `left` in luma `luma`: white to draw it, black to
+  // paint the band back where it was.
+  void PaintElement(Raster& raster, int field, int left, std::uint8_t luma) const;
   void DrawText(Raster& raster, const char* text);
   // The masks of text cell `cell` for character `c`, up to `span` samples across the text.
   void WriteCellMask(int cell, char c, int span);
+  // The masks of a cell for each character the text may hold, made for the text's scale.
+  void MakeCellImages();
+  std::uint8_t* CellImage(int image);
 
   Picture picture_ = Picture::None;
   int width_ = 0, height_ = 0;
   int elementWidth_ = 0, elementTop_ = 0, elementBottom_ = 0;
   int textTop_ = 0, textLeft_ = 0, scaleX_ = 1, scaleY_ = 2;
-  std::vector<std::uint8_t> textMask_;  // each row of the glyphs across the text, `width_` apart
-  char maskText_[kTextLength] = {};     // the characters the masks hold
-  Area drawn_[3];                       // areas the last Render drew over the background (element per field, text)
-  int drawnCount_ = 0;
+  std::vector<std::uint8_t> cellImages_;  // per character: its cell's glyph rows, a cell wide each
+  std::vector<std::uint8_t> textMask_;    // each row of the glyphs across the text, `width_` apart
+  char maskText_[kTextLength] = {};       // the characters the masks hold
+  int elementLeft_[2] = {};               // where the last Render drew the element, per field
+  bool elementDrawn_ = false;             // whether the raster holds it there
 };
 
 // The glyphs of the built-in font: 5 x 7, for the digits, ':', '.' and ' '. Row r of a glyph is
