@@ -23,6 +23,7 @@
 #include "win16/mmsystem/clock.h"
 #include "win16/host/host_module.h"
 #include "writers/media_writers.h"
+#include "writers/video_files.h"
 
 namespace tool {
 namespace {
@@ -308,21 +309,32 @@ int KeepFile(Context& context, const StreamRequest& request, const BITMAPINFOHEA
   return status;
 }
 
+// The most the capture puts in its file: the frames asked for, each after at most a stall's
+// worth of periods skipped (a longer wait for a frame ends the capture).
+writers::FrameBudget FileBudget(const StreamRequest& request, DWORD period) {
+  const std::uint64_t mostSkipped = StallMicros(period) / period + 1;
+  return {request.frames, request.frames * (mostSkipped + 1)};
+}
+
 // Captures the stream asked for into its file: the exit status.
 int Capture(Context& context, const CaptureOptions& options, const StreamRequest& request) {
   auto period = static_cast<DWORD>(std::llround(1e6 / request.rate));
 
-  // The writers' module first, so that a capture that cannot write stops before the driver loads.
-  std::string mediaError;
-  auto* media = win16::LoadHostModuleObject<writers::MediaWriters>(mediaError);
-  if (media == nullptr) return Fail(context, mediaError);
+  // The media writers module first where the file needs it, so that a capture that cannot write
+  // stops before the driver loads. A rawvideo AVI is the tool's own to write, unless its frames
+  // turn out too many for it (OpenVideoFile then loads the module).
+  if (!writers::OwnAviCovers(request.output, request.encoding)) {
+    std::string mediaError;
+    if (win16::LoadHostModuleObject<writers::MediaWriters>(mediaError) == nullptr) return Fail(context, mediaError);
+  }
   StopRequest stop(StopRequest::Keys::Terminal);
   CaptureSession session;
   if (host::Status started = session.Start(context, options); !started) return Fail(context, started.error().Message());
   const BITMAPINFOHEADER format = session.Format();
   auto buffers = AllocateFrameBuffers(request.buffers, format.biSizeImage, "--buffers");
   if (!buffers) return Fail(context, buffers.error().Message());
-  auto writer = media->OpenVideo(request.output, {format.biWidth, format.biHeight, period}, request.encoding);
+  auto writer = writers::OpenVideoFile(request.output, {format.biWidth, format.biHeight, period}, request.encoding,
+                                      FileBudget(request, period));
   if (!writer) return Fail(context, writer.error().Message());
   Handback handback(buffers->size());
   auto stream = StartStream(session.VideoIn(), period, handback, *buffers);

@@ -16,6 +16,7 @@ extern "C" {
 #include <vector>
 
 #include "writers/av_error.h"
+#include "writers/file_room.h"
 #include "writers/output_file.h"
 #include "writers/stream_output.h"
 #include "writers/video_encoder.h"
@@ -24,14 +25,7 @@ namespace writers {
 namespace {
 
 constexpr int kBytesPerPixel = 2;
-constexpr int kMicrosPerSecond = 1'000'000;
 constexpr int kIoBufferSize = 1 << 16;
-// Room kept for what a container adds to a frame (chunk header, padding, a sync point) and for
-// what finishing the file adds (see TrailerRoom).
-constexpr std::int64_t kChunkRoom = 64;
-constexpr std::int64_t kTrailerRoomFixed = 4096;
-constexpr std::int64_t kTrailerRoomPerFrame = 64;
-constexpr double kMicrosPerMilli = 1000.0;
 constexpr const char* kPipeContainer = "nut";
 constexpr const char* kDefaultContainer = "avi";
 
@@ -45,9 +39,8 @@ std::string Shown(const std::string& path) { return path == kStandardOutput ? "s
 
 // The frame period as a rational number of seconds.
 AVRational PeriodOf(const VideoFormat& format) {
-  AVRational period{static_cast<int>(format.microSecPerFrame), kMicrosPerSecond};
-  av_reduce(&period.num, &period.den, period.num, period.den, INT32_MAX);
-  return period;
+  const FramePeriod period = FramePeriodOf(format);
+  return AVRational{period.num, period.den};
 }
 
 // The container asked for, named by the path or standard output's default.
@@ -175,12 +168,6 @@ host::Status ContainerStreams(const std::string& path, const AVOutputFormat* con
                        " must seek back in its file, which a stream cannot; give --format " + kStreamContainers};
   }
   return {};
-}
-
-// What finishing a file of `frames` frames may add to it at most: AVI's idx1 and OpenDML index
-// (24 bytes a frame), NUT's index and repeated headers, and the closing chunks.
-std::int64_t TrailerRoom(std::uint64_t frames) {
-  return kTrailerRoomFixed + static_cast<std::int64_t>(frames) * kTrailerRoomPerFrame;
 }
 
 }  // namespace
@@ -314,6 +301,7 @@ host::Expected<std::unique_ptr<VideoWriter>> VideoWriter::Open(const std::string
   }
   std::unique_ptr<VideoWriter> writer(new VideoWriter);
   writer->format_ = format;
+  writer->times_ = FrameTimes(format);
   writer->state_ = std::make_unique<State>();
   State& s = *writer->state_;
   s.path = path;
@@ -382,8 +370,7 @@ std::uint64_t VideoWriter::FramesInFile() const { return state_ ? state_->frames
 
 std::optional<std::uint32_t> VideoWriter::LastCapturedInFile() const {
   if (!state_ || state_->framesInFile == 0) return std::nullopt;
-  const double since = static_cast<double>(state_->lastPeriodInFile) * format_.microSecPerFrame / kMicrosPerMilli;
-  return static_cast<std::uint32_t>(firstMillis_ + static_cast<std::uint32_t>(std::llround(since)));
+  return times_.CapturedAt(state_->lastPeriodInFile);
 }
 
 host::Status VideoWriter::Write(std::span<const std::uint8_t> dib, std::optional<std::uint32_t> capturedMillis) {
@@ -394,14 +381,7 @@ host::Status VideoWriter::Write(std::span<const std::uint8_t> dib, std::optional
   if (dib.size() < stride * rows) {
     return host::Error{"a frame of " + std::to_string(dib.size()) + " bytes is shorter than its format"};
   }
-  // The frame's time in periods since the first frame; a time that rounds onto the frame before
-  // is the next period.
-  if (frames_ == 0 && capturedMillis) firstMillis_ = *capturedMillis;
-  std::int64_t pts = lastPts_ + 1;
-  if (capturedMillis && frames_ > 0) {
-    const double since = static_cast<std::uint32_t>(*capturedMillis - firstMillis_) * kMicrosPerMilli;
-    pts = std::max<std::int64_t>(pts, std::llround(since / format_.microSecPerFrame));
-  }
+  const std::int64_t pts = times_.NextPeriod(capturedMillis);
   host::Status written;
   if (s.encoder) {
     // The sink holds `this` alone, so that the function made of it each frame stays in place.
@@ -417,7 +397,7 @@ host::Status VideoWriter::Write(std::span<const std::uint8_t> dib, std::optional
     return host::Error{"cannot write frame " + std::to_string(s.framesInFile + 1) + " to " + Shown(s.path) + ": " +
                        written.error().Message()};
   }
-  lastPts_ = pts;
+  times_.Advance(pts, capturedMillis);
   ++frames_;
   return {};
 }
