@@ -24,10 +24,12 @@ const std::string kTool = ORVCAP_BIN_DIR "/orvcap";
 
 // The shared objects the dynamic loader opened while the tool ran `args` (display-less, so that
 // the windowed verbs stop once they have loaded the desktop).
-std::string LoadedObjects(const orvcap_test::TempDir& dir, const std::string& args) {
-  return orvcap_test::Shell("cd " + dir.Path().string() + " && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
-                            "LD_DEBUG=files " + kTool + " --registry " + dir.File("registry.reg") + " --driver " +
-                            ORVCAP_BIN_DIR "/orvcap.drv " + args + " 2>&1 >/dev/null");
+// `before` runs in the same shell first.
+std::string LoadedObjects(const orvcap_test::TempDir& dir, const std::string& args, const std::string& before = "") {
+  return orvcap_test::Shell("cd " + dir.Path().string() + " && " + before +
+                            "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + "LD_DEBUG=files " + kTool +
+                            " --registry " + dir.File("registry.reg") + " --driver " + ORVCAP_BIN_DIR "/orvcap.drv " +
+                            args + " 2>&1 >/dev/null");
 }
 
 bool Opened(const std::string& trace, const std::string& library) {
@@ -108,6 +110,29 @@ TEST(StartUpLibraries, OnlyTheRunsThatWriteVideoOtherThanRawAviOrPlayAFileLoadFf
     for (const char* library : {"libavformat", "libavcodec", "libavutil", "libswscale"}) {
       EXPECT_EQ(Opened(trace, library), c.writers || c.player) << c.args << ": " << library;
     }
+  }
+}
+
+// A rawvideo AVI whose frames asked for could pass the 1 GiB of one RIFF is written by libavformat,
+// which extends it past that; one that stays within it by the tool. The file may grow to 256 KiB
+// only, so that each capture ends at its first frame (a full size frame is 600 KiB).
+TEST(StartUpLibraries, AnAviTooLargeForTheToolsOwnWriterLoadsTheMediaWriters) {
+  orvcap_test::TempDir dir;
+  orvcap_test::Shell(kTool + " --registry " + dir.File("registry.reg") + " setup >/dev/null 2>&1");
+  struct Case {
+    const char* frames;
+    bool writers;
+  };
+  const Case cases[] = {{"1000", false}, {"1800", true}};  // 1800 frames of 600 KiB pass 1 GiB
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frames);
+    const std::string trace = LoadedObjects(
+        dir, std::string("capture --fast --size 640x480 --frames ") + c.frames + " -o " + dir.File("big.avi"),
+        "ulimit -f 256 && ");
+    ASSERT_TRUE(Opened(trace, "libwin16.so")) << "the trace shows no library at all:\n" << trace;
+    EXPECT_EQ(Opened(trace, ORVCAP_BIN_DIR "/orvcap_media_writers.so"), c.writers);
+    EXPECT_EQ(Opened(trace, "libavformat"), c.writers);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("big.avi")));
   }
 }
 

@@ -1,12 +1,14 @@
 // The tool's own AVI writer against the libavformat writer: the same frames written through both
 // make the same bytes; and which writer a capture's file is given to.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/message_of.h"
@@ -103,6 +105,31 @@ TEST(OwnAviWriter, WritesTheBytesTheLibavformatWriterWritesForTheSameFrames) {
     ASSERT_GT(expected.size(), 0u);
     EXPECT_EQ(FirstDifference(ReadFile(dir.File("own.avi")), expected), "");
   }
+}
+
+// A pipe cannot be sought in: both writers refuse it in the same words before writing anything.
+TEST(OwnAviWriter, RefusesAPipeAsTheLibavformatWriterDoes) {
+  TempDir dir;
+  const writers::VideoFormat format{176, 144, 40000};
+  std::vector<std::string> messages;
+  for (const char* name : {"libav.avi", "own.avi"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir.File(name);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    std::string read = "not read";
+    std::thread reader([&] { read = ReadFile(path); });
+    if (std::string(name) == "own.avi") {
+      messages.push_back(MessageOf(writers::AviFile::Open(path, format)));
+    } else {
+      messages.push_back(MessageOf(writers::VideoWriter::Open(path, format)));
+    }
+    reader.join();
+    EXPECT_EQ(read, "");
+    EXPECT_EQ(messages.back().rfind("cannot write " + path + ": avi must seek back in its file", 0), 0u)
+        << messages.back();
+  }
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1].substr(messages[1].find(": avi")), messages[0].substr(messages[0].find(": avi")));
 }
 
 // A file that could pass the 1 GiB of one RIFF, and a rate counted on another time base, go to

@@ -334,7 +334,7 @@ int Capture(Context& context, const CaptureOptions& options, const StreamRequest
   auto buffers = AllocateFrameBuffers(request.buffers, format.biSizeImage, "--buffers");
   if (!buffers) return Fail(context, buffers.error().Message());
   auto writer = writers::OpenVideoFile(request.output, {format.biWidth, format.biHeight, period}, request.encoding,
-                                      FileBudget(request, period));
+                                       FileBudget(request, period));
   if (!writer) return Fail(context, writer.error().Message());
   Handback handback(buffers->size());
   auto stream = StartStream(session.VideoIn(), period, handback, *buffers);

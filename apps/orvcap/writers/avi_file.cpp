@@ -16,12 +16,12 @@ namespace writers {
 namespace {
 
 constexpr std::int64_t kRiffLimit = std::int64_t{1} << 30;  // past it, the file needs the OpenDML extension
-constexpr int kMostFramesASecond = 1000;  // a higher rate is counted on another time base
+constexpr int kMostFramesASecond = 1000;                    // a higher rate is counted on another time base
 constexpr std::int64_t kMostPeriodsSkipped = 60000;
 constexpr std::uint32_t kChunkHeader = 8;
-constexpr std::int64_t kRiffStart = 8;  // where the RIFF's data starts
+constexpr std::int64_t kRiffStart = 8;        // where the RIFF's data starts
 constexpr std::size_t kIndexEntryBytes = 16;  // chunk id, flags, offset and size
-constexpr std::uint32_t kMainHeaderSize = 56, kStreamHeaderSize = 56, kBitmapHeaderSize = 40;
+constexpr std::uint32_t kBitmapHeaderSize = 40;
 constexpr std::uint32_t kHasIndex = 0x10, kIsInterleaved = 0x100, kTrustChunkType = 0x800;
 constexpr std::uint32_t kKeyFrame = 0x10;
 constexpr std::uint32_t kSuggestedBuffer = 1 << 20;
@@ -99,8 +99,8 @@ host::Expected<std::unique_ptr<AviFile>> AviFile::Open(const std::string& path, 
   if (!file) return file.error();
   avi->file_ = std::move(*file);
   if (!avi->file_->Seekable()) {
-    return host::Error{"cannot write " + Shown(path) +
-                       ": avi must seek back in its file, which a stream cannot; give --format nut, matroska or mpegts"};
+    return host::Error{"cannot write " + Shown(path) + ": avi must seek back in its file, which a stream cannot; " +
+                       "give --format " + kStreamContainers};
   }
   const std::size_t rowBytes = static_cast<std::size_t>(format.width) * 2;
   if (format.height < 0 && rowBytes != DibStride(format.width)) {
@@ -128,8 +128,8 @@ host::Status AviFile::WriteHeader() {
   b.Tag("hdrl");
   const std::size_t avih = b.Start("avih");
   b.U32(static_cast<std::uint32_t>(std::int64_t{1'000'000} * period.num / period.den));  // microseconds a frame
-  b.U32(0);                                                                               // bytes a second
-  b.U32(0);                                                                               // padding granularity
+  b.U32(0);                                                                              // bytes a second
+  b.U32(0);                                                                              // padding granularity
   b.U32(kTrustChunkType | kHasIndex | kIsInterleaved);
   b.U32(0);  // frames, filled in at the end
   b.U32(0);  // initial frames
@@ -143,11 +143,11 @@ host::Status AviFile::WriteHeader() {
   b.Tag("strl");
   const std::size_t strh = b.Start("strh");
   b.Tag("vids");
-  b.U32(0);  // handler: BI_RGB
-  b.U32(0);  // flags
-  b.U16(0);  // priority
-  b.U16(0);  // language
-  b.U32(0);  // initial frames
+  b.U32(0);                                       // handler: BI_RGB
+  b.U32(0);                                       // flags
+  b.U16(0);                                       // priority
+  b.U16(0);                                       // language
+  b.U32(0);                                       // initial frames
   b.U32(static_cast<std::uint32_t>(period.num));  // scale
   b.U32(static_cast<std::uint32_t>(period.den));  // rate
   b.U32(0);                                       // start

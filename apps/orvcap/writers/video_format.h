@@ -33,4 +33,7 @@ inline bool KeepsDibBytes(const VideoEncoding& encoding) {
 // The path that names standard output.
 inline constexpr const char* kStandardOutput = "-";
 
+// The containers that a stream takes, named to the user where another is refused.
+inline constexpr const char* kStreamContainers = "nut, matroska or mpegts";
+
 }  // namespace writers

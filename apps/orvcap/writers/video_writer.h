@@ -72,7 +72,7 @@ class VideoWriter {
   VideoFormat format_;
   std::uint64_t frames_ = 0;
   FrameTimes times_{VideoFormat{}};
-  bool bottomUpInFile_ = false;    // AVI's DIB stream keeps the DIB's own row order
+  bool bottomUpInFile_ = false;  // AVI's DIB stream keeps the DIB's own row order
 };
 
 }  // namespace writers
