@@ -32,8 +32,9 @@ BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev pkg-config libav
 # man-db reads the installed man page. GStreamer's tools and plugins run the source element's
 # pipelines (videoconvert, pngenc, multifilesink, mp4mux, fakesink; x264enc is in -ugly);
 # libgstcheck is in libgstreamer1.0-dev. x264's own program writes the bare H.264 streams with
-# pulldown that the file source's timing tests play.
+# pulldown that the file source's timing tests play. strace counts the writes a capture makes per
+# frame.
 TEST_PACKAGES=(ffmpeg x264 imagemagick xvfb dpkg-dev man-db gstreamer1.0-tools gstreamer1.0-plugins-base
-  gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly)
+  gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly strace)
 # The baseline the benchmarks measure against in the same run.
 BENCH_PACKAGES=(ffmpeg gstreamer1.0-tools)

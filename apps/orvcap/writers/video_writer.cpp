@@ -183,6 +183,7 @@ struct VideoWriter::State {
   std::unique_ptr<VideoEncoder> encoder;  // none for the DIB's own bytes
   AVPacket* framePacket = nullptr;        // the DIB's own bytes: one packet, its data the frame's
   std::vector<std::uint8_t> rows;         // a frame's rows as the container holds them, where not the DIB's
+  std::vector<std::uint8_t> held;         // the buffer's bytes before a frame's own, to go with them
   std::uint64_t framesInFile = 0;         // packets the container took, a frame each
   std::int64_t lastPeriodInFile = -1;     // the latest time among them, in periods
   bool refused = false;                   // the file refused a packet: nothing more goes in
@@ -239,18 +240,43 @@ struct VideoWriter::State {
     return put;
   }
 
-  // libavformat's output goes through these into `file` (`opaque` is the State).
-  static int WriteToFile(void* opaque, std::uint8_t* data, int size) {
-    auto* s = static_cast<State*>(opaque);
-    host::Status written = s->file->Write({data, static_cast<std::size_t>(size)});
-    if (written) return size;
+  // Writes what is held and then `data` in one write; the libavformat error when it fails.
+  int WriteOut(std::span<const std::uint8_t> data) {
+    host::Status written = held.empty() ? file->Write(data) : file->Write({held, data});
+    held.clear();
+    if (written) return 0;
     int code = errno;
-    if (code == EPIPE) s->readerClosed = true;
-    if (s->ioError.empty()) s->ioError = written.error().Message();
+    if (code == EPIPE) readerClosed = true;
+    if (ioError.empty()) ioError = written.error().Message();
     return AVERROR(code);
   }
+
+  // libavformat's output goes through these into `file` (`opaque` is the State). Once frames go
+  // past the buffer (io->direct), what comes before a frame's own bytes (a chunk's header, a sync
+  // point: what the buffer gathered, and in a file the few bytes written past it, such as AVI's
+  // chunk id) is held and written with them, so that a frame takes one write. In a stream only the
+  // buffer's bytes are held, so that no frame of a few pixels waits there for the next.
+  static int WriteToFile(void* opaque, std::uint8_t* data, int size) {
+    auto* s = static_cast<State*>(opaque);
+    const bool fromBuffer = data >= s->io->buffer && data < s->io->buffer + s->io->buffer_size;
+    const auto n = static_cast<std::size_t>(size);
+    const bool fieldsBefore = fromBuffer || (s->file->Seekable() && size < kChunkRoom);
+    if (s->io->direct && fieldsBefore) {
+      if (s->held.size() + n > s->held.capacity()) {
+        if (int rc = s->WriteOut({}); rc < 0) return rc;
+      }
+      s->held.insert(s->held.end(), data, data + n);
+      return size;
+    }
+    if (int rc = s->WriteOut({data, n}); rc < 0) return rc;
+    return size;
+  }
   static std::int64_t SeekInFile(void* opaque, std::int64_t offset, int whence) {
-    OutputFile& file = *static_cast<State*>(opaque)->file;
+    auto* s = static_cast<State*>(opaque);
+    if (!s->held.empty()) {
+      if (int rc = s->WriteOut({}); rc < 0) return rc;
+    }
+    OutputFile& file = *s->file;
     if (whence & AVSEEK_SIZE) return file.End();
     whence &= ~AVSEEK_FORCE;
     std::int64_t to = whence == SEEK_SET   ? offset
@@ -354,6 +380,7 @@ host::Expected<std::unique_ptr<VideoWriter>> VideoWriter::Open(const std::string
   // before: a header is patched by seeking back into the buffer, which a pipe cannot do once the
   // bytes are written.
   s.io->direct = WritesFramesDirect(container) ? 1 : 0;
+  s.held.reserve(kIoBufferSize);
   if (host::Status reserved = s.file->Reserve(avio_tell(s.io) + TrailerRoom(0)); !reserved) {
     return host::Error{"cannot write " + Shown(path) + ": " + reserved.error().Message()};
   }
@@ -418,6 +445,7 @@ host::Status VideoWriter::Close() {
     avio_flush(s.io);
     rc = s.io->error;
   }
+  if (rc >= 0 && !s.held.empty()) rc = s.WriteOut({});
   if (!flushed) {
     unfinished = "cannot finish " + Shown(s.path) + ": " + flushed.error().Message() + "; it holds the " +
                  std::to_string(s.framesInFile) + " frames written before";
