@@ -34,10 +34,13 @@ class FrameWrites : public ::testing::Test {
   // what follows it on the command line, a pipe included), or -1 when the capture failed.
   long Writes(int frames, const std::string& output) const {
     const std::string trace = dir_.File("trace.txt");
-    const std::string script = "cd '" + dir_.Path().string() + "' && strace -f -qq -o '" + trace +
-                               "' -e trace=write,writev,pwrite64,pwritev " +
-                               Tool("capture --fast --frames " + std::to_string(frames) + " " + output) +
-                               " 2>/dev/null; echo \"status ${PIPESTATUS[0]}\"";
+    // The leak check at exit cannot run under ptrace: off for the counted runs of a sanitizer build.
+    const std::string script =
+        "cd '" + dir_.Path().string() +
+        "' && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -qq -o '" + trace +
+        "' -e trace=write,writev,pwrite64,pwritev " +
+        Tool("capture --fast --frames " + std::to_string(frames) + " " + output) +
+        " 2>/dev/null; echo \"status ${PIPESTATUS[0]}\"";
     orvcap_test::WriteFile(dir_.File("run.sh"), script + "\n");
     if (!Shell("bash '" + dir_.File("run.sh") + "'").ends_with("status 0\n")) return -1;
     std::istringstream lines(orvcap_test::ReadFile(trace));
