@@ -5,9 +5,9 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <utility>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "writers/dib_stride.h"
 #include "writers/file_room.h"
