@@ -19,9 +19,10 @@ install_packages() {
 # resource, SDL2 with its text and image libraries and the dialog font for the desktop,
 # GStreamer's core, base and video libraries for the source element's plugin, CLI11 for the
 # tool's command line, nlohmann-json for its --json output and the send verb's scripts (and the
-# tests that read them), nettle for the send verb's MD5 digests and help2man for its man page.
+# tests that read them), nettle for the send verb's MD5 digests, libpng for its PNG snapshots and
+# help2man for its man page.
 BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev pkg-config libavformat-dev libavcodec-dev
-  libavutil-dev libswscale-dev libcli11-dev nlohmann-json3-dev nettle-dev help2man
+  libavutil-dev libswscale-dev libcli11-dev nlohmann-json3-dev nettle-dev libpng-dev help2man
   binutils-mingw-w64-i686
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libx11-dev fonts-liberation2
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev)
@@ -32,9 +33,10 @@ BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev pkg-config libav
 # pipelines (videoconvert, pngenc, multifilesink, mp4mux, fakesink; x264enc is in -ugly) and
 # gst-device-monitor-1.0 (in -base-apps) lists its devices;
 # libgstcheck is in libgstreamer1.0-dev. x264's own program writes the bare H.264 streams with
-# pulldown that the file source's timing tests play.
+# pulldown that the file source's timing tests play. strace counts the writes a capture makes per
+# frame.
 TEST_PACKAGES=(ffmpeg x264 imagemagick xvfb dpkg-dev man-db gstreamer1.0-tools gstreamer1.0-plugins-base
-  gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly)
+  gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly strace)
 # The layout and static checks of the sources (scripts/lint.sh): clang-format and clang-tidy of
 # Debian's LLVM (the tree is laid out by clang-format 14), jq to read the build's compile commands.
 LINT_PACKAGES=(clang-format clang-tidy jq)
