@@ -5,4 +5,5 @@
 // test runs takes the same list from kLibraryLeaks (library_leaks.h).
 #include "support/library_leaks.h"
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name LeakSanitizer calls
 extern "C" const char* __lsan_default_suppressions() { return orvcap_test::kLibraryLeaks; }

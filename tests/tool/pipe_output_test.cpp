@@ -154,7 +154,7 @@ TEST_F(PipeOutput, FramesSkippedForASlowReaderAreGapsInTheFramesTimes) {
 TEST_F(PipeOutput, StandardOutputOnATerminalIsRefusedInOneLine) {
   ToolProcess tool(dir_.Path().string());
   const std::vector<std::string> args = {"--registry", dir_.File("registry.reg"),
-                                         "--driver",   ORVCAP_BIN_DIR "/orvcap.drv",
+                                         "--driver",   std::string(ORVCAP_BIN_DIR) + "/orvcap.drv",
                                          "capture",    "-o",
                                          "-",          "--frames",
                                          "3",          "--fast"};
