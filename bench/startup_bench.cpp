@@ -1,9 +1,11 @@
-// The tool's start-up: the wall time of `orvcap info` and of a one-frame `orvcap snapshot` to a
-// BMP file, each a whole process from its start to its exit, beside an empty C++ program built in
-// the same tree, in the same run. The targets: at most 25 ms each, and at most 10 times the empty
-// program. A snapshot to a PNG file, which loads the media writers module and FFmpeg's libraries,
-// is shown beside them for what the module costs the runs that need it. They run in alternating
-// rounds; each reports its best round.
+// The tool's start-up: the wall time of `orvcap info`, of a one-frame `orvcap snapshot` to a BMP
+// and to a PNG file and of a one-frame `orvcap capture` into a rawvideo AVI file, each a whole
+// process from its start to its exit, beside an empty C++ program built in the same tree, in the
+// same run. The targets: info and the BMP snapshot at most 25 ms and 10 times the empty program;
+// the PNG snapshot (which loads the PNG encoder module and libpng) and the AVI capture (the tool's
+// own writer) at most 10 ms and 12 times the empty program. A one-frame capture encoded as FFV1,
+// which loads the media writers module and FFmpeg's libraries, is shown beside them for what the
+// module costs the runs that need it. They run in alternating rounds; each reports its best round.
 // Usage: startup_bench [--rounds R]
 #include <fcntl.h>
 #include <spawn.h>
@@ -24,14 +26,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kTargetMillis = 25.0;
-constexpr double kTargetRatio = 10.0;
 constexpr int kDefaultRounds = 20;
+
+// What a run is held to: at most `millis` and `ratio` times the empty program; none for a run
+// shown for what it costs.
+struct Target {
+  double millis = 0;
+  double ratio = 0;
+};
+constexpr Target kStartUp{25.0, 10.0};
+constexpr Target kOneFrameFile{10.0, 12.0};
+constexpr Target kShownOnly{};
 
 struct Command {
   std::string name;
   std::vector<std::string> argv;
-  bool targeted = true;  // held to the targets
+  Target target;
   double bestMillis = 1e300;
 };
 
@@ -82,11 +92,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "startup_bench: %s setup failed\n", tool.c_str());
     return 1;
   }
+  const std::vector<std::string> capture = {tool, "--registry", registry, "capture", "--fast", "--frames", "1"};
+  auto captureTo = [&](const std::vector<std::string>& more) {
+    std::vector<std::string> args = capture;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
   std::vector<Command> commands{
-      {"empty C++ program", {bin + "/empty_program"}},
-      {"orvcap info", {tool, "--registry", registry, "info"}},
-      {"orvcap snapshot -o x.bmp", {tool, "--registry", registry, "snapshot", "-o", dir + "/x.bmp"}},
-      {"orvcap snapshot -o x.png", {tool, "--registry", registry, "snapshot", "-o", dir + "/x.png"}, false},
+      {"empty C++ program", {bin + "/empty_program"}, kShownOnly},
+      {"orvcap info", {tool, "--registry", registry, "info"}, kStartUp},
+      {"orvcap snapshot -o x.bmp", {tool, "--registry", registry, "snapshot", "-o", dir + "/x.bmp"}, kStartUp},
+      {"orvcap snapshot -o x.png", {tool, "--registry", registry, "snapshot", "-o", dir + "/x.png"}, kOneFrameFile},
+      {"capture 1 frame -o x.avi", captureTo({"-o", dir + "/x.avi"}), kOneFrameFile},
+      {"capture 1 frame ffv1 .mkv", captureTo({"--codec", "ffv1", "-o", dir + "/x.mkv"}), kShownOnly},
   };
   // One round unmeasured, so that every file is in the page cache.
   for (int round = -1; round < rounds; ++round) {
@@ -106,10 +124,10 @@ int main(int argc, char** argv) {
   for (std::size_t i = 1; i < commands.size(); ++i) {
     const Command& c = commands[i];
     double ratio = c.bestMillis / empty;
-    bool within = c.bestMillis <= kTargetMillis && ratio <= kTargetRatio;
+    bool within = c.bestMillis <= c.target.millis && ratio <= c.target.ratio;
     std::printf("  %-26s %8.2f ms  %6.1fx the empty program", c.name.c_str(), c.bestMillis, ratio);
-    if (c.targeted) {
-      std::printf("  (target %.0f ms and %.0fx: %s)\n", kTargetMillis, kTargetRatio, within ? "met" : "not met");
+    if (c.target.millis > 0) {
+      std::printf("  (target %.0f ms and %.0fx: %s)\n", c.target.millis, c.target.ratio, within ? "met" : "not met");
     } else {
       std::printf("  (with the media writers module)\n");
     }

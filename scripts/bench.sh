@@ -21,7 +21,7 @@ echo "== the call trace, off and into a file"
 ./build/bin/trace_bench
 echo "== the companion's pacer beside a bare condition-variable wait, in real time"
 ./build/bin/pacer_bench
-echo "== the tool's start-up (info, a one-frame snapshot to BMP) beside an empty C++ program"
+echo "== the tool's start-up (info, one-frame snapshots and captures) beside an empty C++ program"
 ./build/bin/startup_bench
 echo "== the tool's capture into an AVI file on disk beside dd writing as many bytes, in processor time"
 cmake --build build -j "$(nproc)" --target orvcap

@@ -46,8 +46,9 @@ check_desktop_module() {
   echo "install test: $tool loads its desktop module"
 }
 
-# The runs of the tool at $1 that need FFmpeg load the two media modules of its tree: a PNG
-# snapshot (the media writers) and a video file as the signal (the file player).
+# The runs of the tool at $1 that need a module of its tree beside the desktop load it: a PNG
+# snapshot (the PNG encoder), an FFV1 capture (the media writers) and a video file as the signal
+# (the file player).
 check_media_modules() {
   local tool=$1 name=$2
   "$tool" --registry "$work/$name.reg" snapshot -o "$work/$name.png" >/dev/null
@@ -55,9 +56,10 @@ check_media_modules() {
     echo "install test: $tool wrote no PNG file" >&2
     exit 1
   fi
+  "$tool" --registry "$work/$name.reg" capture -o "$work/$name-ffv1.mkv" --codec ffv1 --frames 3 --fast >/dev/null
   "$tool" --registry "$work/$name.reg" --source "composite=file:$work/clip.mkv" \
     capture -o "$work/$name-file.avi" --frames 3 --fast >/dev/null
-  echo "install test: $tool loads its media writers and file player modules"
+  echo "install test: $tool loads its PNG encoder, media writers and file player modules"
 }
 
 # The camera verb of the tool at $1 loads the camera module of its tree: without a PipeWire daemon

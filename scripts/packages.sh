@@ -19,10 +19,10 @@ install_packages() {
 # resource, SDL2 with its text and image libraries and the dialog font for the desktop,
 # GStreamer's core, base and video libraries for the source element's plugin, CLI11 for the
 # tool's command line, nlohmann-json for its --json output and the send verb's scripts (and the
-# tests that read them), nettle for the send verb's MD5 digests, help2man for its man page and
-# libpipewire for the camera verb's node.
+# tests that read them), nettle for the send verb's MD5 digests, libpng for its PNG snapshots,
+# help2man for its man page and libpipewire for the camera verb's node.
 BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev pkg-config libavformat-dev libavcodec-dev
-  libavutil-dev libswscale-dev libcli11-dev nlohmann-json3-dev nettle-dev help2man
+  libavutil-dev libswscale-dev libcli11-dev nlohmann-json3-dev nettle-dev libpng-dev help2man
   binutils-mingw-w64-i686
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libx11-dev fonts-liberation2
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libpipewire-0.3-dev libspa-0.2-dev)
@@ -37,10 +37,11 @@ BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev pkg-config libav
 # own: a session bus (dbus), the PipeWire daemon and its tools (pipewire, pipewire-bin), WirePlumber
 # to link consumers to the camera, and GStreamer's PipeWire source as the consumer; the browsers
 # (chromium, firefox-esr) reach it through the desktop portal's camera (xdg-desktop-portal, set up
-# with gdbus of libglib2.0-bin) from a page python3's http.server serves.
+# with gdbus of libglib2.0-bin) from a page python3's http.server serves. strace counts the writes
+# a capture makes per frame.
 TEST_PACKAGES=(ffmpeg x264 imagemagick xvfb dpkg-dev man-db gstreamer1.0-tools gstreamer1.0-plugins-base
   gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly dbus pipewire pipewire-bin
-  wireplumber gstreamer1.0-pipewire xdg-desktop-portal libglib2.0-bin chromium firefox-esr python3)
+  wireplumber gstreamer1.0-pipewire xdg-desktop-portal libglib2.0-bin chromium firefox-esr python3 strace)
 # The layout and static checks of the sources (scripts/lint.sh): clang-format and clang-tidy of
 # Debian's LLVM (the tree is laid out by clang-format 14), jq to read the build's compile commands.
 LINT_PACKAGES=(clang-format clang-tidy jq)

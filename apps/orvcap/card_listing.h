@@ -11,7 +11,7 @@
 
 #include "client/capture_session.h"
 #include "host/expected.h"
-#include "writers/video_writer.h"
+#include "writers/video_format.h"
 
 namespace tool {
 

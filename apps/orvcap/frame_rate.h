@@ -9,7 +9,7 @@
 
 #include "host/expected.h"
 #include "vfw/capture.h"
-#include "writers/video_writer.h"
+#include "writers/video_format.h"
 
 namespace tool {
 

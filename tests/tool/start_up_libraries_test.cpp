@@ -1,7 +1,7 @@
 // The libraries a verb's process loads: the desktop's (SDL) only for the verbs that open windows,
-// FFmpeg's only for the runs that write video or PNG files or play a file source, each loaded from
-// its module beside the platform library; a module of another interface version or no module at
-// all refused in one line.
+// libpng only for a PNG snapshot, FFmpeg's only for the runs that write video other than a
+// rawvideo AVI or play a file source, each loaded from its module beside the platform library; a
+// module of another interface version or no module at all refused in one line.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +16,7 @@
 #include "support/test_media.h"
 #include "win16/host/host_module.h"
 #include "writers/media_writers.h"
+#include "writers/png_module.h"
 
 namespace {
 
@@ -23,10 +24,12 @@ const std::string kTool = ORVCAP_BIN_DIR "/orvcap";
 
 // The shared objects the dynamic loader opened while the tool ran `args` (display-less, so that
 // the windowed verbs stop once they have loaded the desktop).
-std::string LoadedObjects(const orvcap_test::TempDir& dir, const std::string& args) {
-  return orvcap_test::Shell("cd " + dir.Path().string() + " && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
-                            "LD_DEBUG=files " + kTool + " --registry " + dir.File("registry.reg") + " --driver " +
-                            ORVCAP_BIN_DIR "/orvcap.drv " + args + " 2>&1 >/dev/null");
+// `before` runs in the same shell first.
+std::string LoadedObjects(const orvcap_test::TempDir& dir, const std::string& args, const std::string& before = "") {
+  return orvcap_test::Shell("cd " + dir.Path().string() + " && " + before +
+                            "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + "LD_DEBUG=files " + kTool +
+                            " --registry " + dir.File("registry.reg") + " --driver " + ORVCAP_BIN_DIR "/orvcap.drv " +
+                            args + " 2>&1 >/dev/null");
 }
 
 bool Opened(const std::string& trace, const std::string& library) {
@@ -60,7 +63,7 @@ TEST(StartUpLibraries, OnlyTheVerbsThatOpenWindowsLoadTheDesktop) {
   }
 }
 
-TEST(StartUpLibraries, OnlyTheRunsThatWriteVideoOrPngOrPlayAFileLoadFfmpeg) {
+TEST(StartUpLibraries, OnlyTheRunsThatWriteVideoOtherThanRawAviOrPlayAFileLoadFfmpeg) {
   orvcap_test::TempDir dir;
   orvcap_test::Shell(kTool + " --registry " + dir.File("registry.reg") + " setup >/dev/null 2>&1");
   const std::string clip = dir.File("clip.mkv");
@@ -73,32 +76,63 @@ TEST(StartUpLibraries, OnlyTheRunsThatWriteVideoOrPngOrPlayAFileLoadFfmpeg) {
       << "\n";
   struct Case {
     std::string args;
-    bool writers, player;
+    bool writers, png, player;
   };
   const Case cases[] = {
-      {"--version", false, false},
-      {"help board", false, false},
-      {"info", false, false},
-      {"settings", false, false},
-      {"list", false, false},
-      {"send --script " + script, false, false},
-      {"snapshot -o " + dir.File("frame.bmp"), false, false},
-      {"--source composite=pattern:pal snapshot -o " + dir.File("pattern.bmp"), false, false},
-      {"--source composite=none snapshot -o " + dir.File("placeholder.bmp"), false, false},
-      {"snapshot -o " + dir.File("frame.png"), true, false},
-      {"capture --fast --frames 2 -o " + dir.File("video.avi"), true, false},
-      {"--source composite=file:" + clip + " info", false, true},
-      {"--source composite=file:" + clip + " snapshot -o " + dir.File("file.bmp"), false, true},
-      {"--source composite=file:" + clip + " capture --fast --frames 2 -o " + dir.File("file.avi"), true, true},
+      {"--version", false, false, false},
+      {"help board", false, false, false},
+      {"info", false, false, false},
+      {"settings", false, false, false},
+      {"list", false, false, false},
+      {"send --script " + script, false, false, false},
+      {"snapshot -o " + dir.File("frame.bmp"), false, false, false},
+      {"--source composite=pattern:pal snapshot -o " + dir.File("pattern.bmp"), false, false, false},
+      {"--source composite=none snapshot -o " + dir.File("placeholder.bmp"), false, false, false},
+      {"snapshot -o " + dir.File("frame.png"), false, true, false},
+      {"capture --fast --frames 2 -o " + dir.File("video.avi"), false, false, false},
+      {"capture --fast --frames 2 --format avi -o " + dir.File("video.bin"), false, false, false},
+      {"capture --fast --frames 2 -o " + dir.File("video.nut"), true, false, false},
+      {"capture --fast --frames 2 --codec ffv1 -o " + dir.File("video-ffv1.avi"), true, false, false},
+      {"--source composite=file:" + clip + " info", false, false, true},
+      {"--source composite=file:" + clip + " snapshot -o " + dir.File("file.bmp"), false, false, true},
+      {"--source composite=file:" + clip + " capture --fast --frames 2 -o " + dir.File("file.avi"), false, false, true},
   };
   for (const Case& c : cases) {
     std::string trace = LoadedObjects(dir, c.args);
     ASSERT_TRUE(Opened(trace, "libwin16.so")) << c.args << ": the trace shows no library at all:\n" << trace;
     EXPECT_EQ(Opened(trace, ORVCAP_BIN_DIR "/orvcap_media_writers.so"), c.writers) << c.args;
+    EXPECT_EQ(Opened(trace, ORVCAP_BIN_DIR "/orvcap_png_encoder.so"), c.png) << c.args;
+    // FFmpeg's codec libraries bring libpng with them.
+    if (!c.writers && !c.player) {
+      EXPECT_EQ(Opened(trace, "libpng"), c.png) << c.args;
+    }
     EXPECT_EQ(Opened(trace, ORVCAP_BIN_DIR "/orvcap_file_player.so"), c.player) << c.args;
     for (const char* library : {"libavformat", "libavcodec", "libavutil", "libswscale"}) {
       EXPECT_EQ(Opened(trace, library), c.writers || c.player) << c.args << ": " << library;
     }
+  }
+}
+
+// A rawvideo AVI whose frames asked for could pass the 1 GiB of one RIFF is written by libavformat,
+// which extends it past that; one that stays within it by the tool. The file may grow to 256 KiB
+// only, so that each capture ends at its first frame (a full size frame is 600 KiB).
+TEST(StartUpLibraries, AnAviTooLargeForTheToolsOwnWriterLoadsTheMediaWriters) {
+  orvcap_test::TempDir dir;
+  orvcap_test::Shell(kTool + " --registry " + dir.File("registry.reg") + " setup >/dev/null 2>&1");
+  struct Case {
+    const char* frames;
+    bool writers;
+  };
+  const Case cases[] = {{"1000", false}, {"1800", true}};  // 1800 frames of 600 KiB pass 1 GiB
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frames);
+    const std::string trace = LoadedObjects(
+        dir, std::string("capture --fast --size 640x480 --frames ") + c.frames + " -o " + dir.File("big.avi"),
+        "ulimit -f 256 && ");
+    ASSERT_TRUE(Opened(trace, "libwin16.so")) << "the trace shows no library at all:\n" << trace;
+    EXPECT_EQ(Opened(trace, ORVCAP_BIN_DIR "/orvcap_media_writers.so"), c.writers);
+    EXPECT_EQ(Opened(trace, "libavformat"), c.writers);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("big.avi")));
   }
 }
 
@@ -130,6 +164,7 @@ TEST_F(WithoutModules, OnlyTheRunsThatNeedAModuleFailAndTheyNameIt) {
   const std::string clip = dir_.File("clip.mkv");
   ASSERT_TRUE(orvcap_test::MakeMedia(clip, "-f lavfi -i testsrc2=s=160x120:r=25", "-frames:v 3 -c:v ffv1"));
   const std::string writers = "the media writers module " + tree_.File("orvcap_media_writers.so") + " cannot be loaded";
+  const std::string png = "the PNG encoder module " + tree_.File("orvcap_png_encoder.so") + " cannot be loaded";
   const std::string player = "the file player module " + tree_.File("orvcap_file_player.so") + " cannot be loaded";
   struct Case {
     std::string args;
@@ -138,8 +173,9 @@ TEST_F(WithoutModules, OnlyTheRunsThatNeedAModuleFailAndTheyNameIt) {
   const Case cases[] = {
       {"info", ""},
       {"snapshot -o " + dir_.File("frame.bmp"), ""},
-      {"snapshot -o " + dir_.File("frame.png"), writers},
-      {"capture --fast --frames 2 -o " + dir_.File("video.avi"), writers},
+      {"snapshot -o " + dir_.File("frame.png"), png},
+      {"capture --fast --frames 2 -o " + dir_.File("video.avi"), ""},
+      {"capture --fast --frames 2 -o " + dir_.File("video.nut"), writers},
       {"--source composite=file:" + clip + " info", player},
   };
   for (const Case& c : cases) {
@@ -154,7 +190,8 @@ TEST_F(WithoutModules, OnlyTheRunsThatNeedAModuleFailAndTheyNameIt) {
     EXPECT_EQ(errors.find('\n'), errors.size() - 1) << c.args << ": not one line: " << errors;
   }
   EXPECT_FALSE(std::filesystem::exists(dir_.File("frame.png")));
-  EXPECT_FALSE(std::filesystem::exists(dir_.File("video.avi")));
+  EXPECT_TRUE(std::filesystem::exists(dir_.File("video.avi")));
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("video.nut")));
 }
 
 TEST(StartUpLibraries, TheMediaModulesAreCheckedBeforeTheyAreUsed) {
@@ -166,6 +203,7 @@ TEST(StartUpLibraries, TheMediaModulesAreCheckedBeforeTheyAreUsed) {
       {ORVCAP_BIN_DIR "/no-such-module.so", "cannot be loaded"},
       {ORVCAP_BIN_DIR "/libwin16.so", "is not a media writers module"},
       {ORVCAP_BIN_DIR "/orvcap_file_player.so", "is not a media writers module"},
+      {ORVCAP_BIN_DIR "/orvcap_png_encoder.so", "is not a media writers module"},
   };
   for (const Case& c : writers) {
     std::string refusal = Refusal<writers::MediaWriters>(c.path);
@@ -184,8 +222,19 @@ TEST(StartUpLibraries, TheMediaModulesAreCheckedBeforeTheyAreUsed) {
     EXPECT_NE(refusal.find(c.message), std::string::npos) << refusal;
     EXPECT_NE(refusal.find(c.path), std::string::npos) << refusal;
   }
+  const Case encoders[] = {
+      {ORVCAP_BIN_DIR "/no-such-module.so", "cannot be loaded"},
+      {ORVCAP_BIN_DIR "/orvcap_media_writers.so", "is not a PNG encoder module"},
+  };
+  for (const Case& c : encoders) {
+    std::string refusal = Refusal<writers::PngEncoder>(c.path);
+    ASSERT_FALSE(refusal.empty()) << c.path;
+    EXPECT_NE(refusal.find(c.message), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find(c.path), std::string::npos) << refusal;
+  }
   std::string error;
   EXPECT_NE(win16::LoadHostModuleObject<writers::MediaWriters>(error), nullptr) << error;
+  EXPECT_NE(win16::LoadHostModuleObject<writers::PngEncoder>(error), nullptr) << error;
   EXPECT_NE(win16::LoadHostModuleObject<board::FilePlayer>(error), nullptr) << error;
 }
 

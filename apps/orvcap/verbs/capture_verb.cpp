@@ -28,6 +28,7 @@
 #include "win16/host/host_module.h"
 #include "win16/mmsystem/clock.h"
 #include "writers/media_writers.h"
+#include "writers/video_files.h"
 
 namespace tool {
 namespace {
@@ -38,6 +39,7 @@ constexpr int kDefaultBuffers = 4;
 constexpr int kMaxBuffers = 64;
 constexpr double kMinSeconds = 0.001, kMaxSeconds = 1e6;
 constexpr std::chrono::milliseconds kWaitSlice{100};
+constexpr std::uint64_t kMicrosPerSecond = 1'000'000;
 
 struct StreamRequest {
   std::string output;
@@ -344,16 +346,29 @@ int KeepFile(Context& context, const StreamRequest& request, const BITMAPINFOHEA
   return status;
 }
 
+// The most the capture puts in its file: the frames asked for, each after at most a stall's
+// worth of the file's periods skipped (a longer wait for a frame than the stall at the driver's
+// `period` ends the capture).
+writers::FrameBudget FileBudget(const StreamRequest& request, DWORD period, writers::FrameRate fileRate) {
+  const auto num = static_cast<std::uint64_t>(fileRate.num), den = static_cast<std::uint64_t>(fileRate.den);
+  const std::uint64_t mostSkipped = client::StallMicros(period) * num / (kMicrosPerSecond * den) + 1;
+  return {request.frames, request.frames * (mostSkipped + 1)};
+}
+
 // Captures the stream asked for into its file: the exit status.
 int Capture(Context& context, const client::CaptureOptions& options, const StreamRequest& request) {
   auto period = static_cast<DWORD>(std::llround(1e6 / request.rate));
 
-  // The writers' module first, so that a capture that cannot write stops before the driver loads.
-  std::string mediaError;
-  auto* media = win16::LoadHostModuleObject<writers::MediaWriters>(mediaError);
-  if (media == nullptr) return Fail(context, mediaError);
-  if (host::Status pixels = media->CheckPixelFormat(request.encoding); !pixels) {
-    return UsageError(context, pixels.error().Message());
+  // The media writers module first where the file needs it, so that a capture that cannot write
+  // stops before the driver loads. A rawvideo AVI is the tool's own to write, unless its frames
+  // turn out too many for it (OpenVideoFile then loads the module); it takes no pixel format.
+  if (!writers::OwnAviCovers(request.output, request.encoding)) {
+    std::string mediaError;
+    auto* media = win16::LoadHostModuleObject<writers::MediaWriters>(mediaError);
+    if (media == nullptr) return Fail(context, mediaError);
+    if (host::Status pixels = media->CheckPixelFormat(request.encoding); !pixels) {
+      return UsageError(context, pixels.error().Message());
+    }
   }
   StopRequest stop(StopRequest::Keys::Terminal);
   client::CaptureSession session;
@@ -364,7 +379,8 @@ int Capture(Context& context, const client::CaptureOptions& options, const Strea
   auto sourceRate = StandardRate(session.ExternalIn());
   if (!sourceRate) return Fail(context, sourceRate.error().Message());
   const writers::FrameRate fileRate = FileRate(request.rate, *sourceRate);
-  auto writer = media->OpenVideo(request.output, {format.biWidth, format.biHeight, fileRate}, request.encoding);
+  auto writer = writers::OpenVideoFile(request.output, {format.biWidth, format.biHeight, fileRate}, request.encoding,
+                                       FileBudget(request, period, fileRate));
   if (!writer) return Fail(context, writer.error().Message());
   client::Handback handback(buffers->size());
   auto stream = StartStream(session.VideoIn(), period, handback, *buffers);

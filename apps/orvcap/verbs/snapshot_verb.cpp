@@ -11,7 +11,7 @@
 #include "tool.h"
 #include "win16/host/host_module.h"
 #include "writers/image_writer.h"
-#include "writers/media_writers.h"
+#include "writers/png_module.h"
 
 namespace tool {
 namespace {
@@ -35,11 +35,11 @@ int RunSnapshot(Context& context, const SnapshotText& text) {
   }
   if (host::Status own = client::RefuseOutputOfTheRun(context, output); !own)
     return UsageError(context, own.error().Message());
-  // A PNG file needs the writers' module: loaded first, so that a snapshot that cannot write stops before the
-  // driver loads.
+  // A PNG file needs the PNG encoder's module: loaded first, so that a snapshot that cannot write
+  // stops before the driver loads.
   if (writers::ImageKindOf(output) == writers::ImageKind::Png) {
     std::string error;
-    if (win16::LoadHostModuleObject<writers::MediaWriters>(error) == nullptr) return Fail(context, error);
+    if (win16::LoadHostModuleObject<writers::PngEncoder>(error) == nullptr) return Fail(context, error);
   }
 
   client::CaptureSession session;

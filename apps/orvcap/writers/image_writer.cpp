@@ -6,7 +6,7 @@
 
 #include "client/dib_stride.h"
 #include "win16/host/host_module.h"
-#include "writers/media_writers.h"
+#include "writers/png_module.h"
 #include "writers/whole_file.h"
 
 namespace writers {
@@ -63,9 +63,9 @@ host::Status WriteImage(const std::string& path, int width, int height, std::spa
       return WriteWholeFile(path, Bmp(width, height, image));
     case ImageKind::Png: {
       std::string error;
-      MediaWriters* media = win16::LoadHostModuleObject<MediaWriters>(error);
-      if (media == nullptr) return host::Error{error};
-      auto png = media->EncodePng(width, height, image);
+      PngEncoder* encoder = win16::LoadHostModuleObject<PngEncoder>(error);
+      if (encoder == nullptr) return host::Error{error};
+      auto png = encoder->EncodePng(width, height, image);
       if (!png) return png.error();
       return WriteWholeFile(path, *png);
     }

@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -91,6 +94,40 @@ host::Status OutputFile::Write(std::span<const std::uint8_t> data) {
     data = data.subspan(static_cast<std::size_t>(n));
     position_ += n;
     end_ = std::max(end_, position_);
+  }
+  return {};
+}
+
+host::Status OutputFile::Write(std::initializer_list<std::span<const std::uint8_t>> parts) {
+  constexpr std::size_t kMostParts = 8;
+  std::array<iovec, kMostParts> vectors{};
+  std::size_t count = 0;
+  for (std::span<const std::uint8_t> part : parts) {
+    if (part.empty()) continue;
+    if (count == vectors.size()) return host::Error{"too many parts for one write"};
+    vectors[count++] = {const_cast<std::uint8_t*>(part.data()), part.size()};
+  }
+  iovec* next = vectors.data();
+  while (count > 0) {
+    ssize_t n = seekable_ ? ::pwritev(fd_, next, static_cast<int>(count), position_)
+                          : ::writev(fd_, next, static_cast<int>(count));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return host::Error{Reason(errno)};
+    }
+    position_ += n;
+    end_ = std::max(end_, position_);
+    // What a short write left: the parts not reached, the first of them from where it stopped.
+    auto left = static_cast<std::size_t>(n);
+    while (count > 0 && left >= next->iov_len) {
+      left -= next->iov_len;
+      ++next;
+      --count;
+    }
+    if (count > 0) {
+      next->iov_base = static_cast<std::uint8_t*>(next->iov_base) + left;
+      next->iov_len -= left;
+    }
   }
   return {};
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -33,6 +34,9 @@ class OutputFile {
 
   // Writes at the position and moves it on. The error is errno's reason.
   host::Status Write(std::span<const std::uint8_t> data);
+  // Writes `parts` one after the other at the position, in one system call where the system takes
+  // them whole, and moves the position on.
+  host::Status Write(std::initializer_list<std::span<const std::uint8_t>> parts);
   // Moves the position (regular files only); false when the file cannot seek.
   bool Seek(std::int64_t position);
   std::int64_t Position() const { return position_; }

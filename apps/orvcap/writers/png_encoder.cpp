@@ -1,13 +1,11 @@
 #include "writers/png_encoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/error.h>
-#include <libavutil/frame.h>
-}
+#include <png.h>
 
+#include <csetjmp>
 #include <cstdlib>
-#include <memory>
+#include <cstring>
+#include <new>
 #include <string>
 
 #include "client/dib_stride.h"
@@ -15,64 +13,63 @@ extern "C" {
 namespace writers {
 namespace {
 
+constexpr int kBitDepth = 8;
+constexpr std::size_t kRgbBytes = 3;
+constexpr std::size_t kMessageRoom = 256;
+
 std::uint8_t Expand5(unsigned v) { return static_cast<std::uint8_t>(v << 3 | v >> 2); }
 
-struct CodecContextFree {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-
-// The frame's pixels as 8-bit RGB, top row first, into `frame`'s picture.
-void FillRgb24(int width, int height, std::span<const std::uint8_t> image, AVFrame& frame) {
-  const int rows = std::abs(height);
-  const std::size_t stride = client::DibStride(width);
-  for (int y = 0; y < rows; ++y) {
-    int from = height > 0 ? rows - 1 - y : y;
-    const std::uint8_t* line = image.data() + stride * static_cast<std::size_t>(from);
-    std::uint8_t* rgb = frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0];
-    for (int x = 0; x < width; ++x) {
-      unsigned pixel = line[2 * x] | line[2 * x + 1] << 8;
-      rgb[3 * x] = Expand5(pixel >> 10 & 31);
-      rgb[3 * x + 1] = Expand5(pixel >> 5 & 31);
-      rgb[3 * x + 2] = Expand5(pixel & 31);
-    }
+// One row of RGB555 pixels as 8-bit RGB.
+void RowToRgb24(const std::uint8_t* line, int width, std::uint8_t* rgb) {
+  for (int x = 0; x < width; ++x) {
+    unsigned pixel = line[2 * x] | line[2 * x + 1] << 8;
+    rgb[3 * x] = Expand5(pixel >> 10 & 31);
+    rgb[3 * x + 1] = Expand5(pixel >> 5 & 31);
+    rgb[3 * x + 2] = Expand5(pixel & 31);
   }
 }
 
-// The frame as a PNG file's bytes, encoded by libavcodec's PNG encoder from 8-bit RGB.
-host::Expected<std::vector<std::uint8_t>> Png(int width, int height, std::span<const std::uint8_t> image) {
-  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_PNG);
-  std::unique_ptr<AVCodecContext, CodecContextFree> context(codec ? avcodec_alloc_context3(codec) : nullptr);
-  std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
-  std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-  if (!context || !frame || !packet) {
-    return host::Error{codec == nullptr ? "the PNG encoder is missing from libavcodec" : "out of memory"};
+// What libpng's callbacks share: the file's bytes and why the encoder stopped.
+struct Encoding {
+  std::vector<std::uint8_t> bytes;
+  char message[kMessageRoom] = {};
+};
+
+void Append(png_structp png, png_bytep data, png_size_t size) {
+  auto* encoding = static_cast<Encoding*>(png_get_io_ptr(png));
+  try {
+    encoding->bytes.insert(encoding->bytes.end(), data, data + size);
+  } catch (const std::bad_alloc&) {
+    png_error(png, "out of memory");
   }
-  context->width = width;
-  context->height = std::abs(height);
-  context->pix_fmt = AV_PIX_FMT_RGB24;
-  context->time_base = AVRational{1, 1};
-  frame->width = context->width;
-  frame->height = context->height;
-  frame->format = AV_PIX_FMT_RGB24;
-  int rc = avcodec_open2(context.get(), codec, nullptr);
-  if (rc >= 0) rc = av_frame_get_buffer(frame.get(), 0);
-  if (rc >= 0) {
-    FillRgb24(width, height, image, *frame);
-    rc = avcodec_send_frame(context.get(), frame.get());
+}
+
+void Flush(png_structp) {}
+
+void Failed(png_structp png, png_const_charp message) {
+  auto* encoding = static_cast<Encoding*>(png_get_error_ptr(png));
+  std::strncpy(encoding->message, message, kMessageRoom - 1);
+  png_longjmp(png, 1);
+}
+
+void Warned(png_structp, png_const_charp) {}
+
+// Encodes the rows into `encoding`, each converted into `row` first. libpng leaves by longjmp on
+// an error, so nothing here has a destructor to run; false with the message in `encoding`.
+bool EncodeRows(png_structp png, png_infop info, int width, int height, const std::uint8_t* image, std::uint8_t* row) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  const auto rows = static_cast<std::size_t>(std::abs(height));
+  const std::size_t stride = client::DibStride(width);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(rows), kBitDepth,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (std::size_t y = 0; y < rows; ++y) {
+    const std::size_t from = height > 0 ? rows - 1 - y : y;
+    RowToRgb24(image + stride * from, width, row);
+    png_write_row(png, row);
   }
-  if (rc >= 0) rc = avcodec_receive_packet(context.get(), packet.get());
-  if (rc < 0) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(rc, text, sizeof text);
-    return host::Error{std::string("cannot encode the PNG image: ") + text};
-  }
-  return std::vector<std::uint8_t>(packet->data, packet->data + packet->size);
+  png_write_end(png, info);
+  return true;
 }
 
 }  // namespace
@@ -83,7 +80,19 @@ host::Expected<std::vector<std::uint8_t>> EncodePng(int width, int height, std::
   if (dib.size() < size) {
     return host::Error{"a frame of " + std::to_string(dib.size()) + " bytes is shorter than its size"};
   }
-  return Png(width, height, dib.first(size));
+  Encoding encoding;
+  std::vector<std::uint8_t> row(kRgbBytes * static_cast<std::size_t>(width));
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoding, Failed, Warned);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return host::Error{"cannot encode the PNG image: out of memory"};
+  }
+  png_set_write_fn(png, &encoding, Append, Flush);
+  const bool encoded = EncodeRows(png, info, width, height, dib.data(), row.data());
+  png_destroy_write_struct(&png, &info);
+  if (!encoded) return host::Error{std::string("cannot encode the PNG image: ") + encoding.message};
+  return std::move(encoding.bytes);
 }
 
 }  // namespace writers

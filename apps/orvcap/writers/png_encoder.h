@@ -1,4 +1,4 @@
-// The PNG file of a single 16-bit DIB frame (RGB555), encoded by libavcodec's PNG encoder.
+// The PNG file of a single 16-bit DIB frame (RGB555), encoded by libpng as 8-bit RGB.
 #pragma once
 
 #include <cstdint>

@@ -9,10 +9,9 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-namespace writers {
+#include "writers/video_format.h"
 
-// The containers that a stream takes, named to the user where another is refused.
-inline constexpr const char* kStreamContainers = "nut, matroska or mpegts";
+namespace writers {
 
 // True when the container of `context` (an output context with its streams, not opened, which
 // this writes to memory and leaves closed) needs an output it can seek in: its header and trailer

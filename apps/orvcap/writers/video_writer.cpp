@@ -16,6 +16,7 @@ extern "C" {
 
 #include "host/counted.h"
 #include "writers/av_error.h"
+#include "writers/file_room.h"
 #include "writers/output_file.h"
 #include "writers/stream_output.h"
 #include "writers/video_encoder.h"
@@ -24,13 +25,7 @@ namespace writers {
 namespace {
 
 constexpr int kBytesPerPixel = 2;
-constexpr int kMillisPerSecond = 1000;
 constexpr int kIoBufferSize = 1 << 16;
-// Room kept for what a container adds to a frame (chunk header, padding, a sync point) and for
-// what finishing the file adds (see TrailerRoom).
-constexpr std::int64_t kChunkRoom = 64;
-constexpr std::int64_t kTrailerRoomFixed = 4096;
-constexpr std::int64_t kTrailerRoomPerFrame = 64;
 constexpr const char* kPipeContainer = "nut";
 constexpr const char* kDefaultContainer = "avi";
 
@@ -44,9 +39,8 @@ std::string Shown(const std::string& path) { return path == kStandardOutput ? "s
 
 // The frame period as a rational number of seconds: the inverse of the file's rate.
 AVRational PeriodOf(const VideoFormat& format) {
-  AVRational period{format.rate.den, format.rate.num};
-  av_reduce(&period.num, &period.den, period.num, period.den, INT32_MAX);
-  return period;
+  const FramePeriod period = FramePeriodOf(format);
+  return AVRational{period.num, period.den};
 }
 
 // The container asked for, named by the path or standard output's default.
@@ -176,12 +170,6 @@ host::Status ContainerStreams(const std::string& path, const AVOutputFormat* con
   return {};
 }
 
-// What finishing a file of `frames` frames may add to it at most: AVI's idx1 and OpenDML index
-// (24 bytes a frame), NUT's index and repeated headers, and the closing chunks.
-std::int64_t TrailerRoom(std::uint64_t frames) {
-  return kTrailerRoomFixed + static_cast<std::int64_t>(frames) * kTrailerRoomPerFrame;
-}
-
 }  // namespace
 
 struct VideoWriter::State {
@@ -195,6 +183,7 @@ struct VideoWriter::State {
   std::unique_ptr<VideoEncoder> encoder;  // none for the DIB's own bytes
   AVPacket* framePacket = nullptr;        // the DIB's own bytes: one packet, its data the frame's
   std::vector<std::uint8_t> rows;         // a frame's rows as the container holds them, where not the DIB's
+  std::vector<std::uint8_t> held;         // the buffer's bytes before a frame's own, to go with them
   std::uint64_t framesInFile = 0;         // packets the container took, a frame each
   std::int64_t lastPeriodInFile = -1;     // the latest time among them, in periods
   bool refused = false;                   // the file refused a packet: nothing more goes in
@@ -250,18 +239,43 @@ struct VideoWriter::State {
     return put;
   }
 
-  // libavformat's output goes through these into `file` (`opaque` is the State).
-  static int WriteToFile(void* opaque, std::uint8_t* data, int size) {
-    auto* s = static_cast<State*>(opaque);
-    host::Status written = s->file->Write({data, static_cast<std::size_t>(size)});
-    if (written) return size;
+  // Writes what is held and then `data` in one write; the libavformat error when it fails.
+  int WriteOut(std::span<const std::uint8_t> data) {
+    host::Status written = held.empty() ? file->Write(data) : file->Write({held, data});
+    held.clear();
+    if (written) return 0;
     int code = errno;
-    if (code == EPIPE) s->readerClosed = true;
-    if (s->ioError.empty()) s->ioError = written.error().Message();
+    if (code == EPIPE) readerClosed = true;
+    if (ioError.empty()) ioError = written.error().Message();
     return AVERROR(code);
   }
+
+  // libavformat's output goes through these into `file` (`opaque` is the State). Once frames go
+  // past the buffer (io->direct), what comes before a frame's own bytes (a chunk's header, a sync
+  // point: what the buffer gathered, and in a file the few bytes written past it, such as AVI's
+  // chunk id) is held and written with them, so that a frame takes one write. In a stream only the
+  // buffer's bytes are held, so that no frame of a few pixels waits there for the next.
+  static int WriteToFile(void* opaque, std::uint8_t* data, int size) {
+    auto* s = static_cast<State*>(opaque);
+    const bool fromBuffer = data >= s->io->buffer && data < s->io->buffer + s->io->buffer_size;
+    const auto n = static_cast<std::size_t>(size);
+    const bool fieldsBefore = fromBuffer || (s->file->Seekable() && size < kChunkRoom);
+    if (s->io->direct && fieldsBefore) {
+      if (s->held.size() + n > s->held.capacity()) {
+        if (int rc = s->WriteOut({}); rc < 0) return rc;
+      }
+      s->held.insert(s->held.end(), data, data + n);
+      return size;
+    }
+    if (int rc = s->WriteOut({data, n}); rc < 0) return rc;
+    return size;
+  }
   static std::int64_t SeekInFile(void* opaque, std::int64_t offset, int whence) {
-    OutputFile& file = *static_cast<State*>(opaque)->file;
+    auto* s = static_cast<State*>(opaque);
+    if (!s->held.empty()) {
+      if (int rc = s->WriteOut({}); rc < 0) return rc;
+    }
+    OutputFile& file = *s->file;
     if (whence & AVSEEK_SIZE) return file.End();
     whence &= ~AVSEEK_FORCE;
     std::int64_t to = whence == SEEK_SET   ? offset
@@ -312,6 +326,7 @@ host::Expected<std::unique_ptr<VideoWriter>> VideoWriter::Open(const std::string
   }
   std::unique_ptr<VideoWriter> writer(new VideoWriter);
   writer->format_ = format;
+  writer->times_ = FrameTimes(format);
   writer->state_ = std::make_unique<State>();
   State& s = *writer->state_;
   s.path = path;
@@ -363,6 +378,7 @@ host::Expected<std::unique_ptr<VideoWriter>> VideoWriter::Open(const std::string
   // before: a header is patched by seeking back into the buffer, which a pipe cannot do once the
   // bytes are written.
   s.io->direct = WritesFramesDirect(container) ? 1 : 0;
+  s.held.reserve(kIoBufferSize);
   if (host::Status reserved = s.file->Reserve(avio_tell(s.io) + TrailerRoom(0)); !reserved) {
     return host::Error{"cannot write " + Shown(path) + ": " + reserved.error().Message()};
   }
@@ -379,9 +395,7 @@ std::uint64_t VideoWriter::FramesInFile() const { return state_ ? state_->frames
 
 std::optional<std::uint32_t> VideoWriter::LastCapturedInFile() const {
   if (!state_ || state_->framesInFile == 0) return std::nullopt;
-  const std::int64_t since =
-      av_rescale(state_->lastPeriodInFile, std::int64_t{kMillisPerSecond} * format_.rate.den, format_.rate.num);
-  return static_cast<std::uint32_t>(firstMillis_ + static_cast<std::uint32_t>(since));
+  return times_.CapturedAt(state_->lastPeriodInFile);
 }
 
 host::Status VideoWriter::Write(std::span<const std::uint8_t> dib, std::optional<std::uint32_t> capturedMillis) {
@@ -392,14 +406,7 @@ host::Status VideoWriter::Write(std::span<const std::uint8_t> dib, std::optional
   if (dib.size() < stride * rows) {
     return host::Error{"a frame of " + std::to_string(dib.size()) + " bytes is shorter than its format"};
   }
-  // The frame's time in periods of the file's rate since the first frame, to the nearest; a time
-  // that rounds onto the frame before is the next period.
-  if (frames_ == 0 && capturedMillis) firstMillis_ = *capturedMillis;
-  std::int64_t pts = lastPts_ + 1;
-  if (capturedMillis && frames_ > 0) {
-    const std::int64_t since = static_cast<std::uint32_t>(*capturedMillis - firstMillis_);
-    pts = std::max(pts, av_rescale(since, format_.rate.num, std::int64_t{kMillisPerSecond} * format_.rate.den));
-  }
+  const std::int64_t pts = times_.NextPeriod(capturedMillis);
   host::Status written;
   if (s.encoder) {
     // The sink holds `this` alone, so that the function made of it each frame stays in place.
@@ -415,7 +422,7 @@ host::Status VideoWriter::Write(std::span<const std::uint8_t> dib, std::optional
     return host::Error{"cannot write frame " + std::to_string(s.framesInFile + 1) + " to " + Shown(s.path) + ": " +
                        written.error().Message()};
   }
-  lastPts_ = pts;
+  times_.Advance(pts, capturedMillis);
   ++frames_;
   return {};
 }
@@ -436,6 +443,7 @@ host::Status VideoWriter::Close() {
     avio_flush(s.io);
     rc = s.io->error;
   }
+  if (rc >= 0 && !s.held.empty()) rc = s.WriteOut({});
   if (!flushed) {
     unfinished = "cannot finish " + Shown(s.path) + ": " + flushed.error().Message() + "; it holds the " +
                  host::Counted(s.framesInFile, "frame") + " written before";

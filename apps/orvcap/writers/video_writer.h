@@ -24,41 +24,10 @@
 
 #include "client/dib_stride.h"
 #include "host/expected.h"
+#include "writers/frame_times.h"
+#include "writers/video_format.h"
 
 namespace writers {
-
-// Frames a second as a fraction: 15/1, 25/1, 30000/1001.
-struct FrameRate {
-  constexpr FrameRate() = default;
-  constexpr FrameRate(int numerator, int denominator) : num(numerator), den(denominator) {}
-  int num = 0;
-  int den = 1;
-};
-
-struct VideoFormat {
-  int width = 0;
-  int height = 0;  // of the DIB: positive for bottom-up rows
-  FrameRate rate;  // the file's rate
-};
-
-// Options passed to an encoder, KEY=VALUE as libavcodec names them.
-using CodecOptions = std::vector<std::pair<std::string, std::string>>;
-
-// How the frames are stored.
-struct VideoEncoding {
-  std::string container;  // a libavformat muxer's name; empty: by the path
-  std::string codec;      // a libavcodec encoder or codec; empty or rawvideo: the DIB's own bytes
-  CodecOptions options;
-  std::string pixelFormat;  // the encoder's pixel format by libavutil's name; empty: the one players take
-};
-
-// Whether the frames are stored as the DIB's own bytes, through no encoder.
-inline bool KeepsDibBytes(const VideoEncoding& encoding) {
-  return encoding.codec.empty() || encoding.codec == "rawvideo";
-}
-
-// The path that names standard output.
-inline constexpr const char* kStandardOutput = "-";
 
 class VideoWriter {
  public:
@@ -103,9 +72,8 @@ class VideoWriter {
   std::unique_ptr<State> state_;
   VideoFormat format_;
   std::uint64_t frames_ = 0;
-  std::uint32_t firstMillis_ = 0;  // the first frame's capture time
-  std::int64_t lastPts_ = -1;      // the last frame's time in periods of the file's rate
-  bool bottomUpInFile_ = false;    // AVI's DIB stream keeps the DIB's own row order
+  FrameTimes times_{VideoFormat{}};
+  bool bottomUpInFile_ = false;  // AVI's DIB stream keeps the DIB's own row order
 };
 
 }  // namespace writers

@@ -1,9 +1,7 @@
-// The media writers module's entry points: the video writer and the PNG encoder behind the
-// interfaces the tool sees.
+// The media writers module's entry point: the video writer behind the interface the tool sees.
 #include <memory>
 
 #include "writers/media_writers.h"
-#include "writers/png_encoder.h"
 #include "writers/video_encoder.h"
 #include "writers/video_writer.h"
 #include "win16/host/host_module.h"
@@ -39,11 +37,6 @@ class MediaModule final : public MediaWriters {
   }
 
   host::Status CheckPixelFormat(const VideoEncoding& encoding) override { return writers::CheckPixelFormat(encoding); }
-
-  host::Expected<std::vector<std::uint8_t>> EncodePng(int width, int height,
-                                                      std::span<const std::uint8_t> dib) override {
-    return writers::EncodePng(width, height, dib);
-  }
 };
 
 }  // namespace
