@@ -1,8 +1,11 @@
 #include "client/capture_session.h"
 
+#include <vector>
+
 #include "board/escape_client.h"
 #include "client/dib_stride.h"
 #include "client/driver_tables.h"
+#include "client/source_controls.h"
 #include "client/standard_detection.h"
 #include "escape/registers.h"
 #include "win16/host/headless.h"
@@ -96,28 +99,18 @@ host::Status CaptureSession::Start(const Context& context, const CaptureOptions&
 }
 
 host::Status ApplySourceOptions(vfw::Channel& externalIn, const SourceOptions& source) {
-  return RunDriverDialog(externalIn, [&](HWND dialog, win16::HeadlessDesktop& desktop) {
-    using win16::ScriptAction;
-    if (source.connector) {
-      INT16 id = *source.connector == 1 ? IDC_COMPOSITE : IDC_SVIDEO;
-      if (!Checked(dialog, id)) desktop.Then(ScriptAction::Click(Id(id)));
-    }
-    if (source.standard) {
-      bool wantAuto = *source.standard == "auto";
-      // Auto Detect detects when it is switched on: already on, it is switched off and on again,
-      // so that the standard follows the signal now on the input.
-      if (wantAuto && Checked(dialog, IDC_AUTODETECT)) desktop.Then(ScriptAction::Click(Id(IDC_AUTODETECT)));
-      if (wantAuto || Checked(dialog, IDC_AUTODETECT)) desktop.Then(ScriptAction::Click(Id(IDC_AUTODETECT)));
-      if (!wantAuto) desktop.Then(ScriptAction::Click(Id(*source.standard == "pal" ? IDC_PAL : IDC_NTSC)));
-    }
-    auto scroll = [&](const std::optional<int>& v, INT16 id) {
-      if (v) desktop.Then(ScriptAction::Scroll(Id(id), SB_THUMBTRACK, static_cast<INT16>(*v)));
-    };
-    scroll(source.contrast, IDC_CONTRAST);
-    scroll(source.brightness, IDC_BRIGHTNESS);
-    scroll(source.color, IDC_COLOR);
-    desktop.Then(ScriptAction::Click(Id(IDOK)));
-  });
+  std::vector<SourceChange> changes;
+  if (source.connector) changes.push_back({SourceControl::Connector, *source.connector});
+  if (source.standard) {
+    const StandardChoice standard = *source.standard == "auto"  ? StandardChoice::Auto
+                                    : *source.standard == "pal" ? StandardChoice::Pal
+                                                                : StandardChoice::Ntsc;
+    changes.push_back({SourceControl::Standard, static_cast<int>(standard)});
+  }
+  if (source.contrast) changes.push_back({SourceControl::Contrast, *source.contrast});
+  if (source.brightness) changes.push_back({SourceControl::Brightness, *source.brightness});
+  if (source.color) changes.push_back({SourceControl::Color, *source.color});
+  return ChangeSourceControls(externalIn, changes);
 }
 
 host::Status CaptureSession::ApplyFormat(const FormatOptions& format) {

@@ -61,26 +61,34 @@ host::Expected<SourceControls> ReadSourceControls(vfw::Channel& externalIn) {
   return controls;
 }
 
-host::Status ChangeSourceControl(vfw::Channel& externalIn, SourceControl control, int value) {
+host::Status ChangeSourceControls(vfw::Channel& externalIn, std::span<const SourceChange> changes) {
   return RunDriverDialog(externalIn, [&](HWND dialog, win16::HeadlessDesktop& desktop) {
     using win16::ScriptAction;
-    switch (control) {
-      case SourceControl::Brightness:
-      case SourceControl::Contrast:
-      case SourceControl::Color:
-        desktop.Then(ScriptAction::Scroll(Id(ScrollBarOf(control)), SB_THUMBTRACK, static_cast<INT16>(value)));
-        break;
-      case SourceControl::Connector: {
-        const INT16 id = value == kCompositeConnector ? IDC_COMPOSITE : IDC_SVIDEO;
-        if (!Checked(dialog, id)) desktop.Then(ScriptAction::Click(Id(id)));
-        break;
+    for (const SourceChange& change : changes) {
+      switch (change.control) {
+        case SourceControl::Brightness:
+        case SourceControl::Contrast:
+        case SourceControl::Color:
+          desktop.Then(
+              ScriptAction::Scroll(Id(ScrollBarOf(change.control)), SB_THUMBTRACK, static_cast<INT16>(change.value)));
+          break;
+        case SourceControl::Connector: {
+          const INT16 id = change.value == kCompositeConnector ? IDC_COMPOSITE : IDC_SVIDEO;
+          if (!Checked(dialog, id)) desktop.Then(ScriptAction::Click(Id(id)));
+          break;
+        }
+        case SourceControl::Standard:
+          ChooseStandard(dialog, desktop, static_cast<StandardChoice>(change.value));
+          break;
       }
-      case SourceControl::Standard:
-        ChooseStandard(dialog, desktop, static_cast<StandardChoice>(value));
-        break;
     }
     desktop.Then(ScriptAction::Click(Id(IDOK)));
   });
+}
+
+host::Status ChangeSourceControl(vfw::Channel& externalIn, SourceControl control, int value) {
+  const SourceChange change{control, value};
+  return ChangeSourceControls(externalIn, std::span(&change, 1));
 }
 
 }  // namespace client

@@ -4,6 +4,8 @@
 // close. Reading opens the dialog and cancels it, which changes nothing.
 #pragma once
 
+#include <span>
+
 #include "host/expected.h"
 #include "vfw/capture.h"
 
@@ -27,9 +29,18 @@ enum class SourceControl { Brightness, Contrast, Color, Connector, Standard };
 // The settings as the dialog shows them when it opens on `externalIn`.
 host::Expected<SourceControls> ReadSourceControls(vfw::Channel& externalIn);
 
-// Sets `control` to `value` (0 to 255 for the picture controls, a connector number, or a
-// StandardChoice) in the dialog on `externalIn` and ends it with OK. An error when the dialog did
-// not take it.
+// A setting and the value it is to take: 0 to 255 for the picture controls, a connector number,
+// or a StandardChoice.
+struct SourceChange {
+  SourceControl control;
+  int value;
+};
+
+// Makes `changes`, in their order, in one opening of the dialog on `externalIn` and ends it with
+// OK. An error when the dialog did not take them.
+host::Status ChangeSourceControls(vfw::Channel& externalIn, std::span<const SourceChange> changes);
+
+// The same for one setting.
 host::Status ChangeSourceControl(vfw::Channel& externalIn, SourceControl control, int value);
 
 }  // namespace client
