@@ -77,7 +77,8 @@ host::Status FileSource::Start(const FileInput& file, Standard standard, int thr
   file_ = file;
   standard_ = standard;
   fieldPeriod_ = standard == Standard::Pal ? kPalField : kNtscField;
-  if (host::Status opened = input_.Open(file.path, threads); !opened) return opened;
+  mayWiden_ = threads == kThreadsForTheRun;
+  if (host::Status opened = input_.Open(file.path, mayWiden_ ? 1 : threads); !opened) return opened;
   timeBase_ = input_.TimeBase();
   AVRational rate = input_.FrameRate();
   defaultDuration_ =
@@ -123,7 +124,16 @@ bool FileSource::Due(std::int64_t time, std::uint64_t field) const {
 }
 
 bool FileSource::FetchNext() {
-  if (!input_.Next(next_)) return false;
+  for (;;) {
+    if (!input_.Next(next_)) return false;
+    if (!fetchedThrough_) break;
+    const std::int64_t again = next_->best_effort_timestamp;
+    if (again != AV_NOPTS_VALUE && again > *fetchedThrough_) {
+      fetchedThrough_.reset();
+      break;
+    }
+  }
+  lastPtsKnown_ = next_->best_effort_timestamp != AV_NOPTS_VALUE;
   std::int64_t pts = next_->best_effort_timestamp;
   if (pts == AV_NOPTS_VALUE) pts = passPictures_ == 0 ? 0 : SaturatingAdd(lastPts_, lastDuration_);
   if (passPictures_ == 0) passFirstPts_ = pts;
@@ -135,6 +145,13 @@ bool FileSource::FetchNext() {
   ++passPictures_;
   haveNext_ = true;
   return true;
+}
+
+void FileSource::Widen() {
+  mayWiden_ = false;  // tried once, whatever comes of it
+  // Without the last picture's own timestamp there is no telling where the file is to go on.
+  if (passPictures_ == 0 || !lastPtsKnown_) return;
+  if (input_.Redecode(0, lastPts_).ok()) fetchedThrough_ = lastPts_;
 }
 
 bool FileSource::StartPass() {
@@ -200,6 +217,7 @@ void FileSource::Decode() {
   const auto fieldMicros = static_cast<std::int64_t>(FieldStartMicros(standard_, 0, 1));
   std::unique_lock lock(mutex_);
   for (;;) {
+    bool widen = false;
     for (;;) {
       if (stop_) return;
       std::uint64_t lowest = LowestWantedField();
@@ -209,6 +227,7 @@ void FileSource::Decode() {
       // one took, and makes both its fields.
       if (!VirtualClock() && origin_ && field % 2 == 0) {
         std::uint64_t inTime = WireField(win16::ClockMicros()) + costFields;
+        if (inTime > field) widen = mayWiden_;
         field = std::max(field, inTime + inTime % 2);
       }
       if (ring_.Replaceable(field, lowest)) break;
@@ -223,6 +242,8 @@ void FileSource::Decode() {
       frameBegun = std::chrono::steady_clock::now();
       frameBegan = true;
     }
+    // A field would have been late on one decoder thread: the decoder goes on with more.
+    if (widen) Widen();
     bool onWire = AdvanceTo(field);
     if (onWire) Stage(field);
     // A frame's first field alone already tells that the frame costs at least that much.
