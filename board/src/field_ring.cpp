@@ -9,23 +9,31 @@ namespace {
 constexpr Ycc kBlack{16, 128, 128};
 
 // Copies `lines` lines, from line `fromFirst` of `from` every `fromStep` onto line `toFirst` of
-// `to` every `toStep`, as far as both rasters reach, and stamps the lines it writes.
+// `to` every `toStep`, as far as both rasters reach, and stamps the lines it writes (one stamp for
+// them all: a line's stamp and index name its content).
 void CopyField(const Raster& from, int fromFirst, int fromStep, Raster& to, int toFirst, int toStep, int lines) {
   auto n = static_cast<std::size_t>(std::min(from.Width(), to.Width()));
-  for (int i = 0; i < lines; ++i) {
-    int source = fromFirst + i * fromStep, target = toFirst + i * toStep;
-    if (source >= from.Height() || target >= to.Height()) return;
+  int copied = 0;
+  for (; copied < lines; ++copied) {
+    int source = fromFirst + copied * fromStep, target = toFirst + copied * toStep;
+    if (source >= from.Height() || target >= to.Height()) break;
     std::memcpy(to.Y(target), from.Y(source), n);
     std::memcpy(to.Cb(target), from.Cb(source), n);
     std::memcpy(to.Cr(target), from.Cr(source), n);
-    to.MarkChanged(target, target + 1);
   }
+  to.MarkChanged(toFirst, toFirst + copied * toStep, toStep);
 }
 
 }  // namespace
 
 void BlackField(Raster& raster, int parity) {
-  for (int line = parity; line < raster.Height(); line += 2) raster.Fill(0, line, raster.Width(), line + 1, kBlack);
+  const auto n = static_cast<std::size_t>(raster.Width());
+  for (int line = parity; line < raster.Height(); line += 2) {
+    std::memset(raster.Y(line), kBlack.y, n);
+    std::memset(raster.Cb(line), kBlack.cb, n);
+    std::memset(raster.Cr(line), kBlack.cr, n);
+  }
+  raster.MarkChanged(parity, raster.Height(), 2);
 }
 
 void FieldRing::Configure(int slots, int width, int lines) {
