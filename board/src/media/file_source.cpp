@@ -91,9 +91,10 @@ host::Status FileSource::Start(const FileInput& file, Standard standard, int thr
   haveNext_ = false;
   currentId_ = 1;
   const StandardTiming& t = TimingOf(standard);
-  staging_.Resize(t.activeWidth, 2 * t.activeLinesPerField);
-  stagingContent_ = NewContentStamp();
-  ring_.Configure(kRingFields, t.activeWidth, t.activeLinesPerField);
+  ring_.Configure(kRingFields, t.activeWidth, 2 * t.activeLinesPerField);
+  pictureContent_.assign(kRingFields + FieldRing::kSparePictures, kNoStamp);
+  pictureContent_[0] = NewContentStamp();  // black, until the first picture is converted
+  placed_.assign(pictureContent_.size(), Placement{});
   blackContent_ = NewContentStamp();
   loadedStamps_.assign(2 * static_cast<std::size_t>(t.activeLinesPerField), kNoStamp);
   thread_ = std::thread(&FileSource::Decode, this);
@@ -195,15 +196,23 @@ bool FileSource::AdvanceTo(std::uint64_t field) {
 void FileSource::Stage(std::uint64_t field) {
   int parity = static_cast<int>(field % 2);
   if (stagedId_[parity] == currentId_) return;
-  // A conversion may change any line of the staging raster, whatever it reports.
-  stagingContent_ = NewContentStamp();
-  unsigned wrote = converter_.Convert(*current_, parity, file_.fit, staging_);
+  // Into a picture the board cannot be loading: none of the ring's fields names it.
+  const int picture = ring_.FreePicture(staged_[0], staged_[1]);
+  const auto index = static_cast<std::size_t>(picture);
+  converter_.ConvertingInto(placed_[index]);
+  // A conversion may change any line of the picture, whatever it reports.
+  pictureContent_[index] = NewContentStamp();
+  unsigned wrote = converter_.Convert(*current_, parity, file_.fit, ring_.Picture(picture));
+  placed_[index] = converter_.LastPlacement();
   if (wrote == 0) {
     ++unconverted_;
-    wrote = 1u << parity;  // the previous picture stays; this one is not tried again
+    stagedId_[parity] = currentId_;  // the previous picture stays; this one is not tried again
+    return;
   }
   for (int p = 0; p < 2; ++p) {
-    if ((wrote & (1u << p)) != 0) stagedId_[p] = currentId_;
+    if ((wrote & (1u << p)) == 0) continue;
+    stagedId_[p] = currentId_;
+    staged_[p] = picture;
   }
 }
 
@@ -261,7 +270,8 @@ void FileSource::Decode() {
       ready_.notify_all();
       return;
     }
-    ring_.Store(field, staging_, stagingContent_);
+    const int parity = static_cast<int>(field % 2);
+    ring_.Store(field, staged_[parity], pictureContent_[static_cast<std::size_t>(staged_[parity])]);
     produced_ = field + 1;
     ready_.notify_all();
     ++field;

@@ -85,7 +85,12 @@ class FileSource final : public FilePlayback {
   AVRational timeBase_{1, 1};
   MediaInput input_;
   PictureConverter converter_;
-  Raster staging_;
+  // The ring's pictures holding what was converted last of each parity (the previous picture
+  // stays where one cannot be converted), what each picture holds, and the placement each was
+  // converted with.
+  int staged_[2] = {0, 0};
+  std::vector<std::uint64_t> pictureContent_;
+  std::vector<Placement> placed_;
   AVFrame* current_ = nullptr;
   AVFrame* next_ = nullptr;
   bool haveNext_ = false;
@@ -98,7 +103,6 @@ class FileSource final : public FilePlayback {
   std::optional<std::int64_t> fetchedThrough_;  // after Widen: the pictures up to this one come again
   bool still_ = false;
   std::uint64_t currentId_ = 0, stagedId_[2] = {0, 0};
-  std::uint64_t stagingContent_ = 0;  // names what staging_ holds; new at every conversion
   std::uint64_t unconverted_ = 0;
 
   // Shared with the board, under mutex_.
