@@ -38,7 +38,7 @@ void BlackField(Raster& raster, int parity) {
 
 void FieldRing::Configure(int slots, int width, int height) {
   slots_.assign(static_cast<std::size_t>(slots), Slot{});
-  pictures_.assign(static_cast<std::size_t>(slots + kSparePictures), Raster{});
+  pictures_.assign(static_cast<std::size_t>(slots) + kSparePictures, Raster{});
   for (Raster& picture : pictures_) picture.Resize(width, height);
 }
 
