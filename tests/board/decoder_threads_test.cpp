@@ -70,7 +70,7 @@ class DecoderThreads : public ::testing::Test {
   std::string clip_;
 };
 
-TEST_F(DecoderThreads, ForTheRunAFileDecodesOnTheSourcesOwnThreadAlone) {
+TEST_F(DecoderThreads, ForTheRunOnTheVirtualClockAFileDecodesOnTheSourcesOwnThreadAlone) {
   win16::SetClockMode(win16::ClockMode::Virtual);
   const int before = ProcessThreads();
   {
@@ -78,7 +78,12 @@ TEST_F(DecoderThreads, ForTheRunAFileDecodesOnTheSourcesOwnThreadAlone) {
     host::Status started = source.Start(board::FileInput{clip_, false, board::Fit::Aspect, true}, board::Standard::Pal,
                                         board::kThreadsForTheRun);
     ASSERT_TRUE(started) << started.error().Message();
-    // The source's decoding thread, and no thread of the library's.
+    // Frames the board takes on the virtual clock; then the source's decoding thread, and no
+    // thread of the library's.
+    const board::StandardTiming& t = board::TimingOf(board::Standard::Pal);
+    board::Raster raster;
+    raster.Resize(t.activeWidth, 2 * t.activeLinesPerField);
+    for (std::uint64_t frame = 0; frame < 4; ++frame) source.LoadFrame(frame, raster);
     EXPECT_EQ(ProcessThreads(), before + 1);
   }
   win16::SetClockMode(win16::ClockMode::Real);

@@ -77,8 +77,8 @@ host::Status FileSource::Start(const FileInput& file, Standard standard, int thr
   file_ = file;
   standard_ = standard;
   fieldPeriod_ = standard == Standard::Pal ? kPalField : kNtscField;
-  mayWiden_ = threads == kThreadsForTheRun;
-  if (host::Status opened = input_.Open(file.path, mayWiden_ ? 1 : threads); !opened) return opened;
+  forTheRun_ = threads == kThreadsForTheRun;
+  if (host::Status opened = input_.Open(file.path, forTheRun_ ? 1 : threads); !opened) return opened;
   timeBase_ = input_.TimeBase();
   AVRational rate = input_.FrameRate();
   defaultDuration_ =
@@ -148,11 +148,33 @@ bool FileSource::FetchNext() {
   return true;
 }
 
-void FileSource::Widen() {
-  mayWiden_ = false;  // tried once, whatever comes of it
-  // Without the last picture's own timestamp there is no telling where the file is to go on.
-  if (passPictures_ == 0 || !lastPtsKnown_) return;
-  if (input_.Redecode(0, lastPts_).ok()) fetchedThrough_ = lastPts_;
+int FileSource::ThreadsForTheRun(std::uint64_t field, std::uint64_t costFields) const {
+  const int now = input_.Threads();
+  // A frame that took the one thread longer than a frame period to make: in real time it cannot
+  // keep up.
+  const bool slow = costFields > 2;
+  // Before the board takes its first frame the clock's mode is not known yet (a fast run turns to
+  // the virtual clock after its sources start): a file one thread cannot make in real time is
+  // decoded ahead on more threads, and on the virtual clock goes back to one.
+  if (!origin_) return slow ? 0 : now;
+  if (VirtualClock()) return 1;
+  // Under the real clock once one thread is too few: a slow frame, a field the board found
+  // missing, fields the thread had to pass over because it could not make them in time.
+  return now == 0 || slow || repeated_ > 0 || field > produced_ + 1 ? 0 : 1;
+}
+
+void FileSource::Rethread(int threads) {
+  // Without the last picture's own timestamp there is no telling where the file is to go on: the
+  // decoder stays as it is, for good.
+  if (passPictures_ == 0 || !lastPtsKnown_) {
+    forTheRun_ = false;
+    return;
+  }
+  if (input_.Redecode(threads, lastPts_).ok()) {
+    fetchedThrough_ = lastPts_;
+  } else {
+    forTheRun_ = false;
+  }
 }
 
 bool FileSource::StartPass() {
@@ -226,7 +248,7 @@ void FileSource::Decode() {
   const auto fieldMicros = static_cast<std::int64_t>(FieldStartMicros(standard_, 0, 1));
   std::unique_lock lock(mutex_);
   for (;;) {
-    bool widen = false;
+    int threads = input_.Threads();
     for (;;) {
       if (stop_) return;
       std::uint64_t lowest = LowestWantedField();
@@ -236,9 +258,9 @@ void FileSource::Decode() {
       // one took, and makes both its fields.
       if (!VirtualClock() && origin_ && field % 2 == 0) {
         std::uint64_t inTime = WireField(win16::ClockMicros()) + costFields;
-        if (inTime > field) widen = mayWiden_;
         field = std::max(field, inTime + inTime % 2);
       }
+      if (forTheRun_) threads = ThreadsForTheRun(field, costFields);
       if (ring_.Replaceable(field, lowest)) break;
       if (VirtualClock()) {
         room_.wait(lock);
@@ -251,8 +273,7 @@ void FileSource::Decode() {
       frameBegun = std::chrono::steady_clock::now();
       frameBegan = true;
     }
-    // A field would have been late on one decoder thread: the decoder goes on with more.
-    if (widen) Widen();
+    if (threads != input_.Threads()) Rethread(threads);
     bool onWire = AdvanceTo(field);
     if (onWire) Stage(field);
     // A frame's first field alone already tells that the frame costs at least that much.

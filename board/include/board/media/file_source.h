@@ -68,8 +68,10 @@ class FileSource final : public FilePlayback {
   // The first field at which the pass's last picture has ended.
   std::uint64_t FirstFieldAfterPass() const;
   bool FetchNext();
-  // The decoder on the library's choice of threads, from the picture after the last one fetched.
-  void Widen();
+  // The decoder threads the run wants now (kThreadsForTheRun): 1, or 0 for the library's choice.
+  int ThreadsForTheRun(std::uint64_t field, std::uint64_t costFields) const;
+  // The decoder on `threads` threads, from the picture after the last one fetched.
+  void Rethread(int threads);
   bool StartPass();
   void Stage(std::uint64_t field);
   // Whether the lines of parity `parity` of `raster` still hold `content` as this source wrote it
@@ -98,9 +100,9 @@ class FileSource final : public FilePlayback {
   std::int64_t nextTime_ = 0, passStart_ = 0, passEnd_ = 0, passFirstPts_ = 0, lastPts_ = 0, lastDuration_ = 0;
   std::int64_t defaultDuration_ = 1;
   std::uint64_t passPictures_ = 0, passes_ = 0;
-  bool mayWiden_ = false;                       // on one decoder thread for the run, not widened yet
+  bool forTheRun_ = false;                      // the decoder's threads chosen for the run
   bool lastPtsKnown_ = false;                   // the last picture fetched had a timestamp of its own (lastPts_)
-  std::optional<std::int64_t> fetchedThrough_;  // after Widen: the pictures up to this one come again
+  std::optional<std::int64_t> fetchedThrough_;  // after Rethread: the pictures up to this one come again
   bool still_ = false;
   std::uint64_t currentId_ = 0, stagedId_[2] = {0, 0};
   std::uint64_t unconverted_ = 0;
