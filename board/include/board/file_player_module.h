@@ -39,8 +39,10 @@ class FilePlayback {
 };
 
 // A file's decoder threads chosen for the run: one, which costs the least processor time and is
-// all the virtual clock needs (it waits for every field); under the real clock, from the first
-// field that would otherwise be late, as many as the decoding library chooses.
+// all the virtual clock needs (the board waits for every field); under the real clock, once one
+// thread falls behind the wire, as many as the decoding library chooses. A file one thread cannot
+// make a frame of within a frame period is decoded ahead on those from the start, and goes back to
+// one when the board's first frame finds the virtual clock.
 constexpr int kThreadsForTheRun = 0;
 
 // A frame rate as a fraction; 0/1 when a file gives none.

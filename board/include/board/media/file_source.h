@@ -49,8 +49,8 @@ class FileSource final : public FilePlayback {
   FileSource& operator=(const FileSource&) = delete;
 
   // Opens the file for `standard` and starts decoding ahead, with `threads` decoder threads, or
-  // with kThreadsForTheRun on one, and under the real clock on more from the first field that
-  // would otherwise be late (file_player_module.h). An error with the library's reason.
+  // with kThreadsForTheRun on those the run needs (file_player_module.h). An error with the
+  // library's reason.
   host::Status Start(const FileInput& file, Standard standard, int threads = kThreadsForTheRun);
   void LoadFrame(std::uint64_t frame, Raster& raster) override;
   bool SignalAt(std::uint64_t micros) override;
