@@ -26,6 +26,8 @@ echo "== the tool's start-up (info, one-frame snapshots and captures) beside an 
 echo "== the tool's capture into an AVI file on disk beside dd writing as many bytes, in processor time"
 cmake --build build -j "$(nproc)" --target orvcap
 bash bench/writer_bench.sh build
+echo "== a video file through the card beside ffmpeg decoding, scaling and converting it, and in real time"
+bash bench/file_capture_bench.sh build
 echo "== the GStreamer source beside the tool's own capture, both on the virtual clock"
 cmake --build build -j "$(nproc)" --target gstorvcap orvcap
 bash bench/gst_bench.sh build

@@ -1,18 +1,14 @@
 #include "board/content_stamp.h"
 
-#include <atomic>
+#include "win16/host/process_numbers.h"
 
 namespace board {
 
-namespace {
-
-// Several boards (and a file source's thread) may stamp at once; only uniqueness matters.
-std::atomic<std::uint64_t> last{kNoStamp};
-
-}  // namespace
-
+// The board's code is linked into the programs and into the file player module alike: the stamps
+// come from the platform library's one counter, so that they are unique in the process whichever
+// copy gives them.
 std::uint64_t NewContentStamp() { return NewContentStamps(1); }
 
-std::uint64_t NewContentStamps(std::uint64_t count) { return last.fetch_add(count, std::memory_order_relaxed) + 1; }
+std::uint64_t NewContentStamps(std::uint64_t count) { return win16::NewProcessNumbers(count); }
 
 }  // namespace board

@@ -101,11 +101,12 @@ void Raster::Resize(int width, int height) {
   stamps_.assign(static_cast<std::size_t>(height) + 1, NewContentStamp());
 }
 
-void Raster::MarkChanged(int y0, int y1) {
-  y0 = std::max(y0, 0);
+void Raster::MarkChanged(int y0, int y1, int step) {
+  if (y0 < 0) y0 += (-y0 + step - 1) / step * step;
   y1 = std::min(y1, height_ + 1);
   if (y0 >= y1) return;
-  std::fill(stamps_.begin() + y0, stamps_.begin() + y1, NewContentStamp());
+  const std::uint64_t stamp = NewContentStamp();
+  for (int line = y0; line < y1; line += step) stamps_[static_cast<std::size_t>(line)] = stamp;
 }
 
 void Raster::Fill(int x0, int y0, int x1, int y1, Ycc colour) {

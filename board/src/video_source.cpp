@@ -11,7 +11,7 @@ host::Expected<std::unique_ptr<FilePlayback>> PlayFile(const SourceConfig& confi
   std::string error;
   FilePlayer* player = win16::LoadHostModuleObject<FilePlayer>(error);
   if (player == nullptr) return host::Error{error};
-  return player->Play(config.file, config.standard, 0);
+  return player->Play(config.file, config.standard, kThreadsForTheRun);
 }
 
 }  // namespace

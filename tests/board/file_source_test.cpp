@@ -339,6 +339,39 @@ TEST_F(FileSourceTest, UnderTheRealClockADecoderSlowerThanTheFileKeepsUpWithTheW
   EXPECT_TRUE(source.Report(win16::ClockMicros()).signalLost);
 }
 
+// Under the real clock a 1280 x 720 clip at 50 frames/s on PAL, a picture for every field, is
+// decoded in time on the decoder threads the run chooses: the board taking each frame as it ends
+// finds every field carrying its own picture, and the source counts no field repeated.
+TEST_F(FileSourceTest, UnderTheRealClockAFiftyFramesHdClipRepeatsNoField) {
+  constexpr std::uint64_t kFrames = 50;  // two seconds, 100 pictures
+  std::string path = Media("hd50.mp4");
+  ASSERT_TRUE(MakeMedia(
+      path, "-f lavfi -i \"nullsrc=s=1280x720:r=50," + orvcap_test::CountingBars() + "\"",
+      "-frames:v " + std::to_string(2 * kFrames + 2) + " -c:v libx264 -preset veryfast -crf 12 -pix_fmt yuv420p"));
+  win16::SetClockMode(win16::ClockMode::Real);
+  board::FileSource source;
+  host::Status started = source.Start(board::FileInput{path, false, Fit::Aspect, true}, Standard::Pal);
+  ASSERT_TRUE(started) << started.error().Message();
+  const board::StandardTiming& timing = board::TimingOf(Standard::Pal);
+  board::Raster raster;
+  raster.Resize(timing.activeWidth, 2 * timing.activeLinesPerField);
+  std::uint64_t origin = 0;
+  for (std::uint64_t i = 0; i < kFrames; ++i) {
+    // The frame on the wire now, taken once it is complete.
+    std::uint64_t now = win16::ClockMicros();
+    std::uint64_t frame = board::FrameAt(Standard::Pal, now);
+    std::this_thread::sleep_for(std::chrono::microseconds(board::FrameStartMicros(Standard::Pal, frame + 1) - now));
+    if (i == 0) origin = frame;
+    const std::uint64_t m = frame - origin;
+    if (m >= kFrames) break;
+    source.LoadFrame(frame, raster);
+    for (int parity = 0; parity < 2; ++parity) {
+      EXPECT_EQ(FieldCode(raster, parity), static_cast<int>(2 * m) + parity) << "frame " << m << " field " << parity;
+    }
+  }
+  EXPECT_EQ(source.Report(win16::ClockMicros()).repeated, 0u);
+}
+
 class EndOfFile : public PicturePerField, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(EndOfFile, LosesTheSignalOrStartsAgainWithoutAGap) {

@@ -38,6 +38,13 @@ class FilePlayback {
   virtual PlaybackReport Report(std::uint64_t micros) = 0;
 };
 
+// A file's decoder threads chosen for the run: one, which costs the least processor time and is
+// all the virtual clock needs (the board waits for every field); under the real clock, once one
+// thread falls behind the wire, as many as the decoding library chooses. A file one thread cannot
+// make a frame of within a frame period is decoded ahead on those from the start, and goes back to
+// one when the board's first frame finds the virtual clock.
+constexpr int kThreadsForTheRun = 0;
+
 // A frame rate as a fraction; 0/1 when a file gives none.
 struct FrameRate {
   int num = 0;
@@ -53,8 +60,8 @@ struct FileFacts {
 // The module's one object.
 class FilePlayer {
  public:
-  // Opens the file for `standard` and starts it playing, with `threads` decoder threads (0: the
-  // library's choice). An error with the library's reason.
+  // Opens the file for `standard` and starts it playing, with `threads` decoder threads, or with
+  // kThreadsForTheRun those the run needs. An error with the library's reason.
   virtual host::Expected<std::unique_ptr<FilePlayback>> Play(const FileInput& file, Standard standard, int threads) = 0;
   // Opens the file and decodes its first picture. An error with the reason.
   virtual host::Expected<FileFacts> Probe(const std::string& path) = 0;

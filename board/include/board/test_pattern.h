@@ -59,8 +59,9 @@ class Raster {
 
   // The stamp of line `line` (0 to height, the black line below the picture included).
   std::uint64_t LineStamp(int line) const { return stamps_[static_cast<std::size_t>(line)]; }
-  // Gives lines y0 to y1 - 1 (clipped to those above) a new stamp.
-  void MarkChanged(int y0, int y1);
+  // Gives lines y0 to y1 - 1 (clipped to those above) a new stamp, or with `step` only lines y0,
+  // y0 + step, ... below y1: one new stamp for all of them.
+  void MarkChanged(int y0, int y1, int step = 1);
 
  private:
   int width_ = 0, height_ = 0, stride_ = 0;

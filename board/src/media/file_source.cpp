@@ -77,7 +77,8 @@ host::Status FileSource::Start(const FileInput& file, Standard standard, int thr
   file_ = file;
   standard_ = standard;
   fieldPeriod_ = standard == Standard::Pal ? kPalField : kNtscField;
-  if (host::Status opened = input_.Open(file.path, threads); !opened) return opened;
+  forTheRun_ = threads == kThreadsForTheRun;
+  if (host::Status opened = input_.Open(file.path, forTheRun_ ? 1 : threads); !opened) return opened;
   timeBase_ = input_.TimeBase();
   AVRational rate = input_.FrameRate();
   defaultDuration_ =
@@ -90,9 +91,10 @@ host::Status FileSource::Start(const FileInput& file, Standard standard, int thr
   haveNext_ = false;
   currentId_ = 1;
   const StandardTiming& t = TimingOf(standard);
-  staging_.Resize(t.activeWidth, 2 * t.activeLinesPerField);
-  stagingContent_ = NewContentStamp();
-  ring_.Configure(kRingFields, t.activeWidth, t.activeLinesPerField);
+  ring_.Configure(kRingFields, t.activeWidth, 2 * t.activeLinesPerField);
+  pictureContent_.assign(kRingFields + FieldRing::kSparePictures, kNoStamp);
+  pictureContent_[0] = NewContentStamp();  // black, until the first picture is converted
+  placed_.assign(pictureContent_.size(), Placement{});
   blackContent_ = NewContentStamp();
   loadedStamps_.assign(2 * static_cast<std::size_t>(t.activeLinesPerField), kNoStamp);
   thread_ = std::thread(&FileSource::Decode, this);
@@ -123,7 +125,16 @@ bool FileSource::Due(std::int64_t time, std::uint64_t field) const {
 }
 
 bool FileSource::FetchNext() {
-  if (!input_.Next(next_)) return false;
+  for (;;) {
+    if (!input_.Next(next_)) return false;
+    if (!fetchedThrough_) break;
+    const std::int64_t again = next_->best_effort_timestamp;
+    if (again != AV_NOPTS_VALUE && again > *fetchedThrough_) {
+      fetchedThrough_.reset();
+      break;
+    }
+  }
+  lastPtsKnown_ = next_->best_effort_timestamp != AV_NOPTS_VALUE;
   std::int64_t pts = next_->best_effort_timestamp;
   if (pts == AV_NOPTS_VALUE) pts = passPictures_ == 0 ? 0 : SaturatingAdd(lastPts_, lastDuration_);
   if (passPictures_ == 0) passFirstPts_ = pts;
@@ -135,6 +146,35 @@ bool FileSource::FetchNext() {
   ++passPictures_;
   haveNext_ = true;
   return true;
+}
+
+int FileSource::ThreadsForTheRun(std::uint64_t field, std::uint64_t costFields) const {
+  const int now = input_.Threads();
+  // A frame that took the one thread longer than a frame period to make: in real time it cannot
+  // keep up.
+  const bool slow = costFields > 2;
+  // Before the board takes its first frame the clock's mode is not known yet (a fast run turns to
+  // the virtual clock after its sources start): a file one thread cannot make in real time is
+  // decoded ahead on more threads, and on the virtual clock goes back to one.
+  if (!origin_) return slow ? 0 : now;
+  if (VirtualClock()) return 1;
+  // Under the real clock once one thread is too few: a slow frame, a field the board found
+  // missing, fields the thread had to pass over because it could not make them in time.
+  return now == 0 || slow || repeated_ > 0 || field > produced_ + 1 ? 0 : 1;
+}
+
+void FileSource::Rethread(int threads) {
+  // Without the last picture's own timestamp there is no telling where the file is to go on: the
+  // decoder stays as it is, for good.
+  if (passPictures_ == 0 || !lastPtsKnown_) {
+    forTheRun_ = false;
+    return;
+  }
+  if (input_.Redecode(threads, lastPts_).ok()) {
+    fetchedThrough_ = lastPts_;
+  } else {
+    forTheRun_ = false;
+  }
 }
 
 bool FileSource::StartPass() {
@@ -178,15 +218,23 @@ bool FileSource::AdvanceTo(std::uint64_t field) {
 void FileSource::Stage(std::uint64_t field) {
   int parity = static_cast<int>(field % 2);
   if (stagedId_[parity] == currentId_) return;
-  // A conversion may change any line of the staging raster, whatever it reports.
-  stagingContent_ = NewContentStamp();
-  unsigned wrote = converter_.Convert(*current_, parity, file_.fit, staging_);
+  // Into a picture the board cannot be loading: none of the ring's fields names it.
+  const int picture = ring_.FreePicture(staged_[0], staged_[1]);
+  const auto index = static_cast<std::size_t>(picture);
+  converter_.ConvertingInto(placed_[index]);
+  // A conversion may change any line of the picture, whatever it reports.
+  pictureContent_[index] = NewContentStamp();
+  unsigned wrote = converter_.Convert(*current_, parity, file_.fit, ring_.Picture(picture));
+  placed_[index] = converter_.LastPlacement();
   if (wrote == 0) {
     ++unconverted_;
-    wrote = 1u << parity;  // the previous picture stays; this one is not tried again
+    stagedId_[parity] = currentId_;  // the previous picture stays; this one is not tried again
+    return;
   }
   for (int p = 0; p < 2; ++p) {
-    if ((wrote & (1u << p)) != 0) stagedId_[p] = currentId_;
+    if ((wrote & (1u << p)) == 0) continue;
+    stagedId_[p] = currentId_;
+    staged_[p] = picture;
   }
 }
 
@@ -200,6 +248,7 @@ void FileSource::Decode() {
   const auto fieldMicros = static_cast<std::int64_t>(FieldStartMicros(standard_, 0, 1));
   std::unique_lock lock(mutex_);
   for (;;) {
+    int threads = input_.Threads();
     for (;;) {
       if (stop_) return;
       std::uint64_t lowest = LowestWantedField();
@@ -211,6 +260,7 @@ void FileSource::Decode() {
         std::uint64_t inTime = WireField(win16::ClockMicros()) + costFields;
         field = std::max(field, inTime + inTime % 2);
       }
+      if (forTheRun_) threads = ThreadsForTheRun(field, costFields);
       if (ring_.Replaceable(field, lowest)) break;
       if (VirtualClock()) {
         room_.wait(lock);
@@ -223,6 +273,7 @@ void FileSource::Decode() {
       frameBegun = std::chrono::steady_clock::now();
       frameBegan = true;
     }
+    if (threads != input_.Threads()) Rethread(threads);
     bool onWire = AdvanceTo(field);
     if (onWire) Stage(field);
     // A frame's first field alone already tells that the frame costs at least that much.
@@ -240,7 +291,8 @@ void FileSource::Decode() {
       ready_.notify_all();
       return;
     }
-    ring_.Store(field, staging_, stagingContent_);
+    const int parity = static_cast<int>(field % 2);
+    ring_.Store(field, staged_[parity], pictureContent_[static_cast<std::size_t>(staged_[parity])]);
     produced_ = field + 1;
     ready_.notify_all();
     ++field;

@@ -112,18 +112,42 @@ host::Status MediaInput::Open(const std::string& path, int threads) {
     Close();
     return host::Error{problem};
   }
-  codec_ = avcodec_alloc_context3(decoder);
   packet_ = av_packet_alloc();
   held_ = av_packet_alloc();
-  if (codec_ == nullptr || packet_ == nullptr || held_ == nullptr) return fail(AVERROR(ENOMEM));
-  if (int r = avcodec_parameters_to_context(codec_, format_->streams[stream_]->codecpar); r < 0) return fail(r);
-  codec_->thread_count = threads;
-  codec_->pkt_timebase = format_->streams[stream_]->time_base;
+  if (packet_ == nullptr || held_ == nullptr) return fail(AVERROR(ENOMEM));
+  if (int r = OpenDecoder(decoder, threads, codec_); r < 0) return fail(r);
+  return {};
+}
+
+int MediaInput::OpenDecoder(const AVCodec* decoder, int threads, AVCodecContext*& codec) {
+  codec = avcodec_alloc_context3(decoder);
+  if (codec == nullptr) return AVERROR(ENOMEM);
+  if (int r = avcodec_parameters_to_context(codec, format_->streams[stream_]->codecpar); r < 0) return r;
+  codec->thread_count = threads;
+  codec->pkt_timebase = format_->streams[stream_]->time_base;
   // A picture whose size the container did not tell is refused when the decoder asks for its
   // buffer, before any of it is decoded.
-  codec_->opaque = this;
-  codec_->get_buffer2 = &MediaInput::PictureBuffer;
-  if (int r = avcodec_open2(codec_, decoder, nullptr); r < 0) return fail(r);
+  codec->opaque = this;
+  codec->get_buffer2 = &MediaInput::PictureBuffer;
+  return avcodec_open2(codec, decoder, nullptr);
+}
+
+host::Status MediaInput::Redecode(int threads, std::int64_t pts) {
+  if (codec_ == nullptr) return host::Error{"no file is open"};
+  AVCodecContext* decoder = nullptr;
+  int r = OpenDecoder(codec_->codec, threads, decoder);
+  if (r >= 0) r = av_seek_frame(format_, stream_, pts, AVSEEK_FLAG_BACKWARD);
+  if (r < 0) {
+    avcodec_free_context(&decoder);
+    return host::Error{MediaErrorText(r)};
+  }
+  avcodec_free_context(&codec_);
+  codec_ = decoder;
+  threads_ = threads;
+  av_packet_unref(held_);
+  holding_ = false;
+  draining_ = false;
+  failureRun_ = 0;
   return {};
 }
 

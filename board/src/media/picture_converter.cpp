@@ -104,12 +104,23 @@ std::uint8_t Code(std::int32_t offset, std::int32_t value) {
       std::clamp(offset + ((value + (1 << (kMatrixShift - 1))) >> kMatrixShift), kLowestCode, kHighestCode));
 }
 
-void ApplyMatrix(const std::int32_t (&m)[3][3], std::uint8_t* y, std::uint8_t* cb, std::uint8_t* cr, int n) {
+// A line of samples through the matrix, in place. The loop is vectorised (built for the baseline
+// processor, for AVX2 and for AVX-512, the best chosen when the module loads): the coefficients are
+// read once, so that the stores into the samples, which may alias anything, do not make every
+// lane read them again.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void ApplyMatrix(const std::int32_t (&m)[3][3],
+                                                                                     std::uint8_t* __restrict y,
+                                                                                     std::uint8_t* __restrict cb,
+                                                                                     std::uint8_t* __restrict cr,
+                                                                                     int n) {
+  const std::int32_t yl = m[0][0], yu = m[0][1], yv = m[0][2];
+  const std::int32_t ul = m[1][0], uu = m[1][1], uv = m[1][2];
+  const std::int32_t vl = m[2][0], vu = m[2][1], vv = m[2][2];
   for (int i = 0; i < n; ++i) {
     std::int32_t l = y[i] - 16, u = cb[i] - 128, v = cr[i] - 128;
-    y[i] = Code(16, m[0][0] * l + m[0][1] * u + m[0][2] * v);
-    cb[i] = Code(128, m[1][0] * l + m[1][1] * u + m[1][2] * v);
-    cr[i] = Code(128, m[2][0] * l + m[2][1] * u + m[2][2] * v);
+    y[i] = Code(16, yl * l + yu * u + yv * v);
+    cb[i] = Code(128, ul * l + uu * u + uv * v);
+    cr[i] = Code(128, vl * l + vu * u + vv * v);
   }
 }
 

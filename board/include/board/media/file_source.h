@@ -48,9 +48,10 @@ class FileSource final : public FilePlayback {
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
 
-  // Opens the file for `standard` and starts decoding ahead, with `threads` decoder threads (0:
-  // the library's choice). An error with the library's reason.
-  host::Status Start(const FileInput& file, Standard standard, int threads = 0);
+  // Opens the file for `standard` and starts decoding ahead, with `threads` decoder threads, or
+  // with kThreadsForTheRun on those the run needs (file_player_module.h). An error with the
+  // library's reason.
+  host::Status Start(const FileInput& file, Standard standard, int threads = kThreadsForTheRun);
   void LoadFrame(std::uint64_t frame, Raster& raster) override;
   bool SignalAt(std::uint64_t micros) override;
   PlaybackReport Report(std::uint64_t micros) override;
@@ -67,6 +68,10 @@ class FileSource final : public FilePlayback {
   // The first field at which the pass's last picture has ended.
   std::uint64_t FirstFieldAfterPass() const;
   bool FetchNext();
+  // The decoder threads the run wants now (kThreadsForTheRun): 1, or 0 for the library's choice.
+  int ThreadsForTheRun(std::uint64_t field, std::uint64_t costFields) const;
+  // The decoder on `threads` threads, from the picture after the last one fetched.
+  void Rethread(int threads);
   bool StartPass();
   void Stage(std::uint64_t field);
   // Whether the lines of parity `parity` of `raster` still hold `content` as this source wrote it
@@ -82,7 +87,12 @@ class FileSource final : public FilePlayback {
   AVRational timeBase_{1, 1};
   MediaInput input_;
   PictureConverter converter_;
-  Raster staging_;
+  // The ring's pictures holding what was converted last of each parity (the previous picture
+  // stays where one cannot be converted), what each picture holds, and the placement each was
+  // converted with.
+  int staged_[2] = {0, 0};
+  std::vector<std::uint64_t> pictureContent_;
+  std::vector<Placement> placed_;
   AVFrame* current_ = nullptr;
   AVFrame* next_ = nullptr;
   bool haveNext_ = false;
@@ -90,9 +100,11 @@ class FileSource final : public FilePlayback {
   std::int64_t nextTime_ = 0, passStart_ = 0, passEnd_ = 0, passFirstPts_ = 0, lastPts_ = 0, lastDuration_ = 0;
   std::int64_t defaultDuration_ = 1;
   std::uint64_t passPictures_ = 0, passes_ = 0;
+  bool forTheRun_ = false;                      // the decoder's threads chosen for the run
+  bool lastPtsKnown_ = false;                   // the last picture fetched had a timestamp of its own (lastPts_)
+  std::optional<std::int64_t> fetchedThrough_;  // after Rethread: the pictures up to this one come again
   bool still_ = false;
   std::uint64_t currentId_ = 0, stagedId_[2] = {0, 0};
-  std::uint64_t stagingContent_ = 0;  // names what staging_ holds; new at every conversion
   std::uint64_t unconverted_ = 0;
 
   // Shared with the board, under mutex_.

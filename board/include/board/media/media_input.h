@@ -30,6 +30,7 @@ extern "C" {
 #include <libavutil/rational.h>
 }
 
+struct AVCodec;
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
@@ -60,6 +61,12 @@ class MediaInput {
   std::uint64_t PassedOver() const { return passedOver_; }
   // Back to the first picture: a seek, or the file opened again where it cannot seek.
   host::Status Rewind();
+  // A new decoder on `threads` threads (0: as many as the library chooses), the file read again
+  // from the key frame at or before `pts` (in the stream's time base): the pictures from there on
+  // come again, those up to `pts` included for the caller to pass over. Where the file cannot seek
+  // there, the input goes on as it was, with the error.
+  host::Status Redecode(int threads, std::int64_t pts);
+  int Threads() const { return threads_; }
 
   AVRational TimeBase() const;
   // The stream's frame rate (its average, else its base rate); 0/1 when the file gives none.
@@ -74,6 +81,9 @@ class MediaInput {
 
  private:
   void Close();
+  // A decoder for the stream on `threads` threads into `codec` (which the caller frees, also when
+  // this fails); the library's error code.
+  int OpenDecoder(const AVCodec* decoder, int threads, AVCodecContext*& codec);
   bool NoteFailure(int code);  // counts one failure; false once the run of them is too long
   // Sends the packet held back to the decoder, if any; false once the run of failures is too long.
   bool SendHeld();

@@ -39,6 +39,9 @@ class PictureConverter {
   // what it held). Allocates only when the picture's size, format or colour changes.
   unsigned Convert(const AVFrame& frame, int field, Fit fit, Raster& raster);
   const Placement& LastPlacement() const { return placement_; }
+  // Tells the placement the raster of the next Convert was last converted with, where it is
+  // another raster than the last one (black fills the whole raster first when the placement is new).
+  void ConvertingInto(const Placement& held) { placement_ = held; }
 
  private:
   struct Key {
