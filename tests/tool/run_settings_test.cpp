@@ -183,4 +183,25 @@ TEST_F(RunSettings, SettingsChangedWhileACaptureRunsTellOfTheCaptureThatWillRepl
   EXPECT_EQ(err_, "");
 }
 
+// The send verb's driver stores its settings at its channels' close too: a change made while a
+// script holds the driver is told of that process.
+TEST_F(RunSettings, SettingsChangedWhileASendScriptHoldsTheDriverTellOfIt) {
+  ASSERT_EQ(Tool({"setup"}), tool::kExitOk) << err_;
+  ToolProcess send(dir_.Path().string());
+  std::vector<std::string> args = orvcap_test::RegistryAndDriver(Registry());
+  args.insert(args.end(), {"send", "--script", "-"});
+  ASSERT_TRUE(send.Start(kTool, args, {.terminal = true}));
+  send.Type(R"({"open": "VIDEO_EXTERNALIN", "as": "ext"})"
+            "\n");
+  ASSERT_TRUE(send.WaitUntil([&] { return send.Output().find("\"answer\"") != std::string::npos; }, kStartTimeout))
+      << send.Output();
+  ASSERT_EQ(Tool({"settings", "set", "Contrast", "140"}), tool::kExitOk) << err_;
+  EXPECT_EQ(err_, "orvcap: a capture (process " + std::to_string(send.Pid()) +
+                      ") is using the card: its driver will store its own settings when it ends, replacing this\n");
+  send.Type("\x04");  // the end of the script
+  ASSERT_EQ(send.Wait(kRunTimeout), tool::kExitOk) << send.Output();
+  ASSERT_EQ(Tool({"settings", "set", "Contrast", "140"}), tool::kExitOk) << err_;
+  EXPECT_EQ(err_, "");
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/board_setup.h"
+#include "client/card_in_use.h"
 #include "client/module_paths.h"
 #include "client/output_guard.h"
 #include "client/platform_setup.h"
@@ -76,6 +77,9 @@ class SendRun {
   Context& context_;
   std::vector<NamedFile> ownFiles_;
   std::unique_ptr<vfw::Driver> driver_;
+  // Held while the driver is loaded: its channels' close stores the driver's settings, replacing
+  // what another program set meanwhile, as a capture's does.
+  client::CardInUse inUse_;
   FARPTR callback_ = kNullFarPtr;
   std::map<std::string, DWORD> channels_;  // by the names the script gave them, kept after a close
   std::set<DWORD> open_;
@@ -101,6 +105,7 @@ host::Status SendRun::Load() {
   auto driver = vfw::Driver::Load(client::DriverPath(context_));
   if (!driver) return host::Error{driver.error().what};
   driver_ = std::move(*driver);
+  inUse_.Take();
   return {};
 }
 
@@ -294,6 +299,7 @@ void SendRun::Finish() {
   streaming_.clear();
   open_.clear();
   driver_.reset();
+  inUse_.Release();
 }
 
 int RunSend(Context& context, const SendText& text) {
