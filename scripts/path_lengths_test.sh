@@ -20,7 +20,7 @@ length, the run and the tests that failed, and leaves that folder in place.
   --lengths FIRST-LAST  the folders' path lengths, in characters (default 10-90)
   --runs N              runs in a row at each length (default 20)
   --process-tests       only the tool's tests (its verbs in the test's process and in processes of
-                        their own, the modules it loads), the allocation tests and the element's
+                        their own, the modules it loads, the camera's), the allocation tests and the element's
                         allocation tests, not the whole suite
   --tests REGEX         only the tests whose names match REGEX (ctest -R)
   --shared              one clone and one build for all lengths (in a folder of the first length):
@@ -46,9 +46,9 @@ EOF
 }
 
 # The tests --process-tests runs: every test of the tool's binary (its verbs in the test's process
-# and in processes of their own, the modules it loads), the allocation tests, and the element's
-# allocation tests and GLib's quarks.
-process_tests='^(CaptureVerbTest|Cases/RefusedFiles|CommandLineTest|DialogVerbTest|FileSourceVerbTest|InputFiles|LeakCheckAtExit|ListVerbTest|LostWrites|Module|PipeOutput|PreviewVerb|ProgressLine|ProgressTerminal|SendVerbTest|SettingsVerbsTest|StartUpLibraries|StopSignals|ThunkLink|Tool|WindowStopSignals|WithoutModules|CaptureAllocationTest|ProgressLineAllocations|StreamQueryAllocations|GLibQuarks|Pipelines/AllocationTest)\.'
+# and in processes of their own, the modules it loads), the camera verb's processes, the allocation
+# tests, and the element's allocation tests and GLib's quarks.
+process_tests='^(CaptureVerbTest|Cases/RefusedFiles|CommandLineTest|Completion|DialogVerbTest|FileSourceVerbTest|FrameCounts|FrameWrites|InputFiles|LeakCheckAtExit|ListVerbTest|LostWrites|ManPage|Module|OutputFormats|PipeOutput|PreviewVerb|ProgressLine|ProgressTerminal|RunSettings|SendScriptLimits|SendVerbTest|SettingsVerbsTest|StaleStandard|StartUpLibraries|StopSignals|ThunkLink|Tool|TraceFile|WindowStopSignals|WithoutModules|CameraTest|CameraWithoutDaemon|CameraBrowserTest|CaptureAllocationTest|ProgressLineAllocations|StreamQueryAllocations|GLibQuarks|Pipelines/AllocationTest)\.'
 
 first=10 last=90 runs=20 regex="" shared=0 build="" busy=0 jobs=4 base=/tmp keep=0
 while [ $# -gt 0 ]; do
