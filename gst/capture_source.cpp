@@ -84,21 +84,18 @@ host::Status CaptureSource::StartStream(DWORD period, int buffers) {
   skipMicros_.reserve(kMaxKeptSkips);
   takenSkips_.reserve(kMaxKeptSkips);
   TakeSkips();
-  client::Handback* handback = handback_.get();
-  auto stream = session_.VideoIn().InitStream(period, [this, handback](const vfw::StreamEvent& event) {
-    if (event.message == MM_DRVM_DATA) handback->Filled(event.buffer);
+  auto note = [this](const vfw::StreamEvent& event) {
     if (event.message == MM_DRVM_ERROR) NoteSkip();
-  });
-  if (!stream) {
-    buffers_.clear();
-    return host::Error{stream.error().Message()};
-  }
-  stream_ = std::move(*stream);
-  for (auto& buffer : buffers_) {
-    if (auto added = stream_->AddBuffer(*buffer); !added) {
+  };
+  if (host::Status queued =
+          client::InitStreamWithBuffers(session_.VideoIn(), period, *handback_, buffers_, note, stream_);
+      !queued) {
+    if (stream_) {
       EndStreamHeld();
-      return host::Error{added.error().Message()};
+    } else {
+      buffers_.clear();
     }
+    return queued;
   }
   startMicros_ = win16::ClockMicros();
   if (auto started = stream_->Start(); !started) {

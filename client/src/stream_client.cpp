@@ -23,6 +23,21 @@ host::Expected<std::vector<std::unique_ptr<vfw::FrameBuffer>>> AllocateFrameBuff
   return buffers;
 }
 
+host::Status InitStreamWithBuffers(vfw::Channel& videoIn, DWORD period, Handback& handback,
+                                   const std::vector<std::unique_ptr<vfw::FrameBuffer>>& buffers, StreamEventNote note,
+                                   std::unique_ptr<vfw::Stream>& stream) {
+  auto made = videoIn.InitStream(period, [&handback, note = std::move(note)](const vfw::StreamEvent& event) {
+    if (event.message == MM_DRVM_DATA) handback.Filled(event.buffer);
+    if (note) note(event);
+  });
+  if (!made) return host::Error{made.error().Message()};
+  stream = std::move(*made);
+  for (const auto& buffer : buffers) {
+    if (auto added = stream->AddBuffer(*buffer); !added) return host::Error{added.error().Message()};
+  }
+  return {};
+}
+
 void EndStream(std::unique_ptr<vfw::Stream>& stream, Handback& handback) {
   // The stream is over whatever the driver answers: the frames taken stand, and a step it refuses
   // is followed by the next, as a client's clean-up goes on.

@@ -26,22 +26,18 @@ host::Status CameraStream::Start(DWORD period, int buffers, DWORD frameBytes) {
   buffers_ = std::move(*allocated);
   handback_ = std::make_unique<client::Handback>(buffers_.size());
   taken_.reserve(buffers_.size());
-  client::Handback* handback = handback_.get();
-  auto stream = videoIn_.InitStream(period, [this, handback](const vfw::StreamEvent& event) {
-    if (event.message == MM_DRVM_DATA) handback->Filled(event.buffer);
+  auto note = [this](const vfw::StreamEvent& event) {
     if (event.message == MM_DRVM_ERROR) ++skips_;
     wake_();
-  });
-  if (!stream) {
-    buffers_.clear();
-    return host::Error{stream.error().Message()};
-  }
-  stream_ = std::move(*stream);
-  for (auto& buffer : buffers_) {
-    if (auto added = stream_->AddBuffer(*buffer); !added) {
+  };
+  if (host::Status queued = client::InitStreamWithBuffers(videoIn_, period, *handback_, buffers_, note, stream_);
+      !queued) {
+    if (stream_) {
       Stop();
-      return host::Error{added.error().Message()};
+    } else {
+      buffers_.clear();
     }
+    return queued;
   }
   startNanos_ = MonotonicNanos();
   published_ = false;

@@ -278,15 +278,12 @@ void PrintSummary(Context& context, const StreamRequest& request, const BITMAPIN
 host::Expected<std::unique_ptr<vfw::Stream>> StartStream(vfw::Channel& videoIn, DWORD period,
                                                          client::Handback& handback,
                                                          std::vector<std::unique_ptr<vfw::FrameBuffer>>& buffers) {
-  auto stream = videoIn.InitStream(period, [&handback](const vfw::StreamEvent& event) {
-    if (event.message == MM_DRVM_DATA) handback.Filled(event.buffer);
-  });
-  if (!stream) return host::Error{stream.error().Message()};
-  for (auto& b : buffers) {
-    if (auto added = (*stream)->AddBuffer(*b); !added) return host::Error{added.error().Message()};
+  std::unique_ptr<vfw::Stream> stream;
+  if (host::Status queued = client::InitStreamWithBuffers(videoIn, period, handback, buffers, {}, stream); !queued) {
+    return queued.error();
   }
-  if (auto started = (*stream)->Start(); !started) return host::Error{started.error().Message()};
-  return std::move(*stream);
+  if (auto started = stream->Start(); !started) return host::Error{started.error().Message()};
+  return stream;
 }
 
 // What the stream tells at its end, then the stream ended as a client ends it, however the frame
