@@ -177,6 +177,14 @@ struct DurationCase {
   bool (*make)(const std::string& path);
 };
 
+// The frame on the wire now under the real clock, once it is complete (waiting for its end).
+std::uint64_t CompletedFrameOnTheWire(Standard standard) {
+  const std::uint64_t now = win16::ClockMicros();
+  const std::uint64_t frame = board::FrameAt(standard, now);
+  std::this_thread::sleep_for(std::chrono::microseconds(board::FrameStartMicros(standard, frame + 1) - now));
+  return frame;
+}
+
 // The code a counting clip's picture carries on the lines of parity `parity` of a raster it
 // fills; 0 for black.
 int FieldCode(const board::Raster& raster, int parity) {
@@ -303,10 +311,7 @@ TEST_F(FileSourceTest, UnderTheRealClockADecoderSlowerThanTheFileKeepsUpWithTheW
   int shown[2] = {-1, -1}, freshLater = 0;
   std::uint64_t stamps[2] = {0, 0};
   for (std::uint64_t i = 0; i < kFrames; ++i) {
-    // The frame on the wire now, taken once it is complete.
-    std::uint64_t now = win16::ClockMicros();
-    std::uint64_t frame = board::FrameAt(Standard::Pal, now);
-    std::this_thread::sleep_for(std::chrono::microseconds(board::FrameStartMicros(Standard::Pal, frame + 1) - now));
+    const std::uint64_t frame = CompletedFrameOnTheWire(Standard::Pal);
     if (i == 0) origin = frame;
     const std::uint64_t m = frame - origin;
     if (m >= kFrames) break;
@@ -357,10 +362,7 @@ TEST_F(FileSourceTest, UnderTheRealClockAFiftyFramesHdClipRepeatsNoField) {
   raster.Resize(timing.activeWidth, 2 * timing.activeLinesPerField);
   std::uint64_t origin = 0;
   for (std::uint64_t i = 0; i < kFrames; ++i) {
-    // The frame on the wire now, taken once it is complete.
-    std::uint64_t now = win16::ClockMicros();
-    std::uint64_t frame = board::FrameAt(Standard::Pal, now);
-    std::this_thread::sleep_for(std::chrono::microseconds(board::FrameStartMicros(Standard::Pal, frame + 1) - now));
+    const std::uint64_t frame = CompletedFrameOnTheWire(Standard::Pal);
     if (i == 0) origin = frame;
     const std::uint64_t m = frame - origin;
     if (m >= kFrames) break;
