@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <unistd.h>
 
@@ -28,17 +27,13 @@
 #include "board/escape_client.h"
 #include "win16/mmsystem/clock.h"
 #include "win16/kernel/memory.h"
+#include "thread_seconds.h"
 
 namespace {
 
-constexpr double kMicrosPerSecond = 1e6, kNanosPerSecond = 1e9;
+constexpr double kMicrosPerSecond = 1e6;
 
-// Processor seconds this thread has used so far.
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / kNanosPerSecond;
-}
+using bench::ThreadSeconds;
 
 struct Size {
   int width, height;

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -21,10 +20,11 @@
 #include "board/escape_client.h"
 #include "win16/kernel/memory.h"
 #include "win16/mmsystem/clock.h"
+#include "thread_seconds.h"
 
 namespace {
 
-constexpr double kMicrosPerSecond = 1e6, kNanosPerSecond = 1e9;
+constexpr double kMicrosPerSecond = 1e6;
 constexpr double kTargetRatio = 2.0;
 // Each side of a round moves about this many bytes (and at least kMinFrames frames), so that a
 // small frame is timed over many.
@@ -32,12 +32,7 @@ constexpr double kDefaultRoundBytes = 512.0 * 1024 * 1024;
 constexpr int kMinFrames = 20;
 constexpr int kWarmUpFrames = 2;
 
-// Processor seconds this thread has used so far.
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / kNanosPerSecond;
-}
+using bench::ThreadSeconds;
 
 struct Size {
   int width, height;
